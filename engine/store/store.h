@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// The persisted key-value store the game keeps all of its lasting state in. A key holds one
+// 32-bit integer or one text; reading a key as the other type, or a key that is absent, gives
+// the default (0 or the empty text). The game uses exactly these five operations.
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  virtual std::int32_t getInt(std::string_view key) const = 0;
+  virtual void setInt(std::string_view key, std::int32_t value) = 0;
+  virtual std::string getText(std::string_view key) const = 0;
+  virtual void setText(std::string_view key, std::string_view value) = 0;
+  virtual void deleteAll() = 0;
+
+  // Makes the writes since the last commit lasting, all or none. The engine calls it at the
+  // end of every frame and at exit; the game never does.
+  virtual void commit() {}
+};
+
+}  // namespace engine
