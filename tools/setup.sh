@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, testing and playing wordslice need.
+# Safe to run any number of times: apt is touched only when a package is missing, and
+# then only for the missing ones.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+
+packages=(
+  # tool chain
+  build-essential g++ cmake ninja-build pkg-config git
+  # libraries the engine and the command line link against
+  libsqlite3-dev nlohmann-json3-dev libcli11-dev
+  # unit tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # windowed front end: window, text, sound, PNG screenshots, and the font it draws with
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
+  # source of the word list built by tools/make_dictionary.sh
+  wamerican-large
+  # a virtual display for windowed runs and screenshots on machines without one
+  xvfb xauth
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ $status == "install ok installed" ]] || missing+=("$package")
+done
+((${#missing[@]} == 0)) && exit 0
+
+if ((EUID == 0)); then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+else
+  echo "tools/setup.sh: these packages are missing and installing them needs root:" >&2
+  echo "  ${missing[*]}" >&2
+  echo "Run as root: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "tools/setup.sh: installing ${missing[*]}"
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
