@@ -1,0 +1,30 @@
+#include "engine/audio/audio_source.h"
+#include "engine/core/registry.h"
+#include "engine/physics/body.h"
+#include "engine/physics/collider.h"
+#include "engine/render/animation.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect.h"
+#include "engine/ui/text.h"
+
+namespace engine {
+
+void registerEngineComponents(Registry& registry) {
+  registry.add<Body>();
+  registry.add<Collider>();
+  registry.add<AudioSource>();
+  registry.add<Animation>();
+  registry.add<Renderer>();
+  registry.add<Camera>();
+  registry.add<Canvas>();
+  registry.add<Rect>();
+  registry.add<Text>();
+  registry.add<Image>();
+  registry.add<Button>();
+  registry.add<UiEvents>();
+}
+
+}  // namespace engine

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/fault.h"
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+
+namespace engine {
+
+class World;
+
+// A scene object: a name, a tag, an active flag, a place in the hierarchy, a transform and
+// its components. The world owns every object; code holds them by Ref or, within one step,
+// by reference.
+class Object {
+ public:
+  // The layer whose objects ray casts skip.
+  static constexpr int kIgnoreRaycastLayer = 2;
+
+  Object(World& world, ObjectId id, std::string name);
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  ~Object();
+
+  World& world() const { return *world_; }
+  ObjectId id() const { return id_; }
+
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string tag) { tag_ = std::move(tag); }
+  int layer() const { return layer_; }
+  void setLayer(int layer) { layer_ = layer; }
+
+  // Active means this object and all of its parents are active. Activating runs the load
+  // (first time only) and enable steps of the objects that become active, inside this call;
+  // deactivating runs their disable steps and ends their timed sequences.
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  void setActive(bool active);
+
+  bool isTemplate() const { return isTemplate_; }
+  // True from the destroy request until the end-of-frame sweep removes the object.
+  bool destroyRequested() const { return destroyRequested_; }
+
+  // Hierarchy. setParent keeps the world position, rotation and scale exact by default; the
+  // object becomes the new parent's last child. A null parent makes it a root.
+  Object* parent() const { return parent_; }
+  void setParent(Object* parent, bool keepWorldTransform = true);
+  std::size_t childCount() const { return children_.size(); }
+  // Throws a Fault when there is no child at that index.
+  Object& child(std::size_t index) const;
+  const std::vector<Object*>& children() const { return children_; }
+  Object* findChild(std::string_view name) const;
+
+  // Transform. Local values are relative to the parent; world values compose the chain.
+  Vec3 localPosition() const { return localPosition_; }
+  void setLocalPosition(Vec3 p) { localPosition_ = p; }
+  Quat localRotation() const { return localRotation_; }
+  void setLocalRotation(Quat q) { localRotation_ = q; }
+  Vec3 localScale() const { return localScale_; }
+  void setLocalScale(Vec3 s) { localScale_ = s; }
+
+  Vec3 position() const;
+  void setPosition(Vec3 world);
+  Quat rotation() const;
+  void setRotation(Quat world);
+  Vec3 lossyScale() const;
+  // Maps a point from this object's local space to world space.
+  Vec3 transformPoint(Vec3 local) const;
+
+  // Components.
+  template <class T>
+  T* get() const {
+    for (const auto& c : components_)
+      if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+    return nullptr;
+  }
+  // Throws a Fault naming the object and the component when there is none.
+  template <class T>
+  T& require() const {
+    if (T* found = get<T>()) return *found;
+    throw Fault("object \"" + name_ + "\" has no " + std::string(T::kTypeName));
+  }
+  template <class T, class... Args>
+  T& add(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    attach(std::move(owned));
+    return ref;
+  }
+  Component& attach(std::unique_ptr<Component> component);
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The first behaviour that offers an operation of that name, or null.
+  Behaviour* behaviourWithOperation(std::string_view operation) const;
+
+ private:
+  friend class World;
+
+  World* world_;
+  ObjectId id_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool isTemplate_ = false;
+  bool destroyRequested_ = false;
+  bool keepAlive_ = false;
+  Object* parent_ = nullptr;
+  std::vector<Object*> children_;
+  Vec3 localPosition_{};
+  Quat localRotation_{};
+  Vec3 localScale_{1, 1, 1};
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+// Calls an operation by name on an object's behaviours. Returns false when none offers it.
+bool invokeOperation(Object& object, std::string_view operation);
+
+}  // namespace engine

@@ -1,0 +1,406 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+
+#include "engine/core/scene_loader.h"
+#include "engine/render/animation.h"
+
+namespace engine {
+
+namespace {
+
+std::vector<Behaviour*> behavioursOf(const Object& object) {
+  std::vector<Behaviour*> out;
+  for (const auto& c : object.components())
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) out.push_back(b);
+  return out;
+}
+
+void collectTree(Object& root, std::vector<Object*>& out) {
+  out.push_back(&root);
+  for (Object* c : root.children()) collectTree(*c, out);
+}
+
+// Points references at objects of the original hierarchy to their copies.
+class Repointer : public ReflectorBase {
+ public:
+  explicit Repointer(const std::unordered_map<ObjectId, Object*>& map) : map_(map) {}
+  void field(std::string_view, Ref& ref) override { repoint(ref); }
+  void field(std::string_view, std::vector<Ref>& refs) override {
+    for (Ref& r : refs) repoint(r);
+  }
+  void field(std::string_view, std::vector<Binding>& bindings) override {
+    for (Binding& b : bindings) repoint(b.target);
+  }
+
+ private:
+  void repoint(Ref& ref) {
+    auto it = map_.find(ref.id());
+    if (it == map_.end()) return;
+    std::string label = ref.label();
+    ref = Ref(*it->second);
+    ref.setLabel(std::move(label));
+  }
+  const std::unordered_map<ObjectId, Object*>& map_;
+};
+
+}  // namespace
+
+World::World(Services services)
+    : services_(services), scheduler_(*this), physics_(*this), ui_(*this) {}
+
+World::~World() {
+  tearingDown_ = true;
+  // Sequences hold coroutine frames that may refer to behaviours: end them first.
+  for (auto& o : objects_) scheduler_.dropTimersOf(o->id());
+  objects_.clear();
+}
+
+// --- objects ---------------------------------------------------------------------------
+
+Object& World::newObject(std::string name, Object* parent, bool isTemplate) {
+  auto owned = std::make_unique<Object>(*this, nextId_++, std::move(name));
+  Object& o = *owned;
+  o.isTemplate_ = isTemplate || (parent && parent->isTemplate_);
+  byId_[o.id()] = &o;
+  objects_.push_back(std::move(owned));
+  if (parent) {
+    o.parent_ = parent;
+    parent->children_.push_back(&o);
+  }
+  return o;
+}
+
+Object& World::createObject(std::string name, Object* parent) {
+  return newObject(std::move(name), parent, false);
+}
+
+Object& World::createTemplate(std::string name, Object* parent) {
+  return newObject(std::move(name), parent, true);
+}
+
+void World::awaken(Object& root) {
+  if (root.isTemplate_ || !root.activeInHierarchy()) return;
+  activateTree(root);
+}
+
+void World::onActiveChanged(Object& object, bool wasActive) {
+  if (object.isTemplate_ || tearingDown_) return;
+  const bool now = object.activeInHierarchy();
+  if (now == wasActive) return;
+  if (now)
+    activateTree(object);
+  else
+    deactivateTree(object);
+}
+
+void World::activateTree(Object& object) {
+  if (!object.activeSelf_) return;
+  for (Behaviour* b : behavioursOf(object)) {
+    if (!object.activeInHierarchy()) return;  // a step deactivated it again
+    if (!b->loaded_) {
+      b->loaded_ = true;
+      guard(*b, "load", [&] { b->onLoad(); });
+    }
+    if (!b->enabledCalled_ && object.activeInHierarchy()) {
+      b->enabledCalled_ = true;
+      guard(*b, "enable", [&] { b->onEnable(); });
+    }
+    if (!b->started_ && !b->startQueued_) {
+      b->startQueued_ = true;
+      pendingStarts_.emplace_back(object.id(), b);
+    }
+  }
+  const std::vector<Object*> children = object.children_;
+  for (Object* c : children)
+    if (byId_.count(c->id()) && c->parent_ == &object) activateTree(*c);
+}
+
+void World::deactivateTree(Object& object) {
+  for (Behaviour* b : behavioursOf(object)) {
+    if (b->enabledCalled_) {
+      b->enabledCalled_ = false;
+      guard(*b, "disable", [&] { b->onDisable(); });
+    }
+  }
+  scheduler_.dropSequencesOf(object.id());
+  const std::vector<Object*> children = object.children_;
+  for (Object* c : children)
+    if (byId_.count(c->id()) && c->activeSelf_) deactivateTree(*c);
+}
+
+Object& World::instantiate(const Object& original, Vec3 position, Quat rotation) {
+  std::unordered_map<ObjectId, Object*> copies;
+  std::vector<Object*> made;
+  // Copies parents before children, so the copies keep the original's creation order.
+  std::function<Object&(const Object&, Object*)> copyTree = [&](const Object& src,
+                                                                Object* parent) -> Object& {
+    Object& dst = newObject(src.name_, parent, false);
+    dst.tag_ = src.tag_;
+    dst.layer_ = src.layer_;
+    dst.activeSelf_ = src.activeSelf_;
+    dst.localPosition_ = src.localPosition_;
+    dst.localRotation_ = src.localRotation_;
+    dst.localScale_ = src.localScale_;
+    for (const auto& c : src.components_) dst.attach(c->clone());
+    copies[src.id()] = &dst;
+    made.push_back(&dst);
+    for (const Object* child : src.children_) copyTree(*child, &dst);
+    return dst;
+  };
+  Object& root = copyTree(original, nullptr);
+  Repointer repointer(copies);
+  for (Object* o : made)
+    for (const auto& c : o->components_) c->reflect(repointer);
+  root.localPosition_ = position;
+  root.localRotation_ = rotation;
+  root.localScale_ = original.lossyScale();
+  awaken(root);
+  return root;
+}
+
+void World::destroy(Object& object) {
+  if (object.destroyRequested_) return;
+  std::vector<Object*> tree;
+  collectTree(object, tree);
+  for (Object* o : tree) o->destroyRequested_ = true;
+  pendingDestroy_.push_back(object.id());
+}
+
+void World::keepAlive(Object& object) {
+  if (object.parent_) {
+    log().write("Only a root object can be kept alive across scene loads: \"" + object.name_ +
+                "\" has a parent");
+    return;
+  }
+  object.keepAlive_ = true;
+}
+
+Object* World::find(ObjectId id) const {
+  auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : it->second;
+}
+
+Object* World::findByName(std::string_view name) const {
+  for (const auto& o : objects_)
+    if (!o->isTemplate_ && o->name_ == name) return o.get();
+  return nullptr;
+}
+
+Object* World::findByPath(std::string_view path) const {
+  const auto slash = path.find('/');
+  if (slash == std::string_view::npos) return findByName(path);
+  Object* at = nullptr;
+  const std::string_view first = path.substr(0, slash);
+  for (const auto& o : objects_)
+    if (!o->isTemplate_ && !o->parent_ && o->name_ == first) at = o.get();
+  path.remove_prefix(slash + 1);
+  while (at && !path.empty()) {
+    const auto next = path.find('/');
+    at = at->findChild(path.substr(0, next));
+    path = next == std::string_view::npos ? std::string_view{} : path.substr(next + 1);
+  }
+  return at;
+}
+
+Object* World::findWithTag(std::string_view tag) const {
+  for (const auto& o : objects_)
+    if (!o->isTemplate_ && o->tag_ == tag && o->activeInHierarchy()) return o.get();
+  return nullptr;
+}
+
+Object& World::requireWithTag(std::string_view tag) const {
+  if (Object* o = findWithTag(tag)) return *o;
+  throw Fault("no active object is tagged \"" + std::string(tag) + "\"");
+}
+
+std::vector<Object*> World::findAllWithTag(std::string_view tag) const {
+  std::vector<Object*> out;
+  for (const auto& o : objects_)
+    if (!o->isTemplate_ && o->tag_ == tag && o->activeInHierarchy()) out.push_back(o.get());
+  return out;
+}
+
+std::vector<Object*> World::objects() const {
+  std::vector<Object*> out;
+  out.reserve(objects_.size());
+  for (const auto& o : objects_)
+    if (!o->isTemplate_) out.push_back(o.get());
+  return out;
+}
+
+std::vector<Object*> World::roots() const {
+  std::vector<Object*> out;
+  for (const auto& o : objects_)
+    if (!o->isTemplate_ && !o->parent_) out.push_back(o.get());
+  return out;
+}
+
+void World::reportFault(const Component& who, std::string_view step, std::string_view what) {
+  std::string line = "Fault in \"";
+  line += who.object().name();
+  line += "\" (";
+  line += who.typeName();
+  line += ", ";
+  line += step;
+  line += "): ";
+  line += what;
+  log().write(line);
+}
+
+void World::dispatchTriggerEnter(Collider& a, Collider& b) {
+  const ObjectId ida = a.object().id();
+  const ObjectId idb = b.object().id();
+  // Each side hears of the other; a handler may destroy or deactivate either, so both are
+  // checked again before every call.
+  auto deliver = [&](ObjectId self, ObjectId otherId, Collider& other) {
+    Object* o = find(self);
+    if (!o || !o->activeInHierarchy()) return;
+    for (Behaviour* beh : behavioursOf(*o)) {
+      if (!find(otherId) || !o->activeInHierarchy()) return;
+      guard(*beh, "trigger", [&] { beh->onTriggerEnter(other); });
+    }
+  };
+  deliver(ida, idb, b);
+  deliver(idb, ida, a);
+}
+
+// --- scenes ----------------------------------------------------------------------------
+
+void World::loadScene(std::string name) { pendingScene_ = std::move(name); }
+
+void World::reloadScene() { pendingScene_ = sceneName_; }
+
+void World::loadSceneNow(const std::string& name) {
+  const std::string file = "scenes/" + name + ".json";
+  const auto text = services_.resources.text(file);
+  if (!text) throw SceneError(services_.resources.pathOf(file).string() + ": no such scene file");
+  SceneDescription scene =
+      parseScene(*text, services_.resources.pathOf(file).string(), services_.registry);
+  clearScene();
+  sceneName_ = name;
+  buildScene(*this, std::move(scene));
+}
+
+void World::performSceneLoad(const std::string& name) {
+  try {
+    loadSceneNow(name);
+  } catch (const SceneError& e) {
+    log().write(std::string("Scene \"") + name + "\" was not loaded: " + e.what());
+  }
+}
+
+void World::clearScene() {
+  std::vector<Object*> doomed;
+  for (const auto& o : objects_)
+    if (!o->parent_ && !o->keepAlive_) doomed.push_back(o.get());
+  for (Object* o : doomed)
+    if (o->activeInHierarchy() && !o->isTemplate_) deactivateTree(*o);
+  for (Object* o : doomed) removeTree(*o);
+  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return o == nullptr; });
+  std::erase_if(pendingStarts_, [&](const auto& p) { return !find(p.first); });
+  pendingDestroy_.clear();
+}
+
+void World::removeTree(Object& object) {
+  std::vector<Object*> tree;
+  collectTree(object, tree);
+  if (object.parent_) std::erase(object.parent_->children_, &object);
+  for (Object* o : tree) {
+    scheduler_.dropTimersOf(o->id());
+    physics_.forget(o->id());
+    byId_.erase(o->id());
+  }
+  for (Object* o : tree) {
+    auto it = std::find_if(objects_.begin(), objects_.end(),
+                           [&](const std::unique_ptr<Object>& p) { return p.get() == o; });
+    if (it != objects_.end()) it->reset();
+  }
+}
+
+// --- the frame -------------------------------------------------------------------------
+
+void World::runStarts() {
+  while (!pendingStarts_.empty()) {
+    auto batch = std::move(pendingStarts_);
+    pendingStarts_.clear();
+    std::stable_sort(batch.begin(), batch.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [id, b] : batch) {
+      Object* o = find(id);
+      if (!o) continue;
+      b->startQueued_ = false;
+      if (b->started_ || !o->activeInHierarchy()) continue;
+      b->started_ = true;
+      guard(*b, "start", [&] { b->onStart(); });
+    }
+  }
+}
+
+void World::runUpdates() {
+  const std::vector<Object*> snapshot = objects();
+  for (Object* o : snapshot) {
+    if (!find(o->id())) continue;
+    for (Behaviour* b : behavioursOf(*o)) {
+      if (!b->started_ || !o->activeInHierarchy()) continue;
+      guard(*b, "update", [&] { b->onUpdate(); });
+    }
+  }
+  for (Object* o : snapshot) {
+    if (!find(o->id()) || !o->activeInHierarchy()) continue;
+    if (auto* anim = o->get<Animation>()) anim->advance(time_.delta());
+  }
+}
+
+void World::sweepDestroyed() {
+  while (!pendingDestroy_.empty()) {
+    auto batch = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    for (ObjectId id : batch) {
+      Object* o = find(id);
+      if (!o) continue;
+      if (o->activeInHierarchy() && !o->isTemplate_) deactivateTree(*o);
+      if (find(id)) removeTree(*o);
+    }
+  }
+  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return o == nullptr; });
+}
+
+void World::frame(double realDelta) {
+  // 0. A scene load asked for during the last frame.
+  if (pendingScene_) {
+    const std::string name = std::move(*pendingScene_);
+    pendingScene_.reset();
+    performSceneLoad(name);
+  }
+  time_.beginFrame(realDelta);
+  audio_.beginFrame();
+
+  // 1. Input, then the platform's queued callbacks on the main thread.
+  input_.beginFrame();
+  services_.mainQueue.drain([&](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const Fault& fault) {
+      log().write(std::string("Fault in a service callback: ") + fault.what());
+    }
+  });
+
+  // 2. Start steps of what the scene load or the callbacks made.
+  runStarts();
+  // 3. Physics, with trigger entries delivered after each step.
+  physics_.update(time_.delta());
+  // 4. UI events, then the per-frame steps.
+  ui_.update();
+  runUpdates();
+  // 5. Timers and sequences that are due.
+  scheduler_.runDue(time_.now());
+  // 6. Start steps of what this frame created or activated.
+  runStarts();
+  // 7. Destroys.
+  sweepDestroyed();
+  // 8. Make this frame's store writes lasting.
+  services_.store.commit();
+}
+
+}  // namespace engine

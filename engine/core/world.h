@@ -1,0 +1,143 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/object.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/services.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
+
+namespace engine {
+
+// The running game: every object, the clock, the scheduler and the subsystems, and the frame
+// loop that calls the behaviours in a fixed order (see docs/architecture.md):
+//   0 scene load  1 input + queued service callbacks  2 start steps  3 physics (+ triggers)
+//   4 UI events, per-frame steps, animations  5 timers and sequences  6 late start steps
+//   7 destroys  8 store commit (the front end then draws and plays the frame).
+class World {
+ public:
+  explicit World(Services services);
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+  ~World();
+
+  Services& services() { return services_; }
+  Log& log() { return services_.log; }
+  Store& store() { return services_.store; }
+  Random& random() { return services_.random; }
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Scheduler& scheduler() { return scheduler_; }
+  Physics& physics() { return physics_; }
+  Input& input() { return input_; }
+  Ui& ui() { return ui_; }
+  Audio& audio() { return audio_; }
+
+  // The window's (or headless run's) size in pixels.
+  Vec2 screenSize() const { return screenSize_; }
+  void setScreenSize(Vec2 size) { screenSize_ = size; }
+
+  // --- objects -------------------------------------------------------------------------
+  // A new active object at the end of the creation order. No step runs until awaken().
+  Object& createObject(std::string name, Object* parent = nullptr);
+  // A template: kept out of the scene (no steps, not found by tags), only copied.
+  Object& createTemplate(std::string name, Object* parent = nullptr);
+  // Runs the load and enable steps of the objects below `root` that are active, and queues
+  // their start steps. Objects made by createObject are inert until this is called.
+  void awaken(Object& root);
+
+  // Copies an object with its whole hierarchy to a world position and rotation. The copy
+  // keeps the original's active flag; behaviour fields are copied, and references that
+  // pointed inside the original now point to the copy's own objects.
+  Object& instantiate(const Object& original, Vec3 position, Quat rotation);
+  // Destroys at the end of the frame, children with the parent; until then the object still
+  // runs and can be found.
+  void destroy(Object& object);
+  // Keeps a root object (and its hierarchy) alive across scene loads.
+  void keepAlive(Object& object);
+
+  Object* find(ObjectId id) const;
+  // The first object of that name in creation order, templates excluded; null if none.
+  Object* findByName(std::string_view name) const;
+  Object* findByPath(std::string_view path) const;
+  // Tag look-ups see active objects only; "the" object is the first created.
+  Object* findWithTag(std::string_view tag) const;
+  Object& requireWithTag(std::string_view tag) const;
+  std::vector<Object*> findAllWithTag(std::string_view tag) const;
+  // Live objects (templates excluded) in creation order.
+  std::vector<Object*> objects() const;
+  std::vector<Object*> roots() const;
+
+  // --- scenes --------------------------------------------------------------------------
+  // Both happen at the start of the next frame; when several are asked for, the last wins.
+  void loadScene(std::string name);
+  void reloadScene();
+  const std::string& sceneName() const { return sceneName_; }
+  bool sceneLoadPending() const { return pendingScene_.has_value(); }
+  // Loads a scene now, outside the frame loop (the program's first scene, tests). Throws a
+  // SceneError for a broken scene file, leaving the world as it was.
+  void loadSceneNow(const std::string& name);
+
+  // --- the frame -----------------------------------------------------------------------
+  void frame(double realDelta);
+
+  // Runs one step of a behaviour; a Fault ends only that step, with one log line.
+  template <class F>
+  bool guard(const Component& who, std::string_view step, F&& body) {
+    try {
+      body();
+      return true;
+    } catch (const Fault& fault) {
+      reportFault(who, step, fault.what());
+      return false;
+    }
+  }
+  void reportFault(const Component& who, std::string_view step, std::string_view what);
+
+  // Delivers a trigger entry to the behaviours of both objects (the physics calls this).
+  void dispatchTriggerEnter(Collider& a, Collider& b);
+
+ private:
+  friend class Object;
+
+  Object& newObject(std::string name, Object* parent, bool isTemplate);
+  void activateTree(Object& object);
+  void deactivateTree(Object& object);
+  void runStarts();
+  void runUpdates();
+  void sweepDestroyed();
+  void removeTree(Object& object);
+  void performSceneLoad(const std::string& name);
+  void clearScene();
+  void onActiveChanged(Object& object, bool wasActive);
+
+  Services services_;
+  Time time_;
+  Scheduler scheduler_;
+  Physics physics_;
+  Input input_;
+  Ui ui_;
+  Audio audio_;
+  Vec2 screenSize_{540, 960};
+
+  std::vector<std::unique_ptr<Object>> objects_;  // creation order, templates included
+  std::unordered_map<ObjectId, Object*> byId_;
+  ObjectId nextId_ = 1;
+  std::vector<ObjectId> pendingDestroy_;
+  std::vector<std::pair<ObjectId, Behaviour*>> pendingStarts_;
+  std::optional<std::string> pendingScene_;
+  std::string sceneName_;
+  bool tearingDown_ = false;
+};
+
+}  // namespace engine

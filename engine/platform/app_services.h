@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Application services: quit and open-URL.
+class AppServices {
+ public:
+  virtual ~AppServices() = default;
+  virtual void quit() = 0;
+  // Opens an http or https address in the desktop's browser. Any other address is refused
+  // (returns false) and nothing runs.
+  virtual bool openUrl(std::string_view url) = 0;
+  virtual bool quitRequested() const = 0;
+};
+
+// True for an address that the game may hand to the desktop's opener: http or https, with a
+// host, and no characters that a terminal or a shell would treat specially.
+bool isOpenableUrl(std::string_view url);
+
+// The desktop: runs `xdg-open URL` with an argument vector, never through a shell.
+class DesktopApp : public AppServices {
+ public:
+  void quit() override { quit_ = true; }
+  bool openUrl(std::string_view url) override;
+  bool quitRequested() const override { return quit_; }
+
+ private:
+  bool quit_ = false;
+};
+
+// Headless runs and tests: records what was asked.
+class RecordingApp : public AppServices {
+ public:
+  void quit() override { quit_ = true; }
+  bool openUrl(std::string_view url) override;
+  bool quitRequested() const override { return quit_; }
+  const std::vector<std::string>& openedUrls() const { return opened_; }
+  void resetQuit() { quit_ = false; }
+
+ private:
+  bool quit_ = false;
+  std::vector<std::string> opened_;
+};
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/main_queue.h"
+#include "engine/platform/game_services.h"
+
+namespace engine {
+
+// A game-services client for tests and headless runs: signs in or not as told, records
+// every report, and delivers completions through the main-thread queue like the real one.
+class FakeGameServices : public GameServices {
+ public:
+  struct ScoreReport {
+    std::int64_t score;
+    std::string leaderboard;
+  };
+  struct ProgressReport {
+    std::string achievement;
+    double progress;
+  };
+
+  explicit FakeGameServices(MainQueue& queue) : queue_(queue) {}
+
+  void setSignInSucceeds(bool ok) { signInSucceeds_ = ok; }
+  void setSignedIn(bool signedIn) { signedIn_ = signedIn; }
+
+  void activate() override { activated_ = true; }
+  void signIn(Done done) override {
+    const bool ok = signInSucceeds_;
+    queue_.post([this, ok, done = std::move(done)] {
+      signedIn_ = ok;
+      if (done) done(ok);
+    });
+  }
+  bool isSignedIn() const override { return signedIn_; }
+  void signOut() override { signedIn_ = false; }
+  void reportScore(std::int64_t score, std::string_view leaderboard, Done done) override {
+    scores_.push_back({score, std::string(leaderboard)});
+    if (done) queue_.post([done = std::move(done)] { done(true); });
+  }
+  void reportProgress(std::string_view achievement, double progress, Done done) override {
+    progress_.push_back({std::string(achievement), progress});
+    if (done) queue_.post([done = std::move(done)] { done(true); });
+  }
+  void showLeaderboard() override { ++leaderboardShown_; }
+  void showAchievements() override { ++achievementsShown_; }
+
+  bool activated() const { return activated_; }
+  const std::vector<ScoreReport>& scores() const { return scores_; }
+  const std::vector<ProgressReport>& progress() const { return progress_; }
+  int leaderboardShown() const { return leaderboardShown_; }
+  int achievementsShown() const { return achievementsShown_; }
+
+ private:
+  MainQueue& queue_;
+  bool signInSucceeds_ = true;
+  bool signedIn_ = false;
+  bool activated_ = false;
+  std::vector<ScoreReport> scores_;
+  std::vector<ProgressReport> progress_;
+  int leaderboardShown_ = 0;
+  int achievementsShown_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+// The object's own material copy: a change shows on this object only.
+struct Material {
+  std::string texture;  // main texture by name; empty for a plain colour
+  Color color{1, 1, 1, 1};
+};
+
+// Draws the object as a flat quad (its scale gives the size) facing the camera's way, or as a
+// disc. Hidden while not enabled.
+class Renderer : public Cloneable<Renderer, Component> {
+ public:
+  static constexpr std::string_view kTypeName = "Renderer";
+
+  bool enabled = true;
+  Material material;
+  std::string shape = "quad";  // "quad" or "disc"
+
+  void reflect(Reflector& r) override {
+    r.field("enabled", enabled);
+    r.field("texture", material.texture);
+    r.field("color", material.color);
+    r.field("shape", shape);
+  }
+};
+
+}  // namespace engine

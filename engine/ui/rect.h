@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+// A UI root: its children are laid out in a reference resolution (portrait 1080 x 1920)
+// that is scaled to fit the screen.
+class Canvas : public Cloneable<Canvas, Component> {
+ public:
+  static constexpr std::string_view kTypeName = "Canvas";
+
+  Vec2 referenceResolution{1080, 1920};
+  std::int32_t sortOrder = 0;
+
+  void reflect(Reflector& r) override {
+    r.field("referenceResolution", referenceResolution);
+    r.field("sortOrder", sortOrder);
+  }
+};
+
+// A UI element's rectangle: anchors are fractions of the parent's rectangle, offsets are
+// reference pixels added to the anchored corners (min = bottom left, max = top right).
+class Rect : public Cloneable<Rect, Component> {
+ public:
+  static constexpr std::string_view kTypeName = "Rect";
+
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 offsetMin{-100, -50};
+  Vec2 offsetMax{100, 50};
+
+  void reflect(Reflector& r) override {
+    r.field("anchorMin", anchorMin);
+    r.field("anchorMax", anchorMax);
+    r.field("offsetMin", offsetMin);
+    r.field("offsetMax", offsetMax);
+  }
+};
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+// A UI text label.
+class Text : public Cloneable<Text, Component> {
+ public:
+  static constexpr std::string_view kTypeName = "Text";
+
+  std::string text;
+  float fontSize = 48;  // in reference-resolution pixels
+  Color color{1, 1, 1, 1};
+  std::string alignment = "center";  // "left", "center" or "right"
+
+  const std::string& getText() const { return text; }
+  void setText(std::string value) { text = std::move(value); }
+
+  void reflect(Reflector& r) override {
+    r.field("text", text);
+    r.field("fontSize", fontSize);
+    r.field("color", color);
+    r.field("alignment", alignment);
+  }
+};
+
+}  // namespace engine

@@ -1,0 +1,7 @@
+#include "frontend/frontend.h"
+
+namespace frontend {
+
+bool available() { return true; }
+
+}  // namespace frontend
