@@ -75,3 +75,116 @@ TEST_F(LifecycleTest, DestroyHappensAtEndOfFrameWithChildren) {
 }
 
 }  // namespace
+
+namespace {
+
+// A behaviour with a reference inside its own hierarchy and one outside it.
+struct Holder : Cloneable<Holder> {
+  static constexpr std::string_view kTypeName = "Holder";
+  Ref inside;
+  Ref outside;
+  std::int32_t count = 0;
+  void reflect(engine::Reflector& r) override {
+    r.field("inside", inside);
+    r.field("outside", outside);
+    r.field("count", count);
+  }
+};
+
+struct ObjectsTest : ::testing::Test {
+  testing_support::TestWorld t;
+};
+
+TEST_F(ObjectsTest, CopyOfTemplateRepointsInnerReferencesAndKeepsOuterOnes) {
+  Object& outer = t.w().createObject("outer");
+  Object& tmpl = t.w().createTemplate("tile");
+  Object& half = t.w().createTemplate("half", &tmpl);
+  auto& h = tmpl.add<Holder>();
+  h.inside = half;
+  h.outside = outer;
+  h.count = 7;
+  tmpl.setActive(false);
+
+  Object& copy = t.w().instantiate(tmpl, {1, 2, 3}, engine::Quat::euler(0, 0, 180));
+  ASSERT_EQ(copy.childCount(), 1u);
+  const auto& ch = copy.require<Holder>();
+  EXPECT_EQ(ch.inside.get(), &copy.child(0)) << "inner reference must point into the copy";
+  EXPECT_EQ(ch.outside.get(), &outer);
+  EXPECT_EQ(ch.count, 7);
+  EXPECT_FALSE(copy.activeSelf()) << "a copy keeps the template's active flag";
+  EXPECT_FALSE(copy.isTemplate());
+  EXPECT_EQ(copy.position(), (engine::Vec3{1, 2, 3}));
+  EXPECT_EQ(h.inside.get(), &half) << "the template itself is untouched";
+}
+
+TEST_F(ObjectsTest, TagLookupsSkipInactiveAndTemplatesInCreationOrder) {
+  Object& a = t.w().createObject("a");
+  Object& b = t.w().createObject("b");
+  Object& c = t.w().createObject("c", &b);
+  Object& tmpl = t.w().createTemplate("t");
+  for (Object* o : {&a, &b, &c, &tmpl}) o->setTag("letter");
+  a.setActive(false);
+  EXPECT_EQ(t.w().findWithTag("letter"), &b);
+  EXPECT_EQ(t.w().findAllWithTag("letter"), (std::vector<Object*>{&b, &c}));
+  b.setActive(false);  // c is inactive in the hierarchy now
+  EXPECT_EQ(t.w().findWithTag("letter"), nullptr);
+  EXPECT_THROW(t.w().requireWithTag("letter"), engine::Fault);
+}
+
+TEST_F(ObjectsTest, SetParentKeepsWorldPositionExact) {
+  Object& parent = t.w().createObject("parent");
+  parent.setPosition({4, -2, 1});
+  parent.setLocalScale({2, 2, 2});
+  Object& o = t.w().createObject("o");
+  o.setPosition({-3, 5, 0.5f});
+  o.setParent(&parent);
+  EXPECT_EQ(o.position(), (engine::Vec3{-3, 5, 0.5f}));
+  EXPECT_EQ(parent.children().back(), &o);
+  parent.setPosition({0, 0, 0});
+  EXPECT_NE(o.position(), (engine::Vec3{-3, 5, 0.5f})) << "children move with their parent";
+}
+
+TEST_F(ObjectsTest, ChildByIndexAndMissingChildFault) {
+  Object& p = t.w().createObject("p");
+  Object& c0 = t.w().createObject("c0", &p);
+  EXPECT_EQ(&p.child(0), &c0);
+  EXPECT_THROW(p.child(1), engine::Fault);
+}
+
+// A step that reaches through an unset reference ends alone; the next event still runs.
+struct Reacher : Cloneable<Reacher> {
+  static constexpr std::string_view kTypeName = "Reacher";
+  Ref target;
+  int before = 0, after = 0, updates = 0;
+  void onStart() override {
+    ++before;
+    target->setActive(false);
+    ++after;
+  }
+  void onUpdate() override { ++updates; }
+};
+
+TEST_F(ObjectsTest, MissingReferenceEndsOnlyThatStepWithOneLogLine) {
+  Object& o = t.w().createObject("Machine");
+  auto& r = o.add<Reacher>();
+  r.target.setLabel("letterBox");
+  t.w().awaken(o);
+  t.frame();
+  EXPECT_EQ(r.before, 1);
+  EXPECT_EQ(r.after, 0);
+  EXPECT_EQ(r.updates, 1) << "the per-frame step of the same frame still runs";
+  ASSERT_EQ(t.log.lines().size(), 1u);
+  EXPECT_EQ(t.log.lines()[0],
+            "Fault in \"Machine\" (Reacher, start): reference letterBox is not set");
+}
+
+TEST_F(ObjectsTest, ReferenceToDestroyedObjectIsDetected) {
+  Object& o = t.w().createObject("o");
+  Ref r(o);
+  t.w().destroy(o);
+  t.frame();
+  EXPECT_FALSE(r);
+  EXPECT_THROW(r.require(), engine::Fault);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/scene_loader.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+#include "tests/support/test_world.h"
+
+using engine::Cloneable;
+using engine::Object;
+using engine::Ref;
+
+namespace {
+
+struct Keeper : Cloneable<Keeper> {
+  static constexpr std::string_view kTypeName = "Keeper";
+  static inline int processWide = 0;
+  Ref label;
+  std::int32_t amount = 1;
+  bool survive = false;
+  void onLoad() override {
+    if (survive) world().keepAlive(object());
+  }
+  void bump() {
+    processWide += amount;
+    label->require<engine::Text>().setText(std::to_string(processWide));
+  }
+  void reflect(engine::Reflector& r) override {
+    r.field("label", label);
+    r.field("amount", amount);
+    r.field("survive", survive);
+    r.operation("bump", [this] { bump(); });
+  }
+};
+
+constexpr const char* kScene = R"({
+  "objects": [
+    {"name": "Ads", "components": [{"type": "Keeper", "survive": true}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Count", "tag": "Finish", "components": [{"type": "Text", "text": "0"}]},
+      {"name": "Bump", "components": [
+        {"type": "Button", "onClick": [{"target": "Machine", "operation": "bump"}]}]}
+    ]},
+    {"name": "Machine", "position": [0, -10, 0],
+     "components": [{"type": "Keeper", "label": "Canvas/Count", "amount": 5}]},
+    {"name": "Hidden", "active": false}
+  ],
+  "templates": [
+    {"name": "Tile", "tag": "letter", "components": [{"type": "Body", "mass": 2}]}
+  ]
+})";
+
+struct SceneTest : ::testing::Test {
+  testing_support::TestWorld t;
+  void SetUp() override {
+    Keeper::processWide = 0;
+    t.registry.add<Keeper>();
+    t.resources.put("scenes/Main.json", kScene);
+  }
+  std::string errorOf(const std::string& text) {
+    try {
+      engine::parseScene(text, "scenes/Bad.json", t.registry);
+    } catch (const engine::SceneError& e) {
+      return e.what();
+    }
+    return "(loaded)";
+  }
+};
+
+TEST_F(SceneTest, LoadsObjectsReferencesBindingsAndTemplates) {
+  t.w().loadSceneNow("Main");
+  Object* machine = t.w().findByName("Machine");
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->position().y, -10);
+  EXPECT_EQ(machine->require<Keeper>().label.get(), t.w().findByPath("Canvas/Count"));
+  EXPECT_EQ(t.w().findWithTag("letter"), nullptr) << "templates are not part of the scene";
+  EXPECT_FALSE(t.w().findByName("Hidden")->activeSelf());
+  t.frame();
+  EXPECT_TRUE(t.w().ui().click(*t.w().findByPath("Canvas/Bump")));
+  EXPECT_EQ(t.w().findByPath("Canvas/Count")->require<engine::Text>().getText(), "5");
+}
+
+TEST_F(SceneTest, ReloadKeepsSurvivorsAndProcessValuesAndRebuildsTheRest) {
+  t.w().loadSceneNow("Main");
+  t.frame();
+  Ref ads(t.w().findByName("Ads"));
+  Ref machine(t.w().findByName("Machine"));
+  t.w().time().setTimeScale(0);
+  t.w().findByName("Machine")->require<Keeper>().bump();
+  t.w().reloadScene();
+  EXPECT_TRUE(machine) << "the load happens at the start of the next frame";
+  t.frame();
+  EXPECT_FALSE(machine);
+  EXPECT_TRUE(ads) << "an object kept alive survives the load";
+  EXPECT_EQ(Keeper::processWide, 5);
+  EXPECT_EQ(t.w().time().timeScale(), 0.0f) << "a scene load leaves the time scale alone";
+  EXPECT_EQ(t.w().findByPath("Canvas/Count")->require<engine::Text>().getText(), "0");
+  EXPECT_EQ(t.w().findAllWithTag("Untagged").size(), 5u)
+      << "one survivor plus the new scene; the second Ads copy is also kept alive";
+}
+
+TEST_F(SceneTest, LastRequestedLoadWins) {
+  t.resources.put("scenes/Other.json", R"({"objects": [{"name": "Other"}]})");
+  t.w().loadSceneNow("Main");
+  t.w().loadScene("Other");
+  t.w().loadScene("Main");
+  t.frame();
+  EXPECT_EQ(t.w().sceneName(), "Main");
+  EXPECT_EQ(t.w().findByName("Other"), nullptr);
+}
+
+TEST_F(SceneTest, BrokenFilesGiveOneMessageNamingFileObjectAndField) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+       R"(scenes/Bad.json: object "A", field "Nope": unknown class Nope)"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "amout": 2}]}]})",
+       R"(scenes/Bad.json: object "A", field "Keeper.amout": no such field)"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "amount": "2"}]}]})",
+       R"(scenes/Bad.json: object "A", field "Keeper.amount": expected a whole number, found string)"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "label": "Gone"}]}]})",
+       R"(scenes/Bad.json: object "A", field "Keeper.label": no object named "Gone")"},
+      {R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [
+          {"type": "Button", "onClick": [{"target": "A", "operation": "fly"}]}]}]}]})",
+       R"(scenes/Bad.json: object "A/B", field "Button.onClick": object "A" has no operation "fly")"},
+      {R"({"objects": [{"name": "A", "colour": 1}]})",
+       R"(scenes/Bad.json: object "A", field "colour": no such field)"},
+      {R"({"objects": [{"tag": "x"}]})",
+       R"(scenes/Bad.json: object "?": every object needs a "name" text)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(errorOf(c.text), c.message) << c.text;
+  EXPECT_NE(errorOf("{ not json").find("scenes/Bad.json: not valid JSON"), std::string::npos);
+}
+
+TEST_F(SceneTest, BrokenSceneAtRuntimeKeepsTheCurrentSceneAndSaysSo) {
+  t.w().loadSceneNow("Main");
+  t.resources.put("scenes/Bad.json", R"({"objects": [{"name": 3}]})");
+  t.w().loadScene("Bad");
+  t.frame();
+  EXPECT_NE(t.w().findByName("Machine"), nullptr);
+  EXPECT_TRUE(t.log.contains("Scene \"Bad\" was not loaded"));
+}
+
+}  // namespace
