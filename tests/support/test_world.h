@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/core/world.h"
-#include "engine/platform/ad_plugin.h"
+#include "engine/platform/house_ads.h"
 #include "engine/platform/fake_game_services.h"
 #include "engine/store/memory_store.h"
 
@@ -18,7 +18,7 @@ struct TestWorld {
   engine::RecordingApp app;
   engine::MainQueue mainQueue;
   engine::FakeGameServices games{mainQueue};
-  engine::AdPlugin ads;
+  engine::HouseAds ads{mainQueue, app, {}};
   engine::Registry registry;
   std::unique_ptr<engine::World> world;
 
