@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "engine/store/store.h"
+
+namespace engine {
+
+// A store that lives and dies with the process: for tests, scenarios and runs that must leave
+// nothing behind. Its commit has nothing to do.
+class MemoryStore final : public Store {
+ public:
+  std::int32_t getInt(std::string_view key) const override;
+  void setInt(std::string_view key, std::int32_t value) override;
+  std::string getText(std::string_view key) const override;
+  void setText(std::string_view key, std::string_view value) override;
+  void deleteAll() override;
+
+ private:
+  std::map<std::string, std::variant<std::int32_t, std::string>, std::less<>> values_;
+};
+
+}  // namespace engine

@@ -1,0 +1,549 @@
+#include "engine/store/sqlite_store.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+using testing::HasSubstr;
+namespace fs = std::filesystem;
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+// 2026-12-23 10:15:00 on the local clock, the moment every damaged file here is found.
+std::chrono::system_clock::time_point foundAt() {
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 11;
+  local.tm_mday = 23;
+  local.tm_hour = 10;
+  local.tm_min = 15;
+  local.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+constexpr const char* kFoundAtStamp = "20261223-101500";
+
+// A second connection of our own, as another process would see the file.
+class Peek {
+ public:
+  explicit Peek(const std::string& path, int flags = SQLITE_OPEN_READONLY) {
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db_);
+    }
+  }
+  ~Peek() { sqlite3_close_v2(db_); }
+  Peek(const Peek&) = delete;
+  Peek& operator=(const Peek&) = delete;
+
+  // Every row as key -> "int:<n>" or "text:<t>", exactly as the columns hold it.
+  std::map<std::string, std::string> rows() const {
+    std::map<std::string, std::string> result;
+    query("SELECT key, kind, typeof(int_value), int_value, typeof(text_value), text_value FROM kv",
+          [&](sqlite3_stmt* row) {
+            const std::string key = text(row, 0);
+            const auto kind = sqlite3_column_int(row, 1);
+            if (kind == 0 && text(row, 2) == "integer" && text(row, 4) == "null") {
+              result[key] = "int:" + text(row, 3);
+            } else if (kind == 1 && text(row, 2) == "null" && text(row, 4) == "text") {
+              result[key] = "text:" + text(row, 5);
+            } else {
+              result[key] = "odd row";
+            }
+          });
+    return result;
+  }
+
+  std::string single(const std::string& sql) const {
+    std::string value;
+    query(sql, [&](sqlite3_stmt* row) { value = text(row, 0); });
+    return value;
+  }
+
+  void exec(const std::string& sql) const {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      ADD_FAILURE() << sql << ": " << (error != nullptr ? error : "?");
+    }
+    sqlite3_free(error);
+  }
+
+  sqlite3* db() const { return db_; }
+
+ private:
+  static std::string text(sqlite3_stmt* row, int column) {
+    const auto* bytes = sqlite3_column_text(row, column);
+    if (bytes == nullptr) return {};
+    return {reinterpret_cast<const char*>(bytes),
+            static_cast<std::size_t>(sqlite3_column_bytes(row, column))};
+  }
+
+  void query(const std::string& sql, const std::function<void(sqlite3_stmt*)>& onRow) const {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
+      return;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) onRow(statement);
+    sqlite3_finalize(statement);
+  }
+
+  sqlite3* db_ = nullptr;
+};
+
+// Commits recorded in a write-ahead log: frames of the current log generation whose header
+// gives the database size after a commit.
+int walCommits(const std::string& walPath) {
+  const std::string wal = readBytes(walPath);
+  constexpr std::size_t kHeader = 32;
+  constexpr std::size_t kFrameHeader = 24;
+  if (wal.size() < kHeader) return 0;
+  auto word = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      value = (value << 8) | static_cast<unsigned char>(wal[at + i]);
+    }
+    return value;
+  };
+  const std::size_t pageSize = word(8);
+  int commits = 0;
+  for (std::size_t at = kHeader; at + kFrameHeader + pageSize <= wal.size();
+       at += kFrameHeader + pageSize) {
+    if (word(at + 8) != word(16) || word(at + 12) != word(20)) break;
+    if (word(at + 4) != 0) ++commits;
+  }
+  return commits;
+}
+
+// A real store file with enough rows to span many pages.
+void makeBigStore(const std::string& path) {
+  auto result = SqliteStore::open(path);
+  ASSERT_FALSE(result.notice.has_value());
+  for (int i = 0; i < 400; ++i) {
+    result.store->setText("Wordz" + std::to_string(i),
+                          std::string(100, static_cast<char>('a' + i % 26)));
+  }
+  result.store->setInt("numberOfWords", 400);
+}
+
+class SqliteStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "wordslice-sqlite-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    path_ = (folder_ / "data" / "wordslice" / "store.db").string();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  std::unique_ptr<SqliteStore> openClean() {
+    auto result = SqliteStore::open(path_, foundAt());
+    EXPECT_FALSE(result.notice.has_value()) << *result.notice;
+    return std::move(result.store);
+  }
+
+  fs::path folder_;
+  std::string path_;
+};
+
+TEST_F(SqliteStoreTest, NothingReachesTheFileBeforeCommit) {
+  auto store = openClean();
+  Peek peek(path_);
+  store->setInt("Coins", 10);
+  store->setText("Wordz0", "apple");
+  EXPECT_TRUE(peek.rows().empty());
+
+  store->commit();
+  const std::map<std::string, std::string> committed = {{"Coins", "int:10"},
+                                                        {"Wordz0", "text:apple"}};
+  EXPECT_EQ(peek.rows(), committed);
+
+  store->setInt("Coins", 11);
+  store->deleteAll();
+  EXPECT_EQ(store->getInt("Coins"), 0);
+  EXPECT_EQ(peek.rows(), committed);
+}
+
+TEST_F(SqliteStoreTest, FileIsAVersionedStrictTableInWalMode) {
+  openClean().reset();
+  Peek peek(path_);
+  EXPECT_EQ(peek.single("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(peek.single("PRAGMA user_version"), "1");
+  EXPECT_EQ(peek.single("SELECT strict FROM pragma_table_list WHERE name = 'kv'"), "1");
+}
+
+TEST_F(SqliteStoreTest, OneCommitIsOneTransaction) {
+  auto store = openClean();
+  store->setInt("BestScore", 50);
+  store->setInt("Coins", 3);
+  store->commit();
+  const int before = walCommits(path_ + "-wal");
+  ASSERT_GE(before, 1);
+
+  store->deleteAll();
+  store->setInt("Box", 100);
+  store->setInt("Coins", 10);
+  store->setInt("firsttime", 1);
+  store->commit();
+  EXPECT_EQ(walCommits(path_ + "-wal"), before + 1);
+  const std::map<std::string, std::string> fresh = {
+      {"Box", "int:100"}, {"Coins", "int:10"}, {"firsttime", "int:1"}};
+  EXPECT_EQ(Peek(path_).rows(), fresh);
+}
+
+TEST_F(SqliteStoreTest, AFailedCommitLandsNothingAndIsRetried) {
+  auto store = openClean();
+  store->setInt("a", 1);
+  store->setInt("b", 2);
+  store->commit();
+
+  // Another program refuses one of the rows half-way through the frame.
+  Peek writer(path_, SQLITE_OPEN_READWRITE);
+  writer.exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON kv WHEN NEW.key = 'c' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  store->deleteAll();
+  store->setInt("a", 10);
+  store->setInt("c", 30);
+  store->setInt("z", 26);
+  EXPECT_THROW(store->commit(), StoreError);
+  const std::map<std::string, std::string> old = {{"a", "int:1"}, {"b", "int:2"}};
+  EXPECT_EQ(writer.rows(), old);
+  EXPECT_EQ(store->getInt("a"), 10);
+  EXPECT_EQ(store->getInt("b"), 0);
+
+  writer.exec("DROP TRIGGER refuse");
+  store->commit();
+  const std::map<std::string, std::string> retried = {
+      {"a", "int:10"}, {"c", "int:30"}, {"z", "int:26"}};
+  EXPECT_EQ(writer.rows(), retried);
+}
+
+TEST_F(SqliteStoreTest, UnchangedWritesCommitNothing) {
+  auto store = openClean();
+  store->setInt("Coins", 10);
+  store->setInt("Box", 5);
+  store->setText("Wordz0", "apple");
+  store->commit();
+
+  // SQLite itself skips rewriting an identical row, so watch the statements, not the pages.
+  Peek writer(path_, SQLITE_OPEN_READWRITE);
+  writer.exec(
+      "CREATE TABLE audit(key TEXT);"
+      "CREATE TRIGGER on_insert AFTER INSERT ON kv BEGIN INSERT INTO audit VALUES (NEW.key); END;"
+      "CREATE TRIGGER on_update AFTER UPDATE ON kv BEGIN INSERT INTO audit VALUES (NEW.key); END;"
+      "CREATE TRIGGER on_delete AFTER DELETE ON kv BEGIN INSERT INTO audit VALUES (OLD.key); END");
+  store->setInt("Coins", 10);
+  store->setInt("Box", 5);
+  store->setText("Wordz0", "apple");
+  store->commit();
+  EXPECT_EQ(writer.single("SELECT group_concat(key) FROM audit"), "");
+
+  // The same check sees a real change, a change of type alone included, and only that.
+  store->setText("Coins", "10");
+  store->setInt("Box", 5);
+  store->commit();
+  EXPECT_EQ(writer.single("SELECT group_concat(key) FROM audit"), "Coins");
+  EXPECT_EQ(writer.rows().at("Coins"), "text:10");
+}
+
+TEST_F(SqliteStoreTest, ACommitWithNothingToWriteLeavesTheFileAlone) {
+  auto store = openClean();
+  store->setInt("Coins", 10);
+  store->commit();
+
+  // While another program holds the write lock, any transaction of ours would fail.
+  Peek writer(path_, SQLITE_OPEN_READWRITE);
+  writer.exec("BEGIN IMMEDIATE");
+  EXPECT_NO_THROW(store->commit());
+  store->setInt("Coins", 10);
+  EXPECT_NO_THROW(store->commit());
+  writer.exec("ROLLBACK");
+
+  store->deleteAll();
+  store->commit();
+  writer.exec("BEGIN IMMEDIATE");
+  store->deleteAll();
+  EXPECT_NO_THROW(store->commit());
+  writer.exec("ROLLBACK");
+}
+
+TEST_F(SqliteStoreTest, ClosingCommitsWhatIsPending) {
+  auto store = openClean();
+  store->setInt("BestScore", 70);
+  store->setText("Wordz0", "kiwi");
+  store.reset();
+  store = openClean();
+  EXPECT_EQ(store->getInt("BestScore"), 70);
+  EXPECT_EQ(store->getText("Wordz0"), "kiwi");
+}
+
+TEST_F(SqliteStoreTest, ACrashKeepsTheCommittedFrameAndLosesOnlyTheOpenOne) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The connection is made here, after the fork, and never closed.
+    int code = 0;
+    try {
+      auto result = SqliteStore::open(path_, foundAt());
+      result.store->deleteAll();
+      result.store->setInt("Coins", 7);
+      result.store->setInt("Box", 99);
+      result.store->commit();
+      result.store->setInt("Coins", 4);
+      result.store->setInt("Box", 98);
+      // Never destroyed: the process dies with the frame half done.
+      [[maybe_unused]] SqliteStore* leaked = result.store.release();
+    } catch (...) {
+      code = 1;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(fs::exists(path_ + "-wal")) << "the child should have died before checkpointing";
+
+  auto store = openClean();
+  EXPECT_EQ(store->getInt("Coins"), 7);
+  EXPECT_EQ(store->getInt("Box"), 99);
+}
+
+TEST_F(SqliteStoreTest, FileIsTheUsersAloneAndItsFolderToo) {
+  const mode_t oldMask = ::umask(022);
+  auto store = openClean();
+  store->setInt("Coins", 1);
+  store->commit();
+  ::umask(oldMask);
+  EXPECT_EQ(modeOf(path_), 0600u);
+  EXPECT_EQ(modeOf(path_ + "-wal"), 0600u);
+  EXPECT_EQ(modeOf(fs::path(path_).parent_path().string()), 0700u);
+  EXPECT_EQ(modeOf((folder_ / "data").string()), 0700u);
+}
+
+TEST_F(SqliteStoreTest, AnExistingFileIsMadeTheUsersAlone) {
+  openClean().reset();
+  ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+  openClean().reset();
+  EXPECT_EQ(modeOf(path_), 0600u);
+}
+
+TEST_F(SqliteStoreTest, MemoryStoreLeavesNoFile) {
+  const auto before = fs::current_path();
+  auto result = SqliteStore::open(":memory:");
+  result.store->setInt("Coins", 5);
+  result.store->commit();
+  EXPECT_FALSE(result.notice.has_value());
+  EXPECT_EQ(result.store->getInt("Coins"), 5);
+  EXPECT_FALSE(fs::exists(before / ":memory:"));
+}
+
+TEST_F(SqliteStoreTest, AFolderThatCannotBeMadeIsAnError) {
+  fs::create_directories(folder_);
+  writeBytes((folder_ / "blocker").string(), "a file");
+  const std::string path = (folder_ / "blocker" / "wordslice" / "store.db").string();
+  try {
+    SqliteStore::open(path);
+    ADD_FAILURE() << "expected a StoreError";
+  } catch (const StoreError& error) {
+    EXPECT_THAT(error.what(), HasSubstr((folder_ / "blocker").string()));
+  }
+}
+
+TEST_F(SqliteStoreTest, AFileThatCannotBeOpenedIsAnError) {
+  fs::create_directories(path_);  // a folder where the file should be
+  try {
+    SqliteStore::open(path_);
+    ADD_FAILURE() << "expected a StoreError";
+  } catch (const StoreError& error) {
+    EXPECT_THAT(error.what(), HasSubstr(path_));
+  }
+  EXPECT_TRUE(fs::is_directory(path_));
+}
+
+TEST_F(SqliteStoreTest, AFileLockedByAnotherProgramIsAnErrorNotDamage) {
+  makeBigStore(path_);
+  {
+    Peek writer(path_, SQLITE_OPEN_READWRITE);
+    writer.exec("PRAGMA journal_mode = DELETE");
+  }
+  const std::string bytes = readBytes(path_);
+  Peek locker(path_, SQLITE_OPEN_READWRITE);
+  locker.exec("BEGIN EXCLUSIVE");
+  EXPECT_THROW(SqliteStore::open(path_, foundAt()), StoreError);
+  locker.exec("ROLLBACK");
+  EXPECT_EQ(readBytes(path_), bytes);
+  EXPECT_FALSE(fs::exists(path_ + ".damaged-" + kFoundAtStamp));
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<void(const std::string& path)> damage;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DamagedFile : public SqliteStoreTest, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFile, IsKeptAsideByteForByteAndAFreshStoreStarts) {
+  GetParam().damage(path_);
+  const std::string original = readBytes(path_);
+  ASSERT_FALSE(original.empty());
+
+  auto result = SqliteStore::open(path_, foundAt());
+  const std::string aside = path_ + ".damaged-" + kFoundAtStamp;
+  ASSERT_TRUE(result.notice.has_value());
+  EXPECT_EQ(*result.notice, "The saved progress in " + path_ +
+                                " could not be read; it was kept as " + aside +
+                                " and a fresh store was started.");
+  EXPECT_FALSE(result.problem.empty());
+  EXPECT_EQ(readBytes(aside), original);
+
+  SqliteStore& store = *result.store;
+  EXPECT_EQ(store.getInt("numberOfWords"), 0);
+  EXPECT_EQ(store.getText("Wordz0"), "");
+  store.setInt("Coins", 10);
+  result.store.reset();
+
+  auto again = openClean();
+  EXPECT_EQ(again->getInt("Coins"), 10);
+  EXPECT_EQ(readBytes(aside), original);
+}
+
+void truncateToHalf(const std::string& path) {
+  const auto size = fs::file_size(path);
+  fs::resize_file(path, size / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, DamagedFile,
+    testing::Values(
+        DamageCase{"NotADatabase",
+                   [](const std::string& path) {
+                     fs::create_directories(fs::path(path).parent_path());
+                     std::string garbage;
+                     for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 37) % 256);
+                     writeBytes(path, "Coins=10\n" + garbage);
+                   }},
+        DamageCase{"Truncated",
+                   [](const std::string& path) {
+                     makeBigStore(path);
+                     truncateToHalf(path);
+                   }},
+        DamageCase{"PageHeaderOverwritten",
+                   [](const std::string& path) {
+                     makeBigStore(path);
+                     // The header of the second page, the table's root.
+                     const std::size_t pageSize = std::stoul(Peek(path).single("PRAGMA page_size"));
+                     std::string bytes = readBytes(path);
+                     bytes.replace(pageSize, 16, std::string(16, '\xff'));
+                     writeBytes(path, bytes);
+                   }},
+        DamageCase{"FreeListCountWrong",
+                   [](const std::string& path) {
+                     // Every row still reads; only the check of the whole file sees this.
+                     makeBigStore(path);
+                     {
+                       auto result = SqliteStore::open(path);
+                       result.store->deleteAll();
+                       result.store->setInt("Coins", 3);
+                     }
+                     std::string bytes = readBytes(path);
+                     ASSERT_NE(bytes[39], '\0');  // the header's count of free pages
+                     bytes[39] = static_cast<char>(bytes[39] + 5);
+                     writeBytes(path, bytes);
+                   }},
+        DamageCase{"NewerVersion",
+                   [](const std::string& path) {
+                     makeBigStore(path);
+                     Peek(path, SQLITE_OPEN_READWRITE).exec("PRAGMA user_version = 2");
+                   }},
+        DamageCase{"SomeoneElsesDatabase",
+                   [](const std::string& path) {
+                     fs::create_directories(fs::path(path).parent_path());
+                     Peek other(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                     other.exec("CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES ('hi')");
+                   }},
+        DamageCase{"TableChanged",
+                   [](const std::string& path) {
+                     makeBigStore(path);
+                     Peek(path, SQLITE_OPEN_READWRITE).exec("ALTER TABLE kv ADD COLUMN extra TEXT");
+                   }}),
+    [](const testing::TestParamInfo<DamageCase>& param) { return std::string(param.param.name); });
+
+TEST_F(SqliteStoreTest, ATakenAsideNameIsNeverOverwritten) {
+  fs::create_directories(fs::path(path_).parent_path());
+  const std::string first = path_ + ".damaged-" + kFoundAtStamp;
+  writeBytes(first, "an earlier damaged store");
+  writeBytes(path_, "not a database at all, and long enough to not look empty");
+
+  auto result = SqliteStore::open(path_, foundAt());
+  ASSERT_TRUE(result.notice.has_value());
+  EXPECT_THAT(*result.notice, HasSubstr(first + "-2 "));
+  EXPECT_EQ(readBytes(first), "an earlier damaged store");
+  EXPECT_EQ(readBytes(first + "-2"), "not a database at all, and long enough to not look empty");
+}
+
+TEST_F(SqliteStoreTest, TheWriteAheadLogGoesAsideWithItsFile) {
+  // A store that died before checkpointing, whose main file was then damaged.
+  fs::create_directories(fs::path(path_).parent_path());
+  {
+    Peek writer(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3_db_config(writer.db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    writer.exec(
+        "PRAGMA journal_mode = WAL; CREATE TABLE kv(key TEXT); INSERT INTO kv VALUES ('x')");
+  }
+  ASSERT_GT(fs::file_size(path_ + "-wal"), 0u);
+  const std::string wal = readBytes(path_ + "-wal");
+  std::string main = readBytes(path_);
+  main.replace(0, 16, "garbage-garbage!");
+  writeBytes(path_, main);
+
+  auto result = SqliteStore::open(path_, foundAt());
+  ASSERT_TRUE(result.notice.has_value());
+  const std::string aside = path_ + ".damaged-" + kFoundAtStamp;
+  EXPECT_EQ(readBytes(aside), main);
+  EXPECT_EQ(readBytes(aside + "-wal"), wal);
+  result.store->setInt("Coins", 1);
+  result.store->commit();
+  EXPECT_EQ(Peek(path_).rows(), (std::map<std::string, std::string>{{"Coins", "int:1"}}));
+}
+
+}  // namespace
+}  // namespace engine
