@@ -1,6 +1,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/registry.h"
 #include "engine/physics/body.h"
+#include "engine/platform/ad_view.h"
 #include "engine/physics/collider.h"
 #include "engine/render/animation.h"
 #include "engine/render/camera.h"
@@ -14,6 +15,7 @@ namespace engine {
 
 void registerEngineComponents(Registry& registry) {
   registry.add<Body>();
+  registry.add<AdView>();
   registry.add<Collider>();
   registry.add<AudioSource>();
   registry.add<Animation>();
