@@ -6,6 +6,7 @@
 #include "engine/render/animation.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/activator.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect.h"
@@ -26,6 +27,7 @@ void registerEngineComponents(Registry& registry) {
   registry.add<Text>();
   registry.add<Image>();
   registry.add<Button>();
+  registry.add<Activator>();
   registry.add<UiEvents>();
 }
 

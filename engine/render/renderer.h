@@ -22,12 +22,16 @@ class Renderer : public Cloneable<Renderer, Component> {
   bool enabled = true;
   Material material;
   std::string shape = "quad";  // "quad" or "disc"
+  // Turns the face about the object's own z axis, in degrees, before the object's rotation:
+  // a tile launched upside down can still show its letter upright.
+  float faceRotation = 0;
 
   void reflect(Reflector& r) override {
     r.field("enabled", enabled);
     r.field("texture", material.texture);
     r.field("color", material.color);
     r.field("shape", shape);
+    r.field("faceRotation", faceRotation);
   }
 };
 

@@ -1,0 +1,164 @@
+#include "game/field/machine_pop.h"
+
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/ui/text.h"
+#include "game/services/test_gpg_menu.h"
+#include "game/settings.h"
+#include "game/state/keys.h"
+#include "game/words/lower_case.h"
+#include "game/words/word_list_dictionary.h"
+
+namespace game {
+
+namespace {
+
+void setLabel(const engine::Ref& label, std::string_view prefix, std::int32_t value) {
+  label->require<engine::Text>().setText(std::string(prefix) + std::to_string(value));
+}
+
+}  // namespace
+
+void MachinePop::onStart() {
+  engine::Store& store = world().store();
+  if (store.getInt(keys::kFirstTime) != 1) {
+    store.setInt(keys::kBox, 100);
+    store.setInt(keys::kCoins, 10);
+    store.setInt(keys::kFirstTime, 1);
+  }
+  showCoins();
+  if (playNow != 1) return;
+  Boxestext->setActive(true);
+  playMenu->setActive(false);
+  world().scheduler().repeat(*this, BoxesExist, BoxesExist, [this] { Pop(); });
+  world().scheduler().repeat(*this, 4, 4, [this] { PopTwo(); });
+}
+
+void MachinePop::launch(const engine::Ref& templ, std::int32_t& side, std::int32_t& push) {
+  engine::Random& random = world().random();
+  side = random.range(-7, 7);
+  if (letteradder < 0 || static_cast<std::size_t>(letteradder) >= Letterz.size())
+    throw engine::Fault("Letterz has no slot " + std::to_string(letteradder));
+  engine::Object& tile = world().instantiate(*templ, {static_cast<float>(side), -10, 0},
+                                             engine::Quat::euler(0, 0, 180));
+  Letterz[static_cast<std::size_t>(letteradder)] = tile;
+  tile.setParent(&*letterObject, true);
+  // Tiles launched off to one side are pushed back toward the middle.
+  if (side > 2)
+    push = random.range(-7, -2);
+  else if (side < -2)
+    push = random.range(2, 7);
+  else
+    push = 0;
+  tile.require<engine::Body>().addImpulse({static_cast<float>(push), 17, 0});
+  letteradder = letteradder + 1 == 3 ? 0 : letteradder + 1;
+}
+
+void MachinePop::Pop() { launch(letterBox, randomSide, randomSideForce); }
+
+void MachinePop::PopTwo() { launch(letterBoxTwo, randomSide2, randomSideForce2); }
+
+void MachinePop::wordify() {
+  auto& label = world().requireWithTag("Finish").require<engine::Text>();
+  const std::string word = lowerCase(label.getText());
+  auto& judge = object().require<WordListDictionary>();
+  judge.wordToCheck = word;
+  judge.check();
+  label.setText("");
+}
+
+void MachinePop::checkBox() {
+  engine::Store& store = world().store();
+  setLabel(boxesLeft, "Boxes: ", store.getInt(keys::kBox));
+  // Only exactly 0 ends play: two tiles that pay in the same frame can leave -1 behind.
+  if (store.getInt(keys::kBox) == 0) {
+    playNow = 0;
+    reload();
+  }
+}
+
+void MachinePop::showCoins() {
+  engine::Store& store = world().store();
+  setLabel(CoinAmountMenu, "Coins: ", store.getInt(keys::kCoins));
+  setLabel(CoinAmountPlay, "Coins: ", store.getInt(keys::kCoins));
+  setLabel(Score, "Your Score: ", store.getInt(keys::kBestScore));
+  setLabel(BoxesAmountPlay, "Boxes: ", store.getInt(keys::kBox));
+}
+
+void MachinePop::reload() { world().reloadScene(); }
+
+void MachinePop::rategame() { world().services().app.openUrl(settings::kStorePageUrl); }
+
+void MachinePop::resetGame() {
+  world().store().deleteAll();
+  reload();
+}
+
+void MachinePop::QuitGame() { world().services().app.quit(); }
+
+void MachinePop::Pause() {
+  setLabel(CoinAmountMenu, "Coins: ", world().store().getInt(keys::kCoins));
+  world().time().setTimeScale(0);
+}
+
+void MachinePop::Resume() { world().time().setTimeScale(1); }
+
+void MachinePop::AdtoCoin() {
+  // The coins come later, when the player closes the advertisement.
+  world().requireWithTag("interstitial").require<testGPGMenu>().showInterstitial();
+  showCoins();
+}
+
+void MachinePop::BuyBoxes() {
+  engine::Store& store = world().store();
+  if (store.getInt(keys::kCoins) > 2) {
+    addSaturating(store, keys::kBox, 100);
+    addSaturating(store, keys::kCoins, -3);
+  }
+  showCoins();
+}
+
+void MachinePop::playGame() {
+  world().time().setTimeScale(1);
+  if (world().store().getInt(keys::kBox) > 0) {
+    playNow = 1;
+    reload();
+  }
+}
+
+void MachinePop::reflect(engine::Reflector& r) {
+  r.field("letterBox", letterBox);
+  r.field("letterBoxTwo", letterBoxTwo);
+  r.field("letterObject", letterObject);
+  r.field("Letterz", Letterz);
+  r.field("CoinAmountMenu", CoinAmountMenu);
+  r.field("CoinAmountPlay", CoinAmountPlay);
+  r.field("Score", Score);
+  r.field("BoxesAmountPlay", BoxesAmountPlay);
+  r.field("BoxesExist", BoxesExist);
+  r.field("letteradder", letteradder);
+  r.field("randomSide", randomSide);
+  r.field("randomSideForce", randomSideForce);
+  r.field("randomSide2", randomSide2);
+  r.field("randomSideForce2", randomSideForce2);
+  r.field("playMenu", playMenu);
+  r.field("Boxestext", Boxestext);
+  r.field("boxesLeft", boxesLeft);
+  r.operation("Pop", [this] { Pop(); });
+  r.operation("PopTwo", [this] { PopTwo(); });
+  r.operation("wordify", [this] { wordify(); });
+  r.operation("rategame", [this] { rategame(); });
+  r.operation("resetGame", [this] { resetGame(); });
+  r.operation("reload", [this] { reload(); });
+  r.operation("QuitGame", [this] { QuitGame(); });
+  r.operation("Pause", [this] { Pause(); });
+  r.operation("Resume", [this] { Resume(); });
+  r.operation("showCoins", [this] { showCoins(); });
+  r.operation("AdtoCoin", [this] { AdtoCoin(); });
+  r.operation("BuyBoxes", [this] { BuyBoxes(); });
+  r.operation("playGame", [this] { playGame(); });
+  r.operation("checkBox", [this] { checkBox(); });
+}
+
+}  // namespace game

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+
+namespace game {
+
+// The launcher on the play scene's object tagged "Machine": first-run defaults and the count
+// labels when the scene starts, two repeating timers that fling tiles up from below the field
+// while play is on, the word submission, the box check that ends play, and the menu's
+// actions (play, pause, resume, buy boxes, watch an ad for coins, reset, rate, quit).
+// Every operation is virtual and the class's own calls go through them.
+class MachinePop : public engine::Cloneable<MachinePop> {
+ public:
+  static constexpr std::string_view kTypeName = "MachinePop";
+
+  // Editor-set references.
+  engine::Ref letterBox;
+  engine::Ref letterBoxTwo;
+  engine::Ref letterObject;
+  std::vector<engine::Ref> Letterz;
+  engine::Ref CoinAmountMenu;
+  engine::Ref CoinAmountPlay;
+  engine::Ref Score;
+  engine::Ref BoxesAmountPlay;
+  // Play requested: one value for the whole process, kept across scene reloads.
+  static inline std::int32_t playNow = 0;
+  std::int32_t BoxesExist = 3;
+  std::int32_t letteradder = 0;
+  std::int32_t randomSide = 0;
+  std::int32_t randomSideForce = 0;
+  std::int32_t randomSide2 = 0;
+  std::int32_t randomSideForce2 = 0;
+  engine::Ref playMenu;
+  engine::Ref Boxestext;
+  engine::Ref boxesLeft;
+
+  // Scene start: first-run defaults, the counts, and the launch timers when play is on.
+  void onStart() override;
+  virtual void Pop();
+  virtual void PopTwo();
+  virtual void wordify();
+  virtual void rategame();
+  virtual void resetGame();
+  virtual void reload();
+  virtual void QuitGame();
+  virtual void Pause();
+  virtual void Resume();
+  virtual void showCoins();
+  virtual void AdtoCoin();
+  virtual void BuyBoxes();
+  virtual void playGame();
+  virtual void checkBox();
+  void onLoad() override {}
+
+  void reflect(engine::Reflector& r) override;
+
+ private:
+  // Launches a tile from `templ` and returns the side push it was given.
+  void launch(const engine::Ref& templ, std::int32_t& side, std::int32_t& push);
+};
+
+}  // namespace game

@@ -1,0 +1,29 @@
+#include "game/register.h"
+
+#include "engine/core/registry.h"
+#include "game/field/box.h"
+#include "game/field/cutter.h"
+#include "game/field/intro.h"
+#include "game/field/letter_tile.h"
+#include "game/field/lt.h"
+#include "game/field/machine_pop.h"
+#include "game/services/banner.h"
+#include "game/services/test_gpg_menu.h"
+#include "game/words/word_list_dictionary.h"
+
+namespace game {
+
+void registerGame(engine::Registry& registry) {
+  registry.add<WordListDictionary>();
+  registry.add<MachinePop>();
+  registry.add<letter>();
+  registry.add<letter1>();
+  registry.add<lt>();
+  registry.add<Cutter>();
+  registry.add<box>();
+  registry.add<intro>();
+  registry.add<Banner>();
+  registry.add<testGPGMenu>();
+}
+
+}  // namespace game
