@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+// The identifiers of the online services and the store page, in one place. They belong to the
+// game's entries in the game-services console, the advertising account and the store; the
+// local implementations of those services accept any value, so these are the game's own
+// placeholders until it is published.
+namespace game::settings {
+
+// The one leaderboard that receives the cumulative score: the word judging reports to it
+// after each new word, the sign-in behaviour after signing in, and the menu shows it.
+inline constexpr std::string_view kLeaderboardId = "CgkIwsl1ce0EEAIQAA";
+
+// The five achievements, granted at cumulative scores of 50, 100, 250, 500 and 1000.
+inline constexpr std::array<std::string_view, 5> kAchievementIds = {
+    "CgkIwsl1ce0EEAIQAQ", "CgkIwsl1ce0EEAIQAg", "CgkIwsl1ce0EEAIQAw", "CgkIwsl1ce0EEAIQBA",
+    "CgkIwsl1ce0EEAIQBQ"};
+inline constexpr std::array<int, 5> kAchievementThresholds = {50, 100, 250, 500, 1000};
+
+// Ad units: the bottom banner view, and the top view that shows a banner and serves the
+// interstitials. One publisher number, three unit numbers.
+inline constexpr std::string_view kBottomBannerAdUnitId = "ca-app-pub-0000000000000000/1000000001";
+inline constexpr std::string_view kTopBannerAdUnitId = "ca-app-pub-0000000000000000/1000000002";
+inline constexpr std::string_view kInterstitialAdUnitId = "ca-app-pub-0000000000000000/1000000003";
+
+// Opened by the menu's "rate the game" control.
+inline constexpr std::string_view kStorePageUrl = "https://wordslice.example.org/rate";
+
+}  // namespace game::settings

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+class Store;
+}
+
+// The keys of the persisted store, the only place where the game keeps lasting state. Every
+// reader reads the store afresh; nobody keeps a copy of a stored value between uses (the word
+// judging's found-word list is the one exception). Keys are case-sensitive: "score" (the
+// letter wheel's) and "BestScore" (the cumulative score) are two unrelated values.
+namespace game::keys {
+
+// Integer: the cumulative score, the sum of the points of every new valid word ever found.
+inline constexpr std::string_view kBestScore = "BestScore";
+// Integer: coins owned.
+inline constexpr std::string_view kCoins = "Coins";
+// Integer: boxes left; every launched tile costs one.
+inline constexpr std::string_view kBox = "Box";
+// Integer: 1 once the first-run defaults are written; any other value means they are due.
+inline constexpr std::string_view kFirstTime = "firsttime";
+// Integer: the number of found-word entries at their last write-out, empty ones included.
+inline constexpr std::string_view kNumberOfWords = "numberOfWords";
+// Text, one key per found-word entry: this prefix followed by the entry's index (wordz()).
+inline constexpr std::string_view kWordzPrefix = "Wordz";
+// Integer: the letter wheel's score.
+inline constexpr std::string_view kScore = "score";
+// Integer: how many letters (3, 4 or 5) the letter wheel has in play.
+inline constexpr std::string_view kLetters = "letters";
+// Integer: the letter count that the wheel's next change selects.
+inline constexpr std::string_view kNmbrAdder = "nmbrAdder";
+// Integer: written by the letter wheel scene; nothing reads it.
+inline constexpr std::string_view kVolume = "volume";
+
+// The key of found-word entry `index`: "Wordz0", "Wordz1", ..., "Wordz10" (decimal, no
+// leading zeros).
+std::string wordz(std::size_t index);
+
+}  // namespace game::keys
+
+namespace game {
+
+// `value + delta`, clamped to the 32-bit range instead of overflowing.
+std::int32_t saturatingAdd(std::int32_t value, std::int32_t delta);
+
+// Reads the integer under `key`, adds `delta` with saturatingAdd and writes the sum back, in
+// one step. Every change to a stored count goes through here (score + points, coins + 7,
+// boxes - 1, ...), so no count can overflow however long it is played or however the store
+// was edited. Returns the value written.
+std::int32_t addSaturating(engine::Store& store, std::string_view key, std::int32_t delta);
+
+}  // namespace game

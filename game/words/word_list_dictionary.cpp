@@ -1,0 +1,188 @@
+#include "game/words/word_list_dictionary.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/ui/text.h"
+#include "game/settings.h"
+#include "game/state/keys.h"
+
+namespace game {
+
+namespace {
+
+constexpr std::string_view kWordListResource = "dictionary";
+constexpr std::int32_t kPointsPerLetter = 10;
+constexpr double kFeedbackSeconds = 1;
+
+// The word's length as a phone's text counts it, in 16-bit units: one per character, two for
+// a character beyond U+FFFF (a four-byte UTF-8 sequence). Continuation bytes count nothing.
+std::size_t utf16Length(std::string_view word) {
+  std::size_t units = 0;
+  for (const char c : word) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) ++units;
+    if (b >= 0xF0) ++units;
+  }
+  return units;
+}
+
+std::int32_t pointsFor(std::string_view word) {
+  constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+  const std::size_t letters = utf16Length(word);
+  if (letters > kMax / kPointsPerLetter) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(letters) * kPointsPerLetter;
+}
+
+engine::Text& textOn(const engine::Ref& holder) {
+  return holder->require<engine::Text>();
+}
+
+}  // namespace
+
+WordListDictionary::WordListDictionary() : leaderboard(settings::kLeaderboardId) {}
+
+void WordListDictionary::onLoad() {
+  std::optional<std::string_view> text = world().services().resources.text(kWordListResource);
+  if (!text) {
+    MytextAsset.reset();
+    world().log().write("Word list \"" + std::string(kWordListResource) +
+                        "\" could not be loaded: no such text resource");
+    return;
+  }
+  MytextAsset = *text;
+  wordArray = WordList(*MytextAsset);
+
+  // Restore the found words. Entries missing from the store come back empty, keeping every
+  // later word at its index.
+  engine::Store& store = world().store();
+  const std::int32_t count = store.getInt(keys::kNumberOfWords);
+  for (std::int32_t i = 0; i < count; ++i) {
+    wordMemoryArray.push_back(store.getText(keys::wordz(static_cast<std::size_t>(i))));
+  }
+}
+
+void WordListDictionary::onStart() {
+  textOn(bestScore).setText(std::to_string(world().store().getInt(keys::kBestScore)));
+}
+
+void WordListDictionary::createWord() {
+  wordToCheck = textOn(createtheword).getText();
+}
+
+bool WordListDictionary::checkWord(std::string_view word) const {
+  return wordArray.contains(word);
+}
+
+// The order of the effects below is the contract: when a reference is missing the judgement
+// stops where it reached for it, and everything before stays done.
+void WordListDictionary::check() {
+  engine::Store& store = world().store();
+  const std::string w = wordToCheck;
+
+  if (!checkWord(w)) {
+    colorKick = 0;
+    object().require<engine::AudioSource>().playOneShot(wrongWord, 1);
+    world().scheduler().start(*this, wrongAlarm());
+    textOn(bestScore).setText("Score: " + std::to_string(store.getInt(keys::kBestScore)));
+    textOn(createtheword).setText("");
+    return;
+  }
+
+  colorKick = 1;
+  writeOutTheWords();
+  object().require<engine::AudioSource>().playOneShot(rightWord, 1);
+
+  if (std::find(wordMemoryArray.begin(), wordMemoryArray.end(), w) != wordMemoryArray.end()) {
+    world().scheduler().start(*this, rightAlarm());
+    textOn(rightWordtxt).setText("You already have this word");
+    return;
+  }
+
+  totalScore = pointsFor(w);
+  // Our own choice: the cumulative score stops at the largest 32-bit value instead of
+  // wrapping to a negative score once a player (or an edited store) gets that far.
+  addSaturating(store, keys::kBestScore, totalScore);
+  textOn(bestScore).setText("Score: " + std::to_string(store.getInt(keys::kBestScore)));
+  addScoretoGPS();
+  wordMemoryArray.push_back(w);
+  world().scheduler().start(*this, rightAlarm());
+  textOn(rightWordtxt).setText(w + " - " + std::to_string(totalScore));
+  writeOutTheWords();
+}
+
+void WordListDictionary::writeOutTheWords() {
+  engine::Store& store = world().store();
+  std::string shown = " ";
+  // The label is reached for at the first entry, after that entry is stored, and set once at
+  // the end with the whole list: the same outcome as refreshing it after every entry, without
+  // copying the growing text once per entry. An empty list leaves the label alone.
+  engine::Text* label = nullptr;
+  for (std::size_t i = 0; i < wordMemoryArray.size(); ++i) {
+    const std::string& e = wordMemoryArray[i];
+    if (!e.empty()) {
+      shown += e;
+      shown += ',';
+    }
+    store.setText(keys::wordz(i), e);
+    if (label == nullptr) label = &textOn(listofWords);
+  }
+  if (label != nullptr) label->setText(shown + " ");
+  // The list only grows by one entry per new word, so its size fits the stored count; the
+  // clamp keeps a pathological size from wrapping it.
+  constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+  store.setInt(keys::kNumberOfWords,
+               static_cast<std::int32_t>(std::min(wordMemoryArray.size(), kMax)));
+}
+
+void WordListDictionary::ResetTheWords() {
+  engine::Store& store = world().store();
+  const std::int32_t count = store.getInt(keys::kNumberOfWords);
+  for (std::int32_t i = 0; i < count; ++i) {
+    store.setText(keys::wordz(static_cast<std::size_t>(i)), "");
+  }
+}
+
+void WordListDictionary::addScoretoGPS() {
+  engine::GameServices& games = world().services().games;
+  if (!games.isSignedIn()) return;
+  const std::int64_t score = world().store().getInt(keys::kBestScore);
+  games.reportScore(score, leaderboard, [](bool) {});
+}
+
+engine::Sequence WordListDictionary::rightAlarm() {
+  right->setActive(true);
+  co_await engine::waitSeconds(kFeedbackSeconds);
+  right->setActive(false);
+}
+
+engine::Sequence WordListDictionary::wrongAlarm() {
+  wrong->setActive(true);
+  co_await engine::waitSeconds(kFeedbackSeconds);
+  wrong->setActive(false);
+}
+
+void WordListDictionary::reflect(engine::Reflector& r) {
+  r.field("wordToCheck", wordToCheck);
+  r.field("totalScore", totalScore);
+  r.field("colorKick", colorKick);
+  r.field("createtheword", createtheword);
+  r.field("listofWords", listofWords);
+  r.field("rightWordtxt", rightWordtxt);
+  r.field("right", right);
+  r.field("wrong", wrong);
+  r.field("bestScore", bestScore);
+  r.field("rightWord", rightWord);
+  r.field("wrongWord", wrongWord);
+  r.field("black", black);
+  r.operation("check", [this] { check(); });
+  r.operation("createWord", [this] { createWord(); });
+  r.operation("writeOutTheWords", [this] { writeOutTheWords(); });
+  r.operation("ResetTheWords", [this] { ResetTheWords(); });
+  r.operation("addScoretoGPS", [this] { addScoretoGPS(); });
+}
+
+}  // namespace game

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+#include "engine/core/sequence.h"
+#include "game/words/word_list.h"
+
+namespace game {
+
+// The word judging: owns the word list, judges submitted words against it, scores new ones
+// into the cumulative score, keeps the player's found-word list in memory and in the store,
+// shows the outcome on its labels, markers and sounds, and reports the cumulative score to
+// the leaderboard.
+//
+// Callers assign the lower-cased word to `wordToCheck` and call check(); the outcome stays in
+// `colorKick` (1 valid, 0 invalid). The object carrying it needs an engine::AudioSource, and
+// every reference below must be set in the scene; a missing one ends the step that reaches
+// for it with the engine's fault report.
+class WordListDictionary : public engine::Cloneable<WordListDictionary> {
+ public:
+  static constexpr std::string_view kTypeName = "WordListDictionary";
+
+  WordListDictionary();
+
+  // --- fields, in the class's declaration order -----------------------------------------
+  // The word the next check() judges.
+  std::string wordToCheck;
+
+ private:
+  // The word list, in file order; built by the load step.
+  WordList wordArray;
+  // The found words in the order found; may hold empty entries left by ResetTheWords().
+  std::vector<std::string> wordMemoryArray;
+  // The "dictionary" text once loaded, nothing when it could not be. Used only during the
+  // load step (the word list keeps its own copy of the text).
+  std::optional<std::string_view> MytextAsset;
+
+ public:
+  // Points of the last new valid word.
+  std::int32_t totalScore = 0;
+  // 1 after a valid word, 0 after an invalid one.
+  std::int32_t colorKick = 0;
+  // Objects carrying an engine::Text: the word-entry text (source of createWord(), cleared
+  // after an invalid word), the found-words label, the result label.
+  engine::Ref createtheword;
+  engine::Ref listofWords;
+  engine::Ref rightWordtxt;
+  // Markers shown for one second after a valid / an invalid word.
+  engine::Ref right;
+  engine::Ref wrong;
+  // Object carrying the score label's engine::Text.
+  engine::Ref bestScore;
+  // Clip names, played once through this object's audio source.
+  std::string rightWord;
+  std::string wrongWord;
+  // The dark cover put up before an interstitial advertisement.
+  engine::Ref black;
+  // The advertising counter: one value for the whole process, surviving scene loads.
+  static inline std::int32_t adNumber = 0;
+
+ private:
+  // The leaderboard that receives the cumulative score; fixed at construction.
+  std::string leaderboard;
+
+ public:
+  // --- steps ------------------------------------------------------------------------------
+  // Load step: builds the word list from the "dictionary" text resource, then restores the
+  // found-word list from the store. Without the resource it logs one line and stops: every
+  // word is then invalid and the found-word list stays empty (the store is not touched).
+  void onLoad() override;
+  // Scene-start step: the score label shows the cumulative score as a bare number.
+  void onStart() override;
+
+  // --- operations -------------------------------------------------------------------------
+  // wordToCheck := the word-entry text, unchanged (no case folding, no trimming).
+  void createWord();
+  // Judges wordToCheck (see the .cpp for the exact order of effects).
+  void check();
+  // Stores every found-word entry and their count, and shows the non-empty ones.
+  void writeOutTheWords();
+  // Blanks the stored found-word entries; the count, the in-memory list and the labels stay.
+  void ResetTheWords();
+  // Reports the cumulative score to the leaderboard when the player is signed in.
+  void addScoretoGPS();
+
+  void reflect(engine::Reflector& r) override;
+
+  // --- read-only views, for scenario dumps and tests --------------------------------------
+  const WordList& words() const { return wordArray; }
+  const std::vector<std::string>& foundWords() const { return wordMemoryArray; }
+  bool wordListLoaded() const { return MytextAsset.has_value(); }
+  const std::string& leaderboardId() const { return leaderboard; }
+
+ private:
+  bool checkWord(std::string_view word) const;
+  engine::Sequence rightAlarm();
+  engine::Sequence wrongAlarm();
+};
+
+}  // namespace game

@@ -1,0 +1,581 @@
+#include "game/words/word_list_dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_source.h"
+#include "engine/ui/text.h"
+#include "game/register.h"
+#include "game/settings.h"
+#include "game/state/keys.h"
+#include "tests/support/test_world.h"
+
+namespace {
+
+using engine::Object;
+using game::WordListDictionary;
+namespace keys = game::keys;
+using Words = std::vector<std::string>;
+
+constexpr const char* kDictionary = "cat\ndog\nhouse\nelephant\nabcdefg\nice cream\n";
+constexpr const char* kRightClip = "right-word";
+constexpr const char* kWrongClip = "wrong-word";
+
+// The judging as the play scene holds it: the behaviour and its audio source on one object,
+// three labels and the word-entry text, two markers that start hidden, the score label and
+// the cover.
+constexpr const char* kScene = R"({
+  "objects": [
+    {"name": "Entry", "components": [{"type": "Text"}]},
+    {"name": "Found", "components": [{"type": "Text"}]},
+    {"name": "Result", "components": [{"type": "Text"}]},
+    {"name": "Score", "components": [{"type": "Text"}]},
+    {"name": "Right", "active": false},
+    {"name": "Wrong", "active": false},
+    {"name": "Cover", "tag": "black", "active": false},
+    {"name": "Machine", "tag": "Machine", "components": [
+      {"type": "AudioSource"},
+      {"type": "WordListDictionary", "createtheword": "Entry", "listofWords": "Found",
+       "rightWordtxt": "Result", "right": "Right", "wrong": "Wrong", "bestScore": "Score",
+       "rightWord": "right-word", "wrongWord": "wrong-word", "black": "Cover"}]}
+  ]
+})";
+
+// One judging rig on a fresh world. Set up the store and the resources first, then build()
+// (objects made in code) or loadScene() (the scene file above; call again for a scene load).
+struct Rig {
+  testing_support::TestWorld t;
+  Object* entry = nullptr;
+  Object* found = nullptr;
+  Object* result = nullptr;
+  Object* score = nullptr;
+  Object* rightMarker = nullptr;
+  Object* wrongMarker = nullptr;
+  Object* cover = nullptr;
+  Object* machine = nullptr;
+  WordListDictionary* dict = nullptr;
+
+  explicit Rig(std::optional<std::string> dictionary = kDictionary) {
+    WordListDictionary::adNumber = 0;
+    if (dictionary) t.resources.put("dictionary", *dictionary);
+  }
+
+  void build() {
+    engine::World& w = t.w();
+    auto label = [&](const char* name) {
+      Object& o = w.createObject(name);
+      o.add<engine::Text>();
+      return &o;
+    };
+    entry = label("Entry");
+    found = label("Found");
+    result = label("Result");
+    score = label("Score");
+    rightMarker = &w.createObject("Right");
+    rightMarker->setActive(false);
+    wrongMarker = &w.createObject("Wrong");
+    wrongMarker->setActive(false);
+    cover = &w.createObject("Cover");
+    cover->setActive(false);
+    machine = &w.createObject("Machine");
+    machine->add<engine::AudioSource>();
+    dict = &machine->add<WordListDictionary>();
+    dict->createtheword = entry;
+    dict->listofWords = found;
+    dict->rightWordtxt = result;
+    dict->right = rightMarker;
+    dict->wrong = wrongMarker;
+    dict->bestScore = score;
+    dict->rightWord = kRightClip;
+    dict->wrongWord = kWrongClip;
+    dict->black = cover;
+    for (Object* o : w.roots()) w.awaken(*o);
+    t.frame();
+  }
+
+  void loadScene() {
+    if (!t.registry.has(WordListDictionary::kTypeName)) {
+      game::registerGame(t.registry);
+      t.resources.put("scenes/Judge.json", kScene);
+    }
+    t.w().loadSceneNow("Judge");
+    t.frame();
+    engine::World& w = t.w();
+    entry = w.findByName("Entry");
+    found = w.findByName("Found");
+    result = w.findByName("Result");
+    score = w.findByName("Score");
+    rightMarker = w.findByName("Right");
+    wrongMarker = w.findByName("Wrong");
+    cover = w.findByName("Cover");
+    machine = w.findByName("Machine");
+    dict = &machine->require<WordListDictionary>();
+  }
+
+  void judge(std::string word) {
+    dict->wordToCheck = std::move(word);
+    dict->check();
+  }
+
+  static std::string textOf(const Object* o) { return o->require<engine::Text>().getText(); }
+  static void setText(Object* o, std::string text) {
+    o->require<engine::Text>().setText(std::move(text));
+  }
+
+  std::int32_t best() { return t.store.getInt(keys::kBestScore); }
+  // The found words as the store holds them: "numberOfWords" entries.
+  Words stored() {
+    Words out;
+    for (std::int32_t i = 0; i < t.store.getInt(keys::kNumberOfWords); ++i)
+      out.push_back(t.store.getText(keys::wordz(static_cast<std::size_t>(i))));
+    return out;
+  }
+  // Clip names played since the last call, each checked to be a one-shot on this object's
+  // source at volume 1.
+  Words sounds() {
+    Words out;
+    for (const engine::SoundEvent& s : t.w().audio().history()) {
+      EXPECT_FALSE(s.positional) << s.clip;
+      EXPECT_FLOAT_EQ(s.volume, 1) << s.clip;
+      out.push_back(s.clip);
+    }
+    t.w().audio().clearHistory();
+    return out;
+  }
+  std::size_t logLinesWith(std::string_view needle) const {
+    return static_cast<std::size_t>(std::count_if(
+        t.log.lines().begin(), t.log.lines().end(),
+        [&](const std::string& line) { return line.find(needle) != std::string::npos; }));
+  }
+};
+
+// A marker that has just been shown stays up for exactly one second of game time. The clock
+// advances in 1/60 s frames.
+void expectShownForOneSecond(Rig& rig, Object* marker) {
+  ASSERT_TRUE(marker->activeSelf()) << "the marker shows within the judging call";
+  rig.t.frames(59);
+  EXPECT_TRUE(marker->activeSelf()) << "hidden before its second was up";
+  rig.t.frame();
+  EXPECT_FALSE(marker->activeSelf()) << "still shown after its second";
+}
+
+// ---- valid words ------------------------------------------------------------------------
+
+TEST(WordJudging, FirstValidWordOnAFreshStore) {
+  Rig rig;
+  rig.build();
+  Rig::setText(rig.entry, "CAT");
+  Rig::setText(rig.result, "before");
+  ASSERT_EQ(Rig::textOf(rig.score), "0") << "scene start shows the bare cumulative score";
+
+  rig.judge("cat");
+
+  EXPECT_EQ(rig.dict->colorKick, 1);
+  EXPECT_EQ(rig.dict->totalScore, 30);
+  EXPECT_EQ(rig.best(), 30);
+  EXPECT_EQ(Rig::textOf(rig.score), "Score: 30");
+  EXPECT_EQ(Rig::textOf(rig.result), "cat - 30");
+  EXPECT_EQ(Rig::textOf(rig.found), " cat, ");
+  EXPECT_EQ(Rig::textOf(rig.entry), "CAT") << "only an invalid word clears the entry";
+  EXPECT_EQ(rig.stored(), Words{"cat"});
+  EXPECT_EQ(rig.dict->foundWords(), Words{"cat"});
+  EXPECT_EQ(rig.sounds(), Words{kRightClip});
+  EXPECT_FALSE(rig.wrongMarker->activeSelf());
+  EXPECT_FALSE(rig.cover->activeSelf());
+  expectShownForOneSecond(rig, rig.rightMarker);
+}
+
+TEST(WordJudging, AlreadyFoundWordGetsTheNoticeAndNoPoints) {
+  Rig rig;
+  rig.build();
+  rig.judge("cat");
+  rig.judge("dog");
+  rig.sounds();
+  rig.t.frames(60);
+  Rig::setText(rig.found, "stale");
+  rig.t.store.setText(keys::wordz(0), "stale");
+
+  rig.judge("cat");
+
+  EXPECT_EQ(Rig::textOf(rig.result), "You already have this word");
+  EXPECT_EQ(rig.best(), 60);
+  EXPECT_EQ(rig.dict->totalScore, 30) << "keeps the points of the last new word (dog)";
+  EXPECT_EQ(Rig::textOf(rig.score), "Score: 60");
+  EXPECT_EQ(rig.dict->colorKick, 1);
+  EXPECT_EQ(rig.sounds(), Words{kRightClip});
+  EXPECT_EQ(Rig::textOf(rig.found), " cat,dog, ") << "the list is written out again";
+  EXPECT_EQ(rig.stored(), (Words{"cat", "dog"}));
+  EXPECT_EQ(rig.dict->foundWords(), (Words{"cat", "dog"}));
+  expectShownForOneSecond(rig, rig.rightMarker);
+}
+
+TEST(WordJudging, PointsAreTenPerLetterInSixteenBitUnits) {
+  struct Case {
+    const char* word;
+    std::int32_t points;
+  };
+  // "café" is five UTF-8 bytes but four letters; a character beyond U+FFFF counts twice.
+  const Case cases[] = {
+      {"cat", 30},       {"abcdefg", 70},     {"elephant", 80},
+      {"ice cream", 90}, {"caf\xC3\xA9", 40}, {"a\xF0\x9F\x98\x80", 30},
+  };
+  Rig rig("cat\nabcdefg\nelephant\nice cream\ncaf\xC3\xA9\na\xF0\x9F\x98\x80\n");
+  rig.build();
+  std::int32_t sum = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    rig.judge(c.word);
+    sum += c.points;
+    EXPECT_EQ(rig.dict->totalScore, c.points);
+    EXPECT_EQ(Rig::textOf(rig.result), std::string(c.word) + " - " + std::to_string(c.points));
+    EXPECT_EQ(rig.best(), sum);
+  }
+}
+
+// ---- invalid words ----------------------------------------------------------------------
+
+TEST(WordJudging, InvalidAndEmptyWordsShowTheWrongFeedbackAndClearTheEntry) {
+  // Case-sensitive and untrimmed: "Cat" and "cat " are not "cat".
+  for (const char* word : {"zebra", "", "Cat", "cat ", "ice"}) {
+    SCOPED_TRACE(std::string("word \"") + word + "\"");
+    Rig rig;
+    rig.t.store.setInt(keys::kBestScore, 50);
+    rig.build();
+    rig.judge("dog");  // colorKick 1, result and found labels filled
+    rig.t.frames(60);
+    rig.sounds();
+    Rig::setText(rig.entry, "typed");
+
+    rig.judge(word);
+
+    EXPECT_EQ(rig.dict->colorKick, 0);
+    EXPECT_EQ(rig.sounds(), Words{kWrongClip});
+    EXPECT_EQ(Rig::textOf(rig.score), "Score: 80");
+    EXPECT_EQ(Rig::textOf(rig.entry), "");
+    EXPECT_EQ(Rig::textOf(rig.result), "dog - 30") << "the result label keeps its text";
+    EXPECT_EQ(Rig::textOf(rig.found), " dog, ");
+    EXPECT_EQ(rig.best(), 80);
+    EXPECT_EQ(rig.stored(), Words{"dog"});
+    EXPECT_EQ(rig.dict->foundWords(), Words{"dog"});
+    EXPECT_EQ(rig.dict->totalScore, 30);
+    EXPECT_FALSE(rig.rightMarker->activeSelf());
+    expectShownForOneSecond(rig, rig.wrongMarker);
+  }
+}
+
+TEST(WordJudging, ScoreLabelIsBareAtSceneStartAndPrefixedAfterAJudgementThatScores) {
+  Rig rig;
+  rig.t.store.setInt(keys::kBestScore, 120);
+  rig.t.store.setInt(keys::kNumberOfWords, 1);
+  rig.t.store.setText(keys::wordz(0), "cat");
+  rig.build();
+  EXPECT_EQ(Rig::textOf(rig.score), "120");
+  rig.judge("cat");
+  EXPECT_EQ(Rig::textOf(rig.score), "120") << "an already-found word keeps the bare form";
+  rig.judge("xyz");
+  EXPECT_EQ(Rig::textOf(rig.score), "Score: 120");
+  rig.judge("cat");
+  EXPECT_EQ(Rig::textOf(rig.score), "Score: 120") << "and keeps the prefixed one too";
+  rig.judge("dog");
+  EXPECT_EQ(Rig::textOf(rig.score), "Score: 150");
+}
+
+TEST(WordJudging, CreateWordTakesTheEntryTextUnchanged) {
+  Rig rig;
+  rig.build();
+  Rig::setText(rig.entry, " Dog");
+  ASSERT_TRUE(engine::invokeOperation(*rig.machine, "createWord"));
+  EXPECT_EQ(rig.dict->wordToCheck, " Dog");
+  ASSERT_TRUE(engine::invokeOperation(*rig.machine, "check"));
+  EXPECT_EQ(rig.dict->colorKick, 0) << "the lower-case list does not hold \" Dog\"";
+  Rig::setText(rig.entry, "dog");
+  rig.dict->createWord();
+  rig.dict->check();
+  EXPECT_EQ(rig.dict->colorKick, 1);
+}
+
+// ---- the found-word list ----------------------------------------------------------------
+
+TEST(WordJudging, RestoreKeepsGapsAndReadsOnlyTheCountedEntries) {
+  Rig rig;
+  rig.t.store.setInt(keys::kNumberOfWords, 3);
+  rig.t.store.setText(keys::wordz(0), "cat");
+  rig.t.store.setText(keys::wordz(2), "dog");
+  rig.t.store.setText(keys::wordz(3), "house");  // beyond the count: not part of the list
+  rig.build();
+  EXPECT_EQ(rig.dict->foundWords(), (Words{"cat", "", "dog"}));
+  EXPECT_EQ(Rig::textOf(rig.found), "") << "the found-words label waits for a valid word";
+
+  rig.judge("dog");
+  EXPECT_EQ(Rig::textOf(rig.result), "You already have this word");
+  rig.judge("house");
+  EXPECT_EQ(Rig::textOf(rig.result), "house - 50");
+  EXPECT_EQ(Rig::textOf(rig.found), " cat,dog,house, ") << "empty entries are never shown";
+  EXPECT_EQ(rig.stored(), (Words{"cat", "", "dog", "house"}));
+}
+
+TEST(WordJudging, ResetTheWordsIsUndoneByTheNextValidWordInTheSameScene) {
+  Rig rig;
+  rig.build();
+  rig.judge("cat");
+  rig.judge("dog");
+  ASSERT_TRUE(engine::invokeOperation(*rig.machine, "ResetTheWords"));
+  EXPECT_EQ(rig.stored(), (Words{"", ""}));
+  EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), 2);
+  EXPECT_EQ(Rig::textOf(rig.found), " cat,dog, ");
+  EXPECT_EQ(rig.best(), 60);
+
+  rig.judge("house");
+  EXPECT_EQ(rig.stored(), (Words{"cat", "dog", "house"}));
+  EXPECT_EQ(Rig::textOf(rig.found), " cat,dog,house, ");
+}
+
+TEST(WordJudging, ResetTheWordsThenASceneLoadLetsEarlierWordsScoreAgain) {
+  Rig rig;
+  rig.loadScene();
+  rig.judge("cat");
+  rig.judge("dog");
+  rig.dict->ResetTheWords();
+
+  rig.loadScene();
+  EXPECT_EQ(rig.dict->foundWords(), (Words{"", ""}));
+  EXPECT_EQ(Rig::textOf(rig.score), "60");
+  rig.judge("cat");
+  EXPECT_EQ(Rig::textOf(rig.result), "cat - 30");
+  EXPECT_EQ(rig.best(), 90);
+  EXPECT_EQ(Rig::textOf(rig.found), " cat, ");
+  EXPECT_EQ(rig.stored(), (Words{"", "", "cat"}));
+  EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), 3);
+}
+
+TEST(WordJudging, ASceneLoadRestoresTheFoundWordsItWroteOut) {
+  Rig rig;
+  rig.loadScene();
+  rig.judge("house");
+  rig.judge("cat");
+  rig.loadScene();
+  EXPECT_EQ(rig.dict->foundWords(), (Words{"house", "cat"}));
+  rig.judge("cat");
+  EXPECT_EQ(Rig::textOf(rig.result), "You already have this word");
+  EXPECT_EQ(rig.best(), 80);
+}
+
+// ---- the word list resource -------------------------------------------------------------
+
+TEST(WordJudging, EveryLineEndStyleGivesTheSameJudgements) {
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"LF", "cat\n  dog\t\n\nice cream\n"},
+      {"CR LF", "cat\r\n  dog\t\r\n\r\nice cream\r\n"},
+      {"lone CR", "cat\r  dog\t\r\rice cream"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.text);
+    rig.build();
+    ASSERT_TRUE(rig.dict->wordListLoaded());
+    ASSERT_EQ(rig.dict->words().size(), 3u);
+    for (const char* word : {"cat", "dog", "ice cream"}) {
+      rig.judge(word);
+      EXPECT_EQ(rig.dict->colorKick, 1) << word;
+    }
+    for (const char* word : {"ice", "dog\t", "cat\r", ""}) {
+      rig.judge(word);
+      EXPECT_EQ(rig.dict->colorKick, 0) << word;
+    }
+    EXPECT_EQ(Rig::textOf(rig.found), " cat,dog,ice cream, ");
+  }
+}
+
+TEST(WordJudging, MissingWordListJudgesEverythingInvalidAndLeavesTheStoredWords) {
+  Rig rig(std::nullopt);
+  rig.t.store.setInt(keys::kBestScore, 40);
+  rig.t.store.setInt(keys::kNumberOfWords, 2);
+  rig.t.store.setText(keys::wordz(0), "cat");
+  rig.t.store.setText(keys::wordz(1), "dog");
+  rig.build();
+
+  EXPECT_EQ(rig.logLinesWith("Word list \"dictionary\" could not be loaded"), 1u);
+  EXPECT_FALSE(rig.dict->wordListLoaded());
+  EXPECT_TRUE(rig.dict->foundWords().empty()) << "the found words are not restored";
+  EXPECT_EQ(Rig::textOf(rig.score), "40") << "the scene-start step still runs";
+
+  for (const char* word : {"cat", "dog", "house"}) {
+    rig.judge(word);
+    EXPECT_EQ(rig.dict->colorKick, 0) << word;
+  }
+  EXPECT_EQ(rig.sounds(), (Words{kWrongClip, kWrongClip, kWrongClip}));
+  EXPECT_EQ(rig.stored(), (Words{"cat", "dog"}));
+  EXPECT_EQ(rig.best(), 40);
+  EXPECT_EQ(rig.logLinesWith("could not be loaded"), 1u) << "judging logs nothing more";
+}
+
+TEST(WordJudging, AnEmptyWordListStillRestoresTheFoundWords) {
+  for (const char* text : {"", "\r\n \n\t\n"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    Rig rig(text);
+    rig.t.store.setInt(keys::kNumberOfWords, 1);
+    rig.t.store.setText(keys::wordz(0), "cat");
+    rig.build();
+    EXPECT_TRUE(rig.dict->wordListLoaded());
+    EXPECT_TRUE(rig.dict->words().empty());
+    EXPECT_EQ(rig.dict->foundWords(), Words{"cat"});
+    EXPECT_EQ(rig.logLinesWith("could not be loaded"), 0u);
+    rig.judge("cat");
+    EXPECT_EQ(rig.dict->colorKick, 0);
+  }
+}
+
+// ---- feedback timing --------------------------------------------------------------------
+
+TEST(WordJudging, OverlappingFeedbackHidesTheMarkerWhenTheEarliestSequenceEnds) {
+  Rig rig;
+  rig.build();
+  rig.judge("cat");
+  rig.t.frames(30);
+  rig.judge("dog");
+  ASSERT_TRUE(rig.rightMarker->activeSelf());
+  rig.t.frames(29);
+  EXPECT_TRUE(rig.rightMarker->activeSelf());
+  rig.t.frame();
+  EXPECT_FALSE(rig.rightMarker->activeSelf()) << "hidden 0.5 s after the second judgement";
+  rig.t.frames(40);
+  EXPECT_FALSE(rig.rightMarker->activeSelf());
+
+  // The two markers run independently.
+  rig.judge("house");
+  rig.t.frames(30);
+  rig.judge("nope");
+  EXPECT_TRUE(rig.rightMarker->activeSelf());
+  EXPECT_TRUE(rig.wrongMarker->activeSelf());
+  rig.t.frames(30);
+  EXPECT_FALSE(rig.rightMarker->activeSelf());
+  EXPECT_TRUE(rig.wrongMarker->activeSelf());
+  rig.t.frames(30);
+  EXPECT_FALSE(rig.wrongMarker->activeSelf());
+}
+
+TEST(WordJudging, FeedbackRunsOnScaledTime) {
+  Rig rig;
+  rig.build();
+  rig.t.w().time().setTimeScale(0);
+  rig.judge("cat");
+  rig.t.frames(300);
+  EXPECT_TRUE(rig.rightMarker->activeSelf()) << "a paused game keeps the marker up";
+  rig.t.w().time().setTimeScale(1);
+  expectShownForOneSecond(rig, rig.rightMarker);
+}
+
+TEST(WordJudging, ASceneLoadEndsTheFeedbackWithItsObject) {
+  Rig rig;
+  rig.loadScene();
+  rig.judge("cat");
+  ASSERT_TRUE(rig.rightMarker->activeSelf());
+  rig.loadScene();
+  EXPECT_FALSE(rig.rightMarker->activeSelf()) << "the new scene's marker starts hidden";
+  rig.t.frames(120);
+  EXPECT_FALSE(rig.rightMarker->activeSelf());
+  EXPECT_EQ(rig.logLinesWith("Fault"), 0u) << "no sequence outlived its object";
+}
+
+// ---- the leaderboard --------------------------------------------------------------------
+
+TEST(WordJudging, SignedOutNothingIsReportedButTheWordStillScores) {
+  Rig rig;
+  rig.build();
+  rig.judge("cat");
+  rig.t.frames(2);
+  EXPECT_TRUE(rig.t.games.scores().empty());
+  EXPECT_EQ(rig.best(), 30);
+  EXPECT_EQ(rig.stored(), Words{"cat"});
+  EXPECT_EQ(Rig::textOf(rig.result), "cat - 30");
+}
+
+TEST(WordJudging, SignedInEachNewWordReportsTheCumulativeScoreOnce) {
+  Rig rig;
+  rig.t.store.setInt(keys::kBestScore, 100);
+  rig.t.games.setSignedIn(true);
+  rig.build();
+
+  rig.judge("cat");
+  ASSERT_EQ(rig.t.games.scores().size(), 1u);
+  EXPECT_EQ(rig.t.games.scores()[0].score, 130) << "the cumulative score, not the word's points";
+  EXPECT_EQ(rig.t.games.scores()[0].leaderboard, game::settings::kLeaderboardId);
+  EXPECT_EQ(rig.dict->leaderboardId().size(), 18u);
+
+  rig.judge("cat");
+  rig.judge("zzz");
+  EXPECT_EQ(rig.t.games.scores().size(), 1u) << "no report without new points";
+  rig.judge("dog");
+  ASSERT_EQ(rig.t.games.scores().size(), 2u);
+  EXPECT_EQ(rig.t.games.scores()[1].score, 160);
+  rig.t.frames(2);  // the completions run and are ignored
+  EXPECT_EQ(rig.logLinesWith("Fault"), 0u);
+}
+
+TEST(WordJudging, CumulativeScoreSaturatesAtTheLargest32BitValue) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  Rig rig;
+  rig.t.store.setInt(keys::kBestScore, kMax - 10);
+  rig.t.games.setSignedIn(true);
+  rig.build();
+  rig.judge("cat");
+  EXPECT_EQ(rig.best(), kMax);
+  EXPECT_EQ(Rig::textOf(rig.score), "Score: 2147483647");
+  EXPECT_EQ(Rig::textOf(rig.result), "cat - 30");
+  rig.judge("elephant");
+  EXPECT_EQ(rig.best(), kMax);
+  ASSERT_EQ(rig.t.games.scores().size(), 2u);
+  EXPECT_EQ(rig.t.games.scores()[1].score, std::int64_t{kMax});
+}
+
+// ---- faults of the scene's setup --------------------------------------------------------
+
+TEST(WordJudging, AMissingLabelEndsTheJudgementWhereItIsReachedFor) {
+  Rig rig;
+  rig.build();
+  rig.dict->listofWords = engine::Ref();
+  ASSERT_TRUE(engine::invokeOperation(*rig.machine, "check"));  // wordToCheck is empty
+  EXPECT_EQ(rig.dict->colorKick, 0) << "an invalid word never reaches the found-words label";
+
+  rig.dict->wordToCheck = "cat";
+  ASSERT_TRUE(engine::invokeOperation(*rig.machine, "check"));
+  EXPECT_EQ(rig.logLinesWith("Fault in \"Machine\" (WordListDictionary, operation check)"), 1u);
+  // Everything up to the second write-out is done; it stores the entry and then fails at
+  // the label, so the count is not written.
+  EXPECT_EQ(rig.best(), 30);
+  EXPECT_EQ(Rig::textOf(rig.result), "cat - 30");
+  EXPECT_TRUE(rig.rightMarker->activeSelf());
+  EXPECT_EQ(rig.t.store.getText(keys::wordz(0)), "cat");
+  EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), 0);
+}
+
+TEST(WordJudging, SceneFilesNameEveryFieldAndOperation) {
+  Rig rig;
+  rig.loadScene();
+  EXPECT_EQ(rig.dict->createtheword.get(), rig.entry);
+  EXPECT_EQ(rig.dict->listofWords.get(), rig.found);
+  EXPECT_EQ(rig.dict->rightWordtxt.get(), rig.result);
+  EXPECT_EQ(rig.dict->right.get(), rig.rightMarker);
+  EXPECT_EQ(rig.dict->wrong.get(), rig.wrongMarker);
+  EXPECT_EQ(rig.dict->bestScore.get(), rig.score);
+  EXPECT_EQ(rig.dict->black.get(), rig.cover);
+  EXPECT_EQ(rig.dict->rightWord, kRightClip);
+  EXPECT_EQ(rig.dict->wrongWord, kWrongClip);
+  for (const char* op :
+       {"check", "createWord", "writeOutTheWords", "ResetTheWords", "addScoretoGPS"}) {
+    EXPECT_TRUE(engine::invokeOperation(*rig.machine, op)) << op;
+  }
+  EXPECT_FALSE(engine::invokeOperation(*rig.machine, "adCheck"));
+}
+
+}  // namespace
