@@ -23,40 +23,81 @@ struct RaycastHit {
 
 // Rigid bodies, colliders, trigger entries and ray casts, on a fixed step of 0.02 s of scaled
 // game time.
+//
+// What takes part: every live, active, non-template object's collider (the first Collider
+// component of an object; one per object) and body. A body moves its own object in world
+// space, independently of bodies on its parents; a collider without a body stays where code
+// puts it. Every pair is tested against every other: fine for the few dozen colliders of a
+// scene, not for thousands.
+//
+// One step: bodies integrate (gravity, then position by the step's mean velocity, which is
+// exact under constant gravity); overlapping solid pairs with at least one non-kinematic body
+// are pushed apart and bounce; then the trigger pairs are tested. A pair is new when it
+// touches in this step and did not touch at the end of the last one, and at least one side
+// is a trigger (either side may be a collider moved by code, with or without a body). After
+// the step the new pairs are delivered through World::dispatchTriggerEnter, earliest along
+// any sweep first, ties (and pairs found at the step's end positions) in creation order of
+// the lower object, then the higher one. Each delivery checks again that both objects exist
+// and are active and that one side is still a trigger, since an earlier handler may have
+// changed that.
 class Physics {
  public:
   static constexpr double kStep = 0.02;
   static constexpr int kMaxStepsPerFrame = 8;
   static constexpr float kGravity = -9.81f;
+  // Contacts slower than this (m/s) come to rest instead of bouncing, so that a body lying on
+  // a floor does not jitter.
+  static constexpr float kRestingSpeed = 0.5f;
 
   explicit Physics(World& world) : world_(world) {}
 
-  // Runs one step per whole kStep of accumulated game time. Trigger entries found in a step
-  // are delivered (World::dispatchTriggerEnter) after that step.
+  // Runs one step per whole kStep of accumulated game time, at most kMaxStepsPerFrame (time
+  // beyond that is dropped rather than carried into ever longer catch-ups). A frame with no
+  // game time (time scale 0) runs nothing and drops the pending sweeps: what code moves
+  // while time stands still jumps, and only where it ends up counts.
   void update(double scaledDelta);
+  // One step, with its trigger entries delivered at its end.
   void step();
 
-  // Moves an object's collider from where it is to `to`, touching every trigger on the way,
-  // in order along the path, at the next step. A plain setPosition jumps instead.
+  // Moves an object to `to` at once and remembers the move: at the next step its collider
+  // counts as touching every trigger it crossed on the way, in order along the path, even
+  // those it has left again. Several sweeps before one step chain into one path. A plain
+  // setPosition jumps instead: only where the collider ends up counts.
   void sweepTo(Object& object, Vec3 to);
 
   // Every collider the segment from `origin` along `direction` crosses within
-  // `maxDistance`, nearest first. Triggers are hit; the ignore-ray-cast layer is skipped.
+  // `maxDistance`, nearest first (ties in creation order). Triggers are hit; the
+  // ignore-ray-cast layer is skipped; a ray that starts inside a shape hits it at distance 0,
+  // at the origin. A zero direction hits nothing.
   std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 direction, float maxDistance) const;
 
-  // Forgets what it knew of an object that is going away.
+  // True when the two objects' colliders touched at the end of the last step and at least
+  // one of them was a trigger.
+  bool touching(ObjectId a, ObjectId b) const;
+
+  // Forgets what it knew of an object that is going away: its pairs and its pending sweeps.
   void forget(ObjectId object);
 
  private:
-  World& world_;
-  double accumulator_ = 0;
   struct Sweep {
     ObjectId object;
     Vec3 from;
     Vec3 to;
   };
+  struct NewPair {
+    double along;  // fraction of the sweep at first touch; 1 for end positions
+    std::pair<ObjectId, ObjectId> ids;
+  };
+
+  void integrate();
+  void resolveContacts();
+  std::vector<NewPair> findNewPairs();
+  void deliver(const std::vector<NewPair>& pairs);
+
+  World& world_;
+  double accumulator_ = 0;
   std::vector<Sweep> sweeps_;
-  std::set<std::pair<ObjectId, ObjectId>> overlapping_;  // pairs touching at the last step
+  std::set<std::pair<ObjectId, ObjectId>> overlapping_;  // (lower, higher) id, last step's end
 };
 
 }  // namespace engine
