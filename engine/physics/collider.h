@@ -7,8 +7,11 @@
 
 namespace engine {
 
-// A sphere or a box (axis-aligned in world space, scaled by the object's scale) around the
-// object's position plus `center`. A trigger reports entries and does not push back.
+// A sphere or a box around `center`, a point in the object's own space (so it turns and
+// scales with the object). The radius scales by the largest component of the object's
+// scale, the box size by each component; a box stays aligned with the world axes whatever
+// the object's rotation. A trigger reports entries and does not push back. One collider per
+// object takes part: the first.
 class Collider : public Cloneable<Collider, Component> {
  public:
   static constexpr std::string_view kTypeName = "Collider";
