@@ -38,6 +38,8 @@ class HouseAds : public AdPlugin {
   void unsubscribeAll(const void* owner) override;
   bool interstitialShowing() const override { return showing_ != 0; }
 
+  void setFailToLoad(bool fail) { options_.failToLoad = fail; }
+
   // Real time passes for the plugin even while the game stands still.
   void tick(double realDelta);
 

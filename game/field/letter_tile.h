@@ -20,6 +20,9 @@ namespace game {
 // `letter` and `letter1` are this behaviour with the 26-letter and the 8-letter draw.
 class LetterTile : public engine::Behaviour {
  public:
+  // For fault messages about "a tile of either kind".
+  static constexpr std::string_view kTypeName = "letter tile";
+
   // "a" means no letter has been chosen yet: the tile draws one when it starts.
   std::string letter = "a";
   std::vector<std::string> LetterBox;  // textures, A at 0 to Z at 25

@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/text.h"
 #include "game/settings.h"
+#include "game/services/test_gpg_menu.h"
 #include "game/state/keys.h"
 
 namespace game {
@@ -165,6 +166,14 @@ engine::Sequence WordListDictionary::wrongAlarm() {
   wrong->setActive(false);
 }
 
+void WordListDictionary::adCheck() {
+  adNumber = adNumber + 1;
+  if (adNumber < 7) return;
+  black->setActive(true);
+  world().requireWithTag("interstitial").require<testGPGMenu>().showInterstitial();
+  adNumber = 0;
+}
+
 void WordListDictionary::reflect(engine::Reflector& r) {
   r.field("wordToCheck", wordToCheck);
   r.field("totalScore", totalScore);
@@ -183,6 +192,7 @@ void WordListDictionary::reflect(engine::Reflector& r) {
   r.operation("writeOutTheWords", [this] { writeOutTheWords(); });
   r.operation("ResetTheWords", [this] { ResetTheWords(); });
   r.operation("addScoretoGPS", [this] { addScoretoGPS(); });
+  r.operation("adCheck", [this] { adCheck(); });
 }
 
 }  // namespace game

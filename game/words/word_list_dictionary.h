@@ -88,6 +88,9 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
   void ResetTheWords();
   // Reports the cumulative score to the leaderboard when the player is signed in.
   void addScoretoGPS();
+  // The advertising counter: every seventh call puts up the cover and asks for an
+  // interstitial. Bound to controls so that a player's action counts.
+  void adCheck();
 
   void reflect(engine::Reflector& r) override;
 

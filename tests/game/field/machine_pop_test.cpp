@@ -1,0 +1,240 @@
+#include "game/field/machine_pop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+
+#include "engine/physics/body.h"
+#include "game/field/letter_tile.h"
+#include "game/state/keys.h"
+#include "tests/game/field/field_fixture.h"
+
+namespace {
+
+using field_test::FieldTest;
+namespace keys = game::keys;
+
+TEST_F(FieldTest, FreshStoreMenuStateWritesDefaultsAndLaunchesNothing) {
+  load();
+  EXPECT_EQ(stored(keys::kBox), 100);
+  EXPECT_EQ(stored(keys::kCoins), 10);
+  EXPECT_EQ(stored(keys::kFirstTime), 1);
+  EXPECT_EQ(label("Canvas/Hud/Coins"), "Coins: 10");
+  EXPECT_EQ(label("Canvas/PausePanel/Coins"), "Coins: 10");
+  EXPECT_EQ(label("Canvas/PlayMenu/Score"), "Your Score: 0");
+  EXPECT_EQ(label("Canvas/PlayMenu/Boxes"), "Boxes: 100");
+  EXPECT_TRUE(obj("Canvas/PlayMenu").activeSelf());
+  EXPECT_FALSE(obj("Canvas/Boxestext").activeSelf());
+  t.runFor(13);
+  EXPECT_TRUE(t.w().findAllWithTag("letter").empty());
+}
+
+TEST_F(FieldTest, LaterStartsDoNotWriteDefaultsAgain) {
+  t.store.setInt(keys::kFirstTime, 1);
+  t.store.setInt(keys::kBox, 5);
+  load();
+  EXPECT_EQ(stored(keys::kBox), 5);
+  EXPECT_EQ(stored(keys::kCoins), 0);
+}
+
+TEST_F(FieldTest, LaunchScheduleSlotsAndTemplates) {
+  game::MachinePop::playNow = 1;
+  load();
+  EXPECT_FALSE(obj("Canvas/PlayMenu").activeSelf());
+  EXPECT_TRUE(obj("Canvas/Boxestext").activeSelf());
+  struct Launch {
+    int frame;
+    engine::ObjectId id;
+    std::size_t slot;
+    bool twoTable;
+  };
+  std::vector<Launch> launches;
+  std::vector<engine::ObjectId> seen(3, 0);
+  const int startFrame = static_cast<int>(t.w().time().frameCount());
+  for (int f = 0; f < 12 * 60 + 2; ++f) {
+    t.frame();
+    const auto& slots = machine().Letterz;
+    for (std::size_t s = 0; s < 3; ++s) {
+      if (slots[s].id() != seen[s]) {
+        seen[s] = slots[s].id();
+        engine::Object* tile = slots[s].get();
+        ASSERT_NE(tile, nullptr);
+        launches.push_back({static_cast<int>(t.w().time().frameCount()) - startFrame, tile->id(),
+                            s, tile->get<game::letter1>() != nullptr});
+      }
+    }
+  }
+  // Two launches in one frame come in creation order.
+  std::sort(launches.begin(), launches.end(),
+            [](const Launch& a, const Launch& b) { return a.id < b.id; });
+  // The clock starts at the first frame of the scene: launches at 3, 4, 6, 8, 9, 12 s.
+  const int expectedSeconds[] = {3, 4, 6, 8, 9, 12, 12};
+  const bool expectedTwo[] = {false, true, false, true, false, false, true};
+  ASSERT_EQ(launches.size(), 7u);
+  for (std::size_t i = 0; i < launches.size(); ++i) {
+    EXPECT_NEAR(launches[i].frame / 60.0, expectedSeconds[i], 1.5 / 60) << "launch " << i;
+    EXPECT_EQ(launches[i].slot, i % 3) << "launch " << i;
+    EXPECT_EQ(launches[i].twoTable, expectedTwo[i]) << "launch " << i;
+  }
+}
+
+TEST_F(FieldTest, LaunchPositionAndPushBySide) {
+  struct Case {
+    std::int32_t side;
+    std::int32_t pushDraw;  // what the random source gives for the push
+    std::int32_t push;
+  };
+  const Case cases[] = {{6, -7, -7}, {3, -3, -3}, {-7, 2, 2}, {-3, 6, 6}, {2, 99, 0}, {-2, 99, 0}};
+  for (const Case& c : cases) {
+    game::MachinePop::playNow = 0;
+    load();
+    t.random.pushInt(c.side);
+    if (c.push != 0) t.random.pushInt(c.pushDraw);
+    machine().Pop();
+    engine::Object& tile = *machine().Letterz[0];
+    EXPECT_EQ(tile.position(), (engine::Vec3{static_cast<float>(c.side), -10, 0})) << c.side;
+    EXPECT_EQ(tile.parent(), &obj("Letters"));
+    EXPECT_EQ(machine().randomSideForce, c.push) << c.side;
+    const engine::Vec3 v = tile.require<engine::Body>().velocity;
+    EXPECT_EQ(v, (engine::Vec3{static_cast<float>(c.push), 17, 0})) << "mass 1";
+    EXPECT_EQ(machine().letteradder, 1);
+  }
+}
+
+TEST_F(FieldTest, PopTwoDecidesItsPushBySide2Only) {
+  load();
+  machine().randomSide = 6;
+  t.random.pushInt(-5);  // side of PopTwo: left
+  t.random.pushInt(4);   // its push
+  machine().PopTwo();
+  EXPECT_EQ(machine().randomSide2, -5);
+  EXPECT_EQ(machine().randomSideForce2, 4);
+  EXPECT_EQ(machine().randomSide, 6);
+  EXPECT_EQ(machine().randomSideForce, 0);
+}
+
+TEST_F(FieldTest, BoxCheckEndsPlayOnlyAtExactlyZero) {
+  game::MachinePop::playNow = 1;
+  t.store.setInt(keys::kFirstTime, 1);
+  t.store.setInt(keys::kBox, 2);
+  load();
+  machine().Pop();
+  t.frame();  // the tile starts, pays and checks
+  EXPECT_EQ(stored(keys::kBox), 1);
+  EXPECT_EQ(label("Canvas/Boxestext/BoxesLeft"), "Boxes: 1");
+  EXPECT_EQ(game::MachinePop::playNow, 1);
+  machine().Pop();
+  t.frame();
+  EXPECT_EQ(stored(keys::kBox), 0);
+  EXPECT_EQ(game::MachinePop::playNow, 0);
+  EXPECT_TRUE(t.w().sceneLoadPending());
+  t.frame();
+  EXPECT_TRUE(obj("Canvas/PlayMenu").activeSelf()) << "the scene reloads into its menu";
+}
+
+TEST_F(FieldTest, NegativeBoxesLeavePlayRunning) {
+  game::MachinePop::playNow = 1;
+  t.store.setInt(keys::kFirstTime, 1);
+  t.store.setInt(keys::kBox, 0);
+  load();
+  machine().Pop();
+  t.frame();
+  EXPECT_EQ(stored(keys::kBox), -1);
+  EXPECT_EQ(label("Canvas/Boxestext/BoxesLeft"), "Boxes: -1");
+  EXPECT_EQ(game::MachinePop::playNow, 1);
+}
+
+TEST_F(FieldTest, WordifyLowerCasesJudgesAndClearsTheLabel) {
+  load();
+  obj("Canvas/Hud/Word").require<engine::Text>().setText("CAT");
+  machine().wordify();
+  EXPECT_EQ(label("Canvas/Hud/Word"), "");
+  EXPECT_EQ(obj("Machine").require<game::WordListDictionary>().wordToCheck, "cat");
+  EXPECT_EQ(stored(keys::kBestScore), 30);
+  machine().wordify();
+  EXPECT_EQ(obj("Machine").require<game::WordListDictionary>().wordToCheck, "");
+  EXPECT_EQ(obj("Machine").require<game::WordListDictionary>().colorKick, 0);
+}
+
+TEST_F(FieldTest, LowerCasingIgnoresTheMachinesLocale) {
+  // Under a Turkish locale a locale-aware fold turns I into a dotless i.
+  const char* old = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_ALL, "tr_TR.UTF-8")) GTEST_SKIP() << "no Turkish locale installed";
+  load();
+  obj("Canvas/Hud/Word").require<engine::Text>().setText("ICE");
+  machine().wordify();
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(obj("Machine").require<game::WordListDictionary>().wordToCheck, "ice");
+  EXPECT_EQ(stored(keys::kBestScore), 30);
+}
+
+TEST_F(FieldTest, MenuOperationsAndTheirStoreEffects) {
+  load();
+  t.store.setInt(keys::kCoins, 3);
+  t.store.setInt(keys::kBox, 0);
+  machine().BuyBoxes();
+  EXPECT_EQ(stored(keys::kCoins), 0);
+  EXPECT_EQ(stored(keys::kBox), 100);
+  EXPECT_EQ(label("Canvas/PlayMenu/Boxes"), "Boxes: 100");
+  EXPECT_EQ(label("Canvas/Hud/Coins"), "Coins: 0");
+  t.store.setInt(keys::kCoins, 2);
+  machine().BuyBoxes();
+  EXPECT_EQ(stored(keys::kCoins), 2);
+  EXPECT_EQ(stored(keys::kBox), 100);
+  t.store.setInt(keys::kCoins, 6);
+  machine().BuyBoxes();
+  machine().BuyBoxes();
+  EXPECT_EQ(stored(keys::kCoins), 0);
+  EXPECT_EQ(stored(keys::kBox), 300);
+
+  t.store.setInt(keys::kCoins, 42);
+  obj("Canvas/Hud/Coins").require<engine::Text>().setText("old");
+  machine().Pause();
+  EXPECT_EQ(label("Canvas/PausePanel/Coins"), "Coins: 42");
+  EXPECT_EQ(label("Canvas/Hud/Coins"), "old") << "Pause refreshes only the menu's coins";
+  EXPECT_EQ(t.w().time().timeScale(), 0.0f);
+  machine().Resume();
+  EXPECT_EQ(t.w().time().timeScale(), 1.0f);
+
+  machine().rategame();
+  ASSERT_EQ(t.app.openedUrls().size(), 1u);
+  EXPECT_TRUE(t.app.openedUrls()[0].starts_with("https://"));
+  machine().QuitGame();
+  EXPECT_TRUE(t.app.quitRequested());
+}
+
+TEST_F(FieldTest, PlayGameNeedsABox) {
+  load();
+  t.store.setInt(keys::kBox, 0);
+  t.w().time().setTimeScale(0);
+  machine().playGame();
+  EXPECT_EQ(t.w().time().timeScale(), 1.0f);
+  EXPECT_EQ(game::MachinePop::playNow, 0);
+  EXPECT_FALSE(t.w().sceneLoadPending());
+  t.store.setInt(keys::kBox, 1);
+  machine().playGame();
+  EXPECT_EQ(game::MachinePop::playNow, 1);
+  t.frame();
+  EXPECT_FALSE(obj("Canvas/PlayMenu").activeSelf());
+}
+
+TEST_F(FieldTest, ResetDuringPausedPlayReloadsWithDefaultsAndTimeStillStopped) {
+  game::MachinePop::playNow = 1;
+  load();
+  t.store.setInt(keys::kBestScore, 500);
+  machine().Pause();
+  machine().resetGame();
+  t.frame();
+  EXPECT_EQ(stored(keys::kBestScore), 0);
+  EXPECT_EQ(stored(keys::kBox), 100);
+  EXPECT_EQ(stored(keys::kCoins), 10);
+  EXPECT_EQ(label("Canvas/PlayMenu/Score"), "Your Score: 0");
+  EXPECT_EQ(game::MachinePop::playNow, 1);
+  EXPECT_EQ(t.w().time().timeScale(), 0.0f);
+  t.runFor(5);
+  EXPECT_TRUE(t.w().findAllWithTag("letter").empty()) << "nothing on game time moves";
+}
+
+}  // namespace
