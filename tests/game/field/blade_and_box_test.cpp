@@ -15,7 +15,11 @@ namespace {
 using field_test::FieldTest;
 
 struct BladeTest : FieldTest {
-  void SetUp() override { load(); }
+  void SetUp() override {
+    load();
+    // Out of the way, as in play: pressing a menu button switches the blade off.
+    obj("Canvas/PlayMenu").setActive(false);
+  }
   engine::Object& blade() { return obj("Blade"); }
   game::Cutter& cutter() { return blade().require<game::Cutter>(); }
   // The screen point under a world point on the field.
@@ -46,6 +50,19 @@ TEST_F(BladeTest, ReachesTwentyUnitsOnly) {
   t.w().input().pointerDown(screenOf({2, 1, 0}));
   t.frame();
   EXPECT_EQ(blade().position(), before);
+}
+
+TEST_F(BladeTest, PressingAButtonDoesNotSlice) {
+  obj("Canvas/PlayMenu").setActive(true);
+  const engine::ScreenRect play = t.w().ui().screenRect(obj("Canvas/PlayMenu/PlayButton"));
+  const engine::Vec3 before = blade().position();
+  t.w().input().pointerDown({play.x + play.w / 2, play.y + play.h / 2});
+  t.frames(2);
+  EXPECT_EQ(blade().position(), before);
+  EXPECT_EQ(cutter().allowedToCut, 0);
+  t.w().input().pointerUp({play.x + play.w / 2, play.y + play.h / 2});
+  t.frame();
+  EXPECT_EQ(cutter().allowedToCut, 1);
 }
 
 TEST_F(BladeTest, CuttingCanBeSwitchedOffAndOn) {
