@@ -18,7 +18,7 @@ struct AdTest : FieldTest {
     t.runFor(2.1);
     ASSERT_EQ(t.w().sceneName(), "Start");
   }
-  engine::Object& ads() { return *t.w().findWithTag("interstitial"); }
+  engine::Object& ads() { return obj("InterstitialAd"); }
   game::testGPGMenu& menu() { return ads().require<game::testGPGMenu>(); }
   engine::ObjectId topView() { return ads().id(); }
   engine::ObjectId bottomView() { return t.w().findByName("BannerAd")->id(); }
