@@ -575,7 +575,7 @@ TEST(WordJudging, SceneFilesNameEveryFieldAndOperation) {
        {"check", "createWord", "writeOutTheWords", "ResetTheWords", "addScoretoGPS"}) {
     EXPECT_TRUE(engine::invokeOperation(*rig.machine, op)) << op;
   }
-  EXPECT_FALSE(engine::invokeOperation(*rig.machine, "adCheck"));
+  EXPECT_FALSE(engine::invokeOperation(*rig.machine, "fly"));
 }
 
 }  // namespace
