@@ -213,7 +213,12 @@ struct Parser {
     auto component = registry.create(typeName);
     if (!component) at.fail("unknown class " + typeName);
     FieldLoader loader(*this, c, at);
-    component->reflect(loader);
+    // A component that reads structured texts (animation clips) reports a bad one as a Fault.
+    try {
+      component->reflect(loader);
+    } catch (const Fault& f) {
+      at.fail(f.what());
+    }
     loader.checkAllUsed();
     spec.components.push_back(std::move(component));
   }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 
 namespace engine {
 
@@ -17,30 +19,47 @@ struct DrawItem {
   enum class Kind {
     Quad,  // a textured or plain quad with four corners (the 3D field, UI images)
     Text,  // a text in a box, with font size, colour and alignment
-    Rect,  // a plain axis-aligned rectangle (covers, strips)
+    Rect,  // a plain axis-aligned rectangle (covers, strips, buttons without an image)
   };
   Kind kind = Kind::Quad;
   // Quad: corners in order bottom-left, bottom-right, top-right, top-left of the texture.
   Vec2 corners[4]{};
-  // Text and Rect: the box.
+  // Text and Rect: the box. Quad: the box around its corners.
   float x = 0, y = 0, w = 0, h = 0;
-  std::string texture;  // Quad: texture name, empty for a plain colour
-  Color color{1, 1, 1, 1};
-  std::string text;  // Text
-  float fontSize = 0;  // Text, in screen pixels
-  int align = 0;  // Text: -1 left, 0 centre, 1 right
-  bool disc = false;  // Quad: draw as an ellipse inside its corners
+  std::string texture;      // Quad: texture name, empty for a plain colour
+  Color color{1, 1, 1, 1};  // a texture's pixels are multiplied by it
+  std::string text;         // Text
+  float fontSize = 0;       // Text, in screen pixels
+  int align = 0;            // Text: -1 left, 0 centre, 1 right; vertically always centred
+  bool disc = false;        // Quad: draw as an ellipse inside its corners
+  ObjectId source = 0;      // the object drawn, 0 for overlays
 };
 
 struct DrawList {
   Color clear{0, 0, 0, 1};
   Vec2 screenSize{};
   std::vector<DrawItem> items;
-  std::vector<SoundEvent> sounds;
+  std::vector<SoundEvent> sounds;  // started this frame, in order
 };
 
-// Builds the frame's list: the 3D field through the main camera, far to near, then every
-// canvas's UI in hierarchy order, then the overlays (banners, interstitial) on top.
-DrawList buildDrawList(World& world);
+// Appends what lies over the whole game, after everything else: the advertising plugin's
+// banner strips and its interstitial (HouseAds::appendOverlay fits it as it is).
+using OverlayPainter = std::function<void(DrawList&)>;
+
+// Builds the frame's list:
+//  1. the clear colour: the main camera's background (black without a main camera);
+//  2. the 3D field through the main camera: every active object with an enabled Renderer as
+//     a quad, its corners the object's local square from -0.5 to 0.5 in x and y, scaled,
+//     rotated and placed as the object is, then projected; far to near by the depth of the
+//     object's position (ties in creation order); an object with a corner nearer than the
+//     camera's near plane, or beyond its far plane, is left out;
+//  3. the UI: every active element of each canvas in drawing order (see Ui): an Image as a
+//     quad over its rect; a Button tints its Image by its normal, pressed or disabled colour
+//     (or draws a plain rect in that colour without one); then a Text in the element's rect,
+//     its font size scaled with the canvas. Fully transparent items and empty texts are left
+//     out;
+//  4. whatever `overlays` appends;
+// and the sounds started this frame.
+DrawList buildDrawList(World& world, const OverlayPainter& overlays = {});
 
 }  // namespace engine

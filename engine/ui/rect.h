@@ -5,8 +5,9 @@
 
 namespace engine {
 
-// A UI root: its children are laid out in a reference resolution (portrait 1080 x 1920)
-// that is scaled to fit the screen.
+// A UI root, on a root object: its children are laid out in a reference resolution
+// (portrait 1080 x 1920) scaled uniformly to fit the screen and centred on it. A higher
+// sortOrder draws, and catches the pointer, on top of a lower one.
 class Canvas : public Cloneable<Canvas, Component> {
  public:
   static constexpr std::string_view kTypeName = "Canvas";

@@ -1,28 +1,189 @@
 #include "engine/ui/ui.h"
 
+#include <algorithm>
+
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect.h"
 
 namespace engine {
 
-void Ui::update() {}
+namespace {
 
-ScreenRect Ui::screenRect(const Object&) const { return {}; }
+float fitScale(const Canvas& canvas, Vec2 screen) {
+  const Vec2 ref = canvas.referenceResolution;
+  if (ref.x <= 0 || ref.y <= 0) return 1;
+  return std::min(screen.x / ref.x, screen.y / ref.y);
+}
 
-Object* Ui::hit(Vec2) const { return nullptr; }
+ScreenRect canvasRect(const Canvas& canvas, Vec2 screen) {
+  const float s = fitScale(canvas, screen);
+  const float w = canvas.referenceResolution.x * s;
+  const float h = canvas.referenceResolution.y * s;
+  return {(screen.x - w) / 2, (screen.y - h) / 2, w, h};
+}
+
+ScreenRect layOut(const Object& o, const Object& root, const Canvas& canvas, Vec2 screen) {
+  if (&o == &root) return canvasRect(canvas, screen);
+  const ScreenRect p = layOut(*o.parent(), root, canvas, screen);
+  const Rect* r = o.get<Rect>();
+  if (!r) return p;
+  const float s = fitScale(canvas, screen);
+  const float x0 = p.x + p.w * r->anchorMin.x + r->offsetMin.x * s;
+  const float y0 = p.y + p.h * r->anchorMin.y + r->offsetMin.y * s;
+  const float x1 = p.x + p.w * r->anchorMax.x + r->offsetMax.x * s;
+  const float y1 = p.y + p.h * r->anchorMax.y + r->offsetMax.y * s;
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool catchesPointer(const Object& o) {
+  if (o.get<Button>() || o.get<UiEvents>()) return true;
+  const Image* image = o.get<Image>();
+  return image && image->raycastTarget;
+}
+
+// The nearest Button or UiEvents at or above a hit element, within its canvas.
+Object* handlerOf(Object* o) {
+  for (; o; o = o->parent())
+    if (o->get<Button>() || o->get<UiEvents>()) return o;
+  return nullptr;
+}
+
+bool isAtOrAbove(const Object* ancestor, const Object* o) {
+  for (; o; o = o->parent())
+    if (o == ancestor) return true;
+  return false;
+}
+
+void collect(Object& o, std::vector<Object*>& out) {
+  if (!o.activeSelf()) return;
+  out.push_back(&o);
+  for (Object* c : o.children()) collect(*c, out);
+}
+
+}  // namespace
+
+// --- layout ------------------------------------------------------------------------------
+
+Object* Ui::canvasRootOf(const Object& object) {
+  const Object* root = &object;
+  while (root->parent()) root = root->parent();
+  return root->get<Canvas>() ? const_cast<Object*>(root) : nullptr;
+}
+
+ScreenRect Ui::screenRect(const Object& object) const {
+  const Object* root = canvasRootOf(object);
+  if (!root) return {};
+  return layOut(object, *root, *root->get<Canvas>(), world_.screenSize());
+}
+
+float Ui::scaleOf(const Object& object) const {
+  const Object* root = canvasRootOf(object);
+  return root ? fitScale(*root->get<Canvas>(), world_.screenSize()) : 1.0f;
+}
+
+std::vector<Object*> Ui::elementsInDrawOrder() const {
+  std::vector<Object*> canvases;
+  for (Object* r : world_.roots())
+    if (r->get<Canvas>() && r->activeSelf()) canvases.push_back(r);
+  std::stable_sort(canvases.begin(), canvases.end(), [](const Object* a, const Object* b) {
+    return a->get<Canvas>()->sortOrder < b->get<Canvas>()->sortOrder;
+  });
+  std::vector<Object*> out;
+  for (Object* c : canvases) collect(*c, out);
+  return out;
+}
+
+// --- pointer -----------------------------------------------------------------------------
+
+Object* Ui::hit(Vec2 point) const {
+  const std::vector<Object*> order = elementsInDrawOrder();
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (catchesPointer(**it) && screenRect(**it).contains(point)) return *it;
+  return nullptr;
+}
+
+bool Ui::pointerOverUi() const {
+  return hit(world_.input().position()) != nullptr;
+}
+
+bool Ui::showsPressed(const Object& button) const {
+  return pressedObject() == &button && handlerOf(hit(world_.input().position())) == &button;
+}
+
+void Ui::update() {
+  const Input& in = world_.input();
+  // A release in the same frame as a press belongs to the hold already running, if there is
+  // one (up, then down again elsewhere); it happened nearer to where the pointer was last
+  // frame than to the new press. Otherwise it ends this frame's own press (a quick tap).
+  const bool releaseFirst = holding_ && in.released();
+  if (releaseFirst) release(lastPosition_);
+  hover(hit(in.position()));
+  if (in.pressed()) press(hit(in.position()));
+  if (in.released() && !releaseFirst) release(in.position());
+  lastPosition_ = in.position();
+}
+
+void Ui::hover(Object* top) {
+  Object* old = hovered_.get();
+  if (old == top) return;
+  hovered_ = Ref(top);
+  // The pointer leaves the old element and those of its parents that do not also hold the
+  // new one, nearest first; then it enters the new element and its parents up to the same
+  // common ancestor.
+  for (Object* o = old; o && !isAtOrAbove(o, top); o = o->parent()) {
+    auto* events = o->get<UiEvents>();
+    if (events && o->activeInHierarchy()) runBindings(*events, events->pointerExit, "pointerExit");
+  }
+  for (Object* o = top; o && !isAtOrAbove(o, old); o = o->parent()) {
+    if (auto* events = o->get<UiEvents>())
+      runBindings(*events, events->pointerEnter, "pointerEnter");
+  }
+}
+
+void Ui::press(Object* top) {
+  holding_ = true;
+  Object* target = handlerOf(top);
+  pressed_ = Ref(target);
+  if (!target) return;
+  if (auto* events = target->get<UiEvents>())
+    runBindings(*events, events->pointerDown, "pointerDown");
+}
+
+void Ui::release(Vec2 at) {
+  holding_ = false;
+  Object* target = pressed_.get();
+  pressed_ = Ref();
+  if (!target) return;
+  if (auto* events = target->get<UiEvents>(); events && target->activeInHierarchy())
+    runBindings(*events, events->pointerUp, "pointerUp");
+  // The up bindings may have moved or hidden things: look again.
+  if (target->get<Button>() && handlerOf(hit(at)) == target) click(*target);
+}
 
 bool Ui::click(Object& buttonObject) {
   Button* button = buttonObject.get<Button>();
   if (!button || !button->interactable || !buttonObject.activeInHierarchy()) return false;
-  for (const Binding& b : button->onClick) {
+  runBindings(*button, button->onClick, "onClick");
+  return true;
+}
+
+void Ui::runBindings(const Component& owner, const std::vector<Binding>& bindings,
+                     std::string_view step) {
+  // A binding may change the list it belongs to (or its owner's object): walk a copy.
+  const std::vector<Binding> calls = bindings;
+  for (const Binding& b : calls) {
     Object* target = b.target.get();
     if (!target) {
-      world_.reportFault(*button, "click", "binding target " + b.operation + " is missing");
+      const std::string which = b.target.id() == 0 ? "has no target" : "targets a destroyed object";
+      world_.reportFault(owner, step, "the binding of operation " + b.operation + " " + which);
       continue;
     }
-    invokeOperation(*target, b.operation);
+    if (!invokeOperation(*target, b.operation))
+      world_.reportFault(owner, step,
+                         "object \"" + target->name() + "\" has no operation " + b.operation);
   }
-  return true;
 }
 
 }  // namespace engine

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/core/reflect.h"
 
 namespace engine {
 
+class Component;
+class Object;
 class World;
 
 struct ScreenRect {
@@ -12,7 +18,27 @@ struct ScreenRect {
   bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
 };
 
-// The UI's layout and pointer events: enter/exit/down/up bindings and button clicks.
+// The UI's layout and pointer events.
+//
+// Layout: a root object with a Canvas holds the UI below it. The canvas's reference
+// resolution is scaled uniformly to fit the screen and centred (the unused strips on the
+// long side stay empty), so a layout made for a portrait phone keeps its shape on any
+// window. An element with a Rect is placed by its anchors (fractions of the parent's rect)
+// and offsets (reference pixels, scaled with the canvas); an element without one fills its
+// parent. A Canvas on an object that is not a root is ignored.
+//
+// Drawing order, which is also what lies on top for the pointer: canvases by sortOrder, then
+// creation order; within a canvas, hierarchy order (a parent before its children, children
+// in order), later on top.
+//
+// Pointer events, once per frame before the per-frame steps: the element under the pointer
+// is the top-most active one that catches the pointer (a Button, a UiEvents, or an Image with
+// raycastTarget). It reaches the nearest Button or UiEvents at or above it, as a press on a
+// button's label reaches the button. Enter and exit bindings run when the element under the
+// pointer changes; down on a press; up on the release, for the element that got the down;
+// a press and a release over the same Button that is interactable and active runs its
+// onClick bindings in order. The pointer stays the game's too: nothing here hides a press
+// from the behaviours.
 class Ui {
  public:
   explicit Ui(World& world) : world_(world) {}
@@ -20,21 +46,48 @@ class Ui {
   // Step 4 of the frame, before the per-frame steps.
   void update();
 
-  // The element's rectangle on screen (its Rect within its parents, under its canvas).
-  ScreenRect screenRect(const class Object& object) const;
-  // The top-most active UI element under a screen point that catches the pointer, if any.
-  class Object* hit(Vec2 screenPoint) const;
-  // Whether the pointer is over a UI element that catches it.
-  bool pointerOverUi() const { return hovered_.id() != 0 && hovered_.get() != nullptr; }
+  // --- layout ----------------------------------------------------------------------------
+  // The element's rectangle on screen; an empty rect at the origin outside any canvas.
+  ScreenRect screenRect(const Object& object) const;
+  // Screen pixels per reference pixel of the element's canvas (1 outside any canvas).
+  float scaleOf(const Object& object) const;
+  // The root object whose Canvas lays the element out, or null.
+  static Object* canvasRootOf(const Object& object);
+  // Every active UI element in drawing order (see above).
+  std::vector<Object*> elementsInDrawOrder() const;
 
-  // Presses a button as a click would, honouring its interactable flag. Returns whether its
-  // bindings ran.
-  bool click(class Object& buttonObject);
+  // --- pointer ---------------------------------------------------------------------------
+  // The top-most active UI element under a screen point that catches the pointer, if any.
+  Object* hit(Vec2 screenPoint) const;
+  // Whether the pointer is now over a UI element that catches it.
+  bool pointerOverUi() const;
+  // The element under the pointer as of the last update, or null.
+  Object* hoveredObject() const { return hovered_.get(); }
+  // The Button or UiEvents object that got the down of the press being held, or null.
+  Object* pressedObject() const { return holding_ ? pressed_.get() : nullptr; }
+  // Whether a button shows pressed: it got the down and the pointer is still over it.
+  bool showsPressed(const Object& button) const;
+
+  // Presses a button as a click would, honouring its interactable flag and whether it is
+  // active. Returns whether its bindings ran.
+  bool click(Object& buttonObject);
+
+  // Runs bindings in order through the operation dispatcher; a binding whose target is gone
+  // or lacks the operation gets one fault line naming `owner` and `step`, and the next one
+  // still runs.
+  void runBindings(const Component& owner, const std::vector<Binding>& bindings,
+                   std::string_view step);
 
  private:
+  void hover(Object* top);
+  void press(Object* top);
+  void release(Vec2 at);
+
   World& world_;
   Ref hovered_;
   Ref pressed_;
+  bool holding_ = false;  // a press is being held, over the UI or not
+  Vec2 lastPosition_{};   // the pointer at the last update
 };
 
 }  // namespace engine

@@ -1,0 +1,139 @@
+#include "engine/render/draw_list.h"
+
+#include <algorithm>
+
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+
+namespace engine {
+
+namespace {
+
+Color tinted(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+void boundCorners(DrawItem& item) {
+  float x0 = item.corners[0].x, x1 = x0, y0 = item.corners[0].y, y1 = y0;
+  for (const Vec2& c : item.corners) {
+    x0 = std::min(x0, c.x);
+    x1 = std::max(x1, c.x);
+    y0 = std::min(y0, c.y);
+    y1 = std::max(y1, c.y);
+  }
+  item.x = x0;
+  item.y = y0;
+  item.w = x1 - x0;
+  item.h = y1 - y0;
+}
+
+DrawItem rectQuad(const ScreenRect& r, ObjectId source) {
+  DrawItem item;
+  item.kind = DrawItem::Kind::Quad;
+  item.corners[0] = {r.x, r.y};
+  item.corners[1] = {r.x + r.w, r.y};
+  item.corners[2] = {r.x + r.w, r.y + r.h};
+  item.corners[3] = {r.x, r.y + r.h};
+  item.x = r.x;
+  item.y = r.y;
+  item.w = r.w;
+  item.h = r.h;
+  item.source = source;
+  return item;
+}
+
+int alignOf(const std::string& alignment) {
+  if (alignment == "left") return -1;
+  if (alignment == "right") return 1;
+  return 0;
+}
+
+void addField(World& world, const Camera& camera, DrawList& list) {
+  struct Placed {
+    float depth;
+    DrawItem item;
+  };
+  std::vector<Placed> placed;
+  const Vec2 screen = list.screenSize;
+  static constexpr Vec3 kSquare[4] = {
+      {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+  for (Object* o : world.objects()) {
+    const Renderer* renderer = o->get<Renderer>();
+    if (!renderer || !renderer->enabled || !o->activeInHierarchy()) continue;
+    const float depth = camera.worldToScreen(o->position(), screen).z;
+    if (depth > camera.farPlane) continue;
+    DrawItem item;
+    item.kind = DrawItem::Kind::Quad;
+    bool visible = true;
+    for (int i = 0; i < 4 && visible; ++i) {
+      const Vec3 p = camera.worldToScreen(o->transformPoint(kSquare[i]), screen);
+      visible = p.z >= camera.nearPlane;
+      item.corners[i] = {p.x, p.y};
+    }
+    if (!visible || renderer->material.color.a <= 0) continue;
+    boundCorners(item);
+    item.texture = renderer->material.texture;
+    item.color = renderer->material.color;
+    item.disc = renderer->shape == "disc";
+    item.source = o->id();
+    placed.push_back({depth, std::move(item)});
+  }
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
+  for (Placed& p : placed) list.items.push_back(std::move(p.item));
+}
+
+void addUi(World& world, DrawList& list) {
+  Ui& ui = world.ui();
+  for (Object* o : ui.elementsInDrawOrder()) {
+    const Image* image = o->get<Image>();
+    const Button* button = o->get<Button>();
+    const Text* text = o->get<Text>();
+    if (!image && !button && !text) continue;
+    const ScreenRect r = ui.screenRect(*o);
+    if (button || image) {
+      DrawItem item = rectQuad(r, o->id());
+      Color color = image ? image->color : Color{};
+      if (image) item.texture = image->texture;
+      if (button) {
+        const Color tint = !button->interactable ? button->disabledColor
+                           : ui.showsPressed(*o) ? button->pressedColor
+                                                 : button->normalColor;
+        color = tinted(color, tint);
+        if (!image) item.kind = DrawItem::Kind::Rect;
+      }
+      item.color = color;
+      if (item.color.a > 0) list.items.push_back(std::move(item));
+    }
+    if (text && !text->text.empty() && text->color.a > 0) {
+      DrawItem item = rectQuad(r, o->id());
+      item.kind = DrawItem::Kind::Text;
+      item.text = text->text;
+      item.fontSize = text->fontSize * ui.scaleOf(*o);
+      item.align = alignOf(text->alignment);
+      item.color = text->color;
+      list.items.push_back(std::move(item));
+    }
+  }
+}
+
+}  // namespace
+
+DrawList buildDrawList(World& world, const OverlayPainter& overlays) {
+  DrawList list;
+  list.screenSize = world.screenSize();
+  if (const Camera* camera = mainCamera(world)) {
+    list.clear = camera->background;
+    addField(world, *camera, list);
+  }
+  addUi(world, list);
+  if (overlays) overlays(list);
+  list.sounds = world.audio().thisFrame();
+  return list;
+}
+
+}  // namespace engine
