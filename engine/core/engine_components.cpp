@@ -9,6 +9,7 @@
 #include "engine/ui/activator.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
+#include "engine/ui/key_shortcut.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text.h"
 
@@ -28,6 +29,7 @@ void registerEngineComponents(Registry& registry) {
   registry.add<Image>();
   registry.add<Button>();
   registry.add<Activator>();
+  registry.add<KeyShortcut>();
   registry.add<UiEvents>();
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/scene_loader.h"
 #include "engine/render/animation.h"
+#include "engine/ui/key_shortcut.h"
 
 namespace engine {
 
@@ -390,7 +391,8 @@ void World::frame(double realDelta) {
   runStarts();
   // 3. Physics, with trigger entries delivered after each step.
   physics_.update(time_.delta());
-  // 4. UI events, then the per-frame steps.
+  // 4. UI events (keys pressing their buttons, then the pointer), then the per-frame steps.
+  runKeyShortcuts(*this);
   ui_.update();
   runUpdates();
   // 5. Timers and sequences that are due.

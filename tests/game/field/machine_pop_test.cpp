@@ -238,3 +238,25 @@ TEST_F(FieldTest, ResetDuringPausedPlayReloadsWithDefaultsAndTimeStillStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FieldTest, EnterSubmitsTheWordAndEscapePausesThenResumes) {
+  game::MachinePop::playNow = 1;
+  load();
+  obj("Canvas/Hud/Word").require<engine::Text>().setText("DOG");
+  t.w().input().keyPressed(engine::Input::Key::Enter);
+  t.frame();
+  EXPECT_EQ(label("Canvas/Hud/Word"), "");
+  EXPECT_EQ(stored(game::keys::kBestScore), 30);
+  t.w().input().keyPressed(engine::Input::Key::Escape);
+  t.frame();
+  EXPECT_TRUE(obj("Canvas/PausePanel").activeSelf()) << "one press opens the pause panel only";
+  EXPECT_EQ(t.w().time().timeScale(), 0.0f);
+  t.w().input().keyPressed(engine::Input::Key::Escape);
+  t.frame();
+  EXPECT_FALSE(obj("Canvas/PausePanel").activeSelf());
+  EXPECT_EQ(t.w().time().timeScale(), 1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "engine/core/component.h"
+
+namespace engine {
+
+class World;
+
+// Lets a key press a button: a button with a KeyShortcut is clicked when its key ("enter" or
+// "escape") is pressed while the button is active and interactable, as if the player had
+// pressed and released the pointer over it.
+class KeyShortcut : public Cloneable<KeyShortcut, Component> {
+ public:
+  static constexpr std::string_view kTypeName = "KeyShortcut";
+
+  std::string key;
+
+  void reflect(Reflector& r) override { r.field("key", key); }
+};
+
+// Clicks the buttons whose keys were pressed this frame. Which buttons answer is decided
+// before any is clicked, so a key that opens a panel does not also press a button on it.
+void runKeyShortcuts(World& world);
+
+}  // namespace engine
