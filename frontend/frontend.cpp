@@ -1,7 +1,99 @@
 #include "frontend/frontend.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "frontend/display.h"
+#include "frontend/sounds.h"
+#include "frontend/world_client.h"
+
 namespace frontend {
 
-bool available() { return true; }
+namespace {
+
+constexpr double kFrameTarget = 1.0 / 60.0;
+
+Display::Config displayConfig(const Options& options, bool headless) {
+  Display::Config config;
+  config.window.width = options.width;
+  config.window.height = options.height;
+  config.window.title = options.title;
+  config.window.hidden = headless;
+  config.window.fullscreen = options.fullscreen && !headless;
+  config.window.vsync = options.vsync && !headless;
+  config.window.software = options.software;
+  config.window.fitToDisplay = !headless;
+  config.fontPath = options.fontPath;
+  config.assets = options.assets;
+  return config;
+}
+
+double secondsSince(Uint64 start) {
+  return static_cast<double>(SDL_GetPerformanceCounter() - start) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
+int run(Client& client, engine::Log& log, const Options& options) {
+  try {
+    Display display(displayConfig(options, false), log);
+    Sounds sounds(log, options.mute);
+    Uint64 last = SDL_GetPerformanceCounter();
+    while (display.window().pumpEvents(client) && !client.quitRequested()) {
+      const Uint64 frameStart = SDL_GetPerformanceCounter();
+      const double delta = std::min(secondsSince(last), engine::Time::kMaxFrame);
+      last = frameStart;
+      client.setScreenSize(display.layout().gameSize());
+      client.step(delta);
+      if (client.quitRequested()) break;
+      const engine::DrawList list = client.drawList();
+      sounds.play(list.sounds);
+      if (!display.window().minimized()) {
+        display.paint(list);
+        display.present();
+      }
+      // Where vsync holds the present, the frame is already long enough; elsewhere (no vsync,
+      // a minimised window, a display that refreshes faster) sleep off the rest of 1/60 s.
+      const double spent = secondsSince(frameStart);
+      if (spent < kFrameTarget - 0.001)
+        SDL_Delay(static_cast<Uint32>((kFrameTarget - spent) * 1000.0));
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    log.write(std::string("Cannot play in a window: ") + e.what());
+    return 1;
+  }
+}
+
+int run(engine::World& world, const Options& options) {
+  WorldClient client(world);
+  return run(client, world.log(), options);
+}
+
+bool screenshot(Client& client, engine::Log& log, int frames, const std::string& path,
+                const Options& options) {
+  try {
+    Display display(displayConfig(options, true), log);
+    client.setScreenSize(display.layout().gameSize());
+    for (int i = 0; i < frames; ++i) client.step(engine::Time::kFixedFrame);
+    display.paint(client.drawList());
+    const Image image = display.capture();
+    std::string error = "nothing was read back";
+    if (image.width > 0 && image.savePng(path, &error)) return true;
+    log.write("Cannot write the screenshot " + path + ": " + error);
+    return false;
+  } catch (const std::exception& e) {
+    log.write(std::string("Cannot take a screenshot: ") + e.what());
+    return false;
+  }
+}
+
+bool screenshot(engine::World& world, int frames, const std::string& path, const Options& options) {
+  WorldClient client(world);
+  return screenshot(client, world.log(), frames, path, options);
+}
 
 }  // namespace frontend

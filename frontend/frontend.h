@@ -1,8 +1,45 @@
 #pragma once
 
+#include <filesystem>
+#include <string>
+
+#include "engine/core/world.h"
+#include "frontend/client.h"
+
 namespace frontend {
 
-// The SDL2 window that paints the engine's draw list and plays its sounds.
-bool available();
+// The windowed front end: paints the engine's draw list, plays its sounds and feeds the
+// player's input back. It knows nothing of the game. The parts, for a program that needs
+// more than these two entry points: Display (window, textures, painter), Sounds, Layout.
+struct Options {
+  int width = 540;  // the window, in window coordinates; the game keeps 9:16 inside it
+  int height = 960;
+  bool fullscreen = false;  // start in desktop full screen (F11 toggles it at any time)
+  bool mute = false;        // play no sound and leave the audio device alone
+  bool vsync = true;
+  bool software = false;         // the software renderer even where an accelerated one exists
+  std::string fontPath;          // a font to use ahead of the usual search (see Fonts)
+  std::filesystem::path assets;  // the assets folder, for a font shipped in assets/fonts
+  std::string title = "wordslice";
+};
+
+// Plays in a window until the player closes it (or the client asks to quit): each frame the
+// input goes to the client, the game area's size is set, the client steps by the real time
+// since the last frame (at most engine::Time::kMaxFrame, so a stall such as a dragged window
+// is not a leap), and its draw list is painted and its sounds played. Frames are paced by
+// vsync where the display offers it, else by sleeping to about 60 a second. Returns the exit
+// code: 0, or 1 when no window could be opened (the reason goes to `log`).
+int run(Client& client, engine::Log& log, const Options& options = {});
+int run(engine::World& world, const Options& options = {});
+
+// Writes what frame `frames` looks like to a PNG at `path`, without showing a window and as
+// fast as it goes: steps the client `frames` times by engine::Time::kFixedFrame (none for 0),
+// then paints that frame's list and saves it, sounds unplayed. The picture is the whole
+// window (width x height, bars included). Works under SDL's dummy video driver (software
+// renderer) and its offscreen one. False, with the reason in `log`, when it fails.
+bool screenshot(Client& client, engine::Log& log, int frames, const std::string& path,
+                const Options& options = {});
+bool screenshot(engine::World& world, int frames, const std::string& path,
+                const Options& options = {});
 
 }  // namespace frontend

@@ -1,0 +1,81 @@
+#include "frontend/fonts.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+
+namespace frontend {
+
+std::vector<std::string> Fonts::candidates(const std::string& preferred,
+                                           const std::filesystem::path& assets) {
+  std::vector<std::string> out;
+  if (!preferred.empty()) out.push_back(preferred);
+  if (const char* env = std::getenv("WORDSLICE_FONT"); env && *env) out.emplace_back(env);
+  if (!assets.empty()) {
+    std::error_code ec;
+    std::vector<std::string> shipped;
+    for (const auto& entry : std::filesystem::directory_iterator(assets / "fonts", ec))
+      if (entry.path().extension() == ".ttf") shipped.push_back(entry.path().string());
+    std::sort(shipped.begin(), shipped.end());
+    out.insert(out.end(), shipped.begin(), shipped.end());
+  }
+  for (const char* system : {
+           "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",  // Debian, Ubuntu
+           "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",              // Arch
+           "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",           // Fedora
+           "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans-Bold.ttf",
+           "/usr/local/share/fonts/DejaVuSans-Bold.ttf",
+           "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
+           "/usr/share/fonts/truetype/freefont/FreeSansBold.ttf",
+           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+       })
+    out.emplace_back(system);
+  return out;
+}
+
+Fonts::Fonts(engine::Log& log, const std::string& preferred, const std::filesystem::path& assets)
+    : log_(log) {
+  if (TTF_Init() != 0) {
+    log_.write(std::string("Fonts: cannot start the font renderer, texts will not show: ") +
+               TTF_GetError());
+    return;
+  }
+  ttfStarted_ = true;
+  for (const std::string& candidate : candidates(preferred, assets)) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(candidate, ec)) continue;
+    // A file that is there but not a font is passed over, as if it were missing.
+    if (TTF_Font* probe = TTF_OpenFont(candidate.c_str(), 32)) {
+      path_ = candidate;
+      open_[32] = probe;
+      return;
+    }
+    log_.write("Fonts: " + candidate + " is not a font: " + TTF_GetError());
+  }
+  log_.write(
+      "Fonts: no font found (install fonts-dejavu-core or set WORDSLICE_FONT); texts will not "
+      "show");
+}
+
+Fonts::~Fonts() {
+  for (auto& [size, font] : open_)
+    if (font) TTF_CloseFont(font);
+  if (ttfStarted_) TTF_Quit();
+}
+
+TTF_Font* Fonts::at(int pixelSize) {
+  if (path_.empty()) return nullptr;
+  pixelSize = std::clamp(pixelSize, 1, kMaxSize);
+  if (auto it = open_.find(pixelSize); it != open_.end()) return it->second;
+  TTF_Font* font = TTF_OpenFont(path_.c_str(), pixelSize);
+  // A size that fails is remembered as failed, so the log gets one line, not one a frame.
+  if (!font)
+    log_.write("Fonts: cannot open " + path_ + " at " + std::to_string(pixelSize) +
+               " pixels: " + TTF_GetError());
+  open_[pixelSize] = font;
+  return font;
+}
+
+}  // namespace frontend

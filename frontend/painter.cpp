@@ -1,0 +1,201 @@
+#include "frontend/painter.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace frontend {
+
+namespace {
+
+Uint8 channel(float v) {
+  return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+SDL_Color toSdl(engine::Color c) {
+  return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
+
+// Where a point (u, v) of the unit square lands inside the quad's corners (bottom-left,
+// bottom-right, top-right, top-left), so a disc follows a quad that perspective has skewed.
+engine::Vec2 bilinear(const engine::Vec2 (&c)[4], float u, float v) {
+  return c[0] * ((1 - u) * (1 - v)) + c[1] * (u * (1 - v)) + c[2] * (u * v) + c[3] * ((1 - u) * v);
+}
+
+float distance(engine::Vec2 a, engine::Vec2 b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// Whether a quad's four vertices make an upright rectangle on screen with the texture's
+// bottom edge running up or down it.
+bool quarterTurned(const SDL_Vertex* v) {
+  return v[0].position.x == v[1].position.x && v[1].position.y == v[2].position.y &&
+         v[2].position.x == v[3].position.x && v[3].position.y == v[0].position.y &&
+         v[0].position.y != v[1].position.y;
+}
+
+}  // namespace
+
+// Quads waiting to go to the renderer: all share one texture (or none).
+struct Painter::Batch {
+  SDL_Texture* texture = nullptr;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+};
+
+Painter::Painter(SDL_Renderer* renderer, Textures& textures, TextCache& texts, engine::Log& log)
+    : renderer_(renderer),
+      textures_(textures),
+      texts_(texts),
+      log_(log),
+      batch_(std::make_unique<Batch>()) {}
+
+Painter::~Painter() = default;
+
+int Painter::discSegments(float radiusPixels) {
+  if (!(radiusPixels > 0)) return 16;
+  return std::clamp(static_cast<int>(std::ceil(radiusPixels * 1.5f)), 16, 96);
+}
+
+engine::Vec2 Painter::toPixels(engine::Vec2 p) const {
+  return {offsetX_ + p.x * scaleX_, offsetY_ - p.y * scaleY_};
+}
+
+SDL_Texture* Painter::textureFor(const std::string& name) {
+  if (name.empty()) return nullptr;
+  if (SDL_Texture* t = textures_.find(name)) return t;
+  if (unknown_.insert(name).second)
+    log_.write("Painter: no texture named \"" + name + "\"; it is drawn as a plain quad");
+  return nullptr;
+}
+
+void Painter::paint(const engine::DrawList& list, const Layout& layout) {
+  area_ = layout.game;
+  const engine::Vec2 space{list.screenSize.x > 0 ? list.screenSize.x : layout.gameSize().x,
+                           list.screenSize.y > 0 ? list.screenSize.y : layout.gameSize().y};
+  scaleX_ = static_cast<float>(area_.w) / space.x;
+  scaleY_ = static_cast<float>(area_.h) / space.y;
+  offsetX_ = static_cast<float>(area_.x);
+  offsetY_ = static_cast<float>(area_.y + area_.h);
+
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect area{area_.x, area_.y, area_.w, area_.h};
+  const SDL_Color clear = toSdl(list.clear);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+  SDL_RenderFillRect(renderer_, &area);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RenderSetClipRect(renderer_, &area);
+
+  for (const engine::DrawItem& item : list.items) {
+    switch (item.kind) {
+      case engine::DrawItem::Kind::Quad:
+        addQuad(item);
+        break;
+      case engine::DrawItem::Kind::Rect:
+        flush();
+        drawRect(item);
+        break;
+      case engine::DrawItem::Kind::Text:
+        flush();
+        drawText(item);
+        break;
+    }
+  }
+  flush();
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  texts_.endFrame();
+}
+
+void Painter::addQuad(const engine::DrawItem& item) {
+  SDL_Texture* texture = textureFor(item.texture);
+  if (texture != batch_->texture) {
+    flush();
+    batch_->texture = texture;
+  }
+  const SDL_Color color = toSdl(item.color);
+  if (color.a == 0) return;
+  auto& vs = batch_->vertices;
+  auto& is = batch_->indices;
+  const int base = static_cast<int>(vs.size());
+  auto vertex = [&](float u, float v) {
+    const engine::Vec2 p = toPixels(bilinear(item.corners, u, v));
+    // Texture rows run from the top: the quad's top edge (v = 1) is row 0.
+    vs.push_back(SDL_Vertex{{p.x, p.y}, color, {u, 1 - v}});
+  };
+  if (!item.disc) {
+    vertex(0, 0);
+    vertex(1, 0);
+    vertex(1, 1);
+    vertex(0, 1);
+    if (!quarterTurned(vs.data() + base)) {
+      for (int i : {0, 1, 2, 0, 2, 3}) is.push_back(base + i);
+      return;
+    }
+    // SDL's software renderer takes two triangles that make an upright rectangle in one colour
+    // for a rectangle copy, which can flip a texture but not turn it: a texture turned a
+    // quarter would come out mirrored. Four triangles around the centre are left alone.
+    vertex(0.5f, 0.5f);
+    for (int i : {4, 0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0}) is.push_back(base + i);
+    return;
+  }
+  // A fan around the centre, its rim the ellipse inscribed in the corners.
+  const engine::Vec2 p0 = toPixels(item.corners[0]), p1 = toPixels(item.corners[1]),
+                     p3 = toPixels(item.corners[3]);
+  const int n = discSegments(std::max(distance(p0, p1), distance(p0, p3)) / 2);
+  vertex(0.5f, 0.5f);
+  for (int k = 0; k < n; ++k) {
+    const float a = 2 * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(n);
+    vertex(0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a));
+  }
+  for (int k = 0; k < n; ++k) {
+    is.push_back(base);
+    is.push_back(base + 1 + k);
+    is.push_back(base + 1 + (k + 1) % n);
+  }
+}
+
+void Painter::flush() {
+  Batch& b = *batch_;
+  if (!b.indices.empty())
+    SDL_RenderGeometry(renderer_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
+                       b.indices.data(), static_cast<int>(b.indices.size()));
+  b.vertices.clear();
+  b.indices.clear();
+}
+
+void Painter::drawRect(const engine::DrawItem& item) {
+  if (!(item.w > 0) || !(item.h > 0)) return;
+  const SDL_Color c = toSdl(item.color);
+  if (c.a == 0) return;
+  const engine::Vec2 topLeft = toPixels({item.x, item.y + item.h});
+  const SDL_FRect rect{topLeft.x, topLeft.y, item.w * scaleX_, item.h * scaleY_};
+  SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+  SDL_RenderFillRectF(renderer_, &rect);
+}
+
+void Painter::drawText(const engine::DrawItem& item) {
+  const SDL_Color c = toSdl(item.color);
+  if (item.text.empty() || c.a == 0 || !(item.fontSize > 0)) return;
+  const int size = static_cast<int>(std::lround(item.fontSize * scaleY_));
+  const int boxW = static_cast<int>(std::lround(item.w * scaleX_));
+  const TextCache::Entry* text = texts_.get(item.text, std::max(size, 1), boxW, item.align);
+  if (!text) return;
+  const engine::Vec2 topLeft = toPixels({item.x, item.y + item.h});
+  const float bw = item.w * scaleX_, bh = item.h * scaleY_;
+  const float tw = static_cast<float>(text->w), th = static_cast<float>(text->h);
+  const float x = item.align < 0   ? topLeft.x
+                  : item.align > 0 ? topLeft.x + bw - tw
+                                   : topLeft.x + (bw - tw) / 2;
+  const SDL_FRect dest{std::round(x), std::round(topLeft.y + (bh - th) / 2), tw, th};
+  SDL_SetTextureColorMod(text->texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(text->texture, c.a);
+  SDL_RenderCopyF(renderer_, text->texture, nullptr, &dest);
+}
+
+}  // namespace frontend

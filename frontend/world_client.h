@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/core/world.h"
+#include "engine/render/draw_list.h"
+#include "frontend/client.h"
+
+namespace frontend {
+
+// Drives a world directly: input to its Input, a step is one World::frame, the draw list is
+// the world's (with `overlays` on top), and the game's own quit request ends the loop.
+class WorldClient : public Client {
+ public:
+  explicit WorldClient(engine::World& world, engine::OverlayPainter overlays = {})
+      : world_(world), overlays_(std::move(overlays)) {}
+
+  void pointerDown(engine::Vec2 screen) override { world_.input().pointerDown(screen); }
+  void pointerMove(engine::Vec2 screen) override { world_.input().pointerMove(screen); }
+  void pointerUp(engine::Vec2 screen) override { world_.input().pointerUp(screen); }
+  void keyPressed(engine::Input::Key key) override { world_.input().keyPressed(key); }
+
+  void setScreenSize(engine::Vec2 size) override { world_.setScreenSize(size); }
+  void step(double realDelta) override { world_.frame(realDelta); }
+  engine::DrawList drawList() override { return engine::buildDrawList(world_, overlays_); }
+  bool quitRequested() const override { return world_.services().app.quitRequested(); }
+
+ private:
+  engine::World& world_;
+  engine::OverlayPainter overlays_;
+};
+
+}  // namespace frontend

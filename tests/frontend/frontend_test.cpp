@@ -1,0 +1,140 @@
+#include "frontend/frontend.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "frontend/image.h"
+#include "tests/frontend/frontend_fixture.h"
+#include "tests/support/test_world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using frontend_testing::near;
+
+// A client scripted by the test: a red square in the bottom-left quarter of whatever screen
+// it is given, a count of its steps, and a quit after a number of them.
+struct ScriptedClient : frontend::Client {
+  std::vector<double> steps;
+  std::vector<engine::Vec2> sizes;
+  int quitAfter = -1;
+  engine::Vec2 screen{};
+
+  void pointerDown(engine::Vec2) override {}
+  void pointerMove(engine::Vec2) override {}
+  void pointerUp(engine::Vec2) override {}
+  void keyPressed(engine::Input::Key) override {}
+  void setScreenSize(engine::Vec2 size) override {
+    screen = size;
+    sizes.push_back(size);
+  }
+  void step(double realDelta) override { steps.push_back(realDelta); }
+  engine::DrawList drawList() override {
+    engine::DrawList list;
+    list.clear = {0, 0, 1, 1};
+    list.screenSize = screen;
+    list.items.push_back(frontend_testing::quad(0, 0, screen.x / 2, screen.y / 2, {1, 0, 0, 1}));
+    list.sounds.push_back({"coin", 1.0f});
+    return list;
+  }
+  bool quitRequested() const override {
+    return quitAfter >= 0 && static_cast<int>(steps.size()) >= quitAfter;
+  }
+};
+
+struct FrontendTest : ::testing::Test {
+  engine::Log log;
+  fs::path dir = fs::temp_directory_path() / ("wordslice_shot_" + std::to_string(getpid()));
+  frontend::Options options;
+
+  FrontendTest() {
+    frontend_testing::useDummyDrivers();
+    log.setEcho(false);
+    fs::create_directories(dir);
+    options.mute = true;
+  }
+  ~FrontendTest() override { fs::remove_all(dir); }
+};
+
+TEST_F(FrontendTest, ScreenshotStepsFixedFramesThenPaintsTheLast) {
+  ScriptedClient client;
+  const std::string path = (dir / "shot.png").string();
+  ASSERT_TRUE(frontend::screenshot(client, log, 5, path, options));
+  EXPECT_EQ(client.steps, std::vector<double>(5, engine::Time::kFixedFrame));
+  ASSERT_FALSE(client.sizes.empty());
+  EXPECT_EQ(client.sizes.front(), (engine::Vec2{540, 960})) << "sized before the first step";
+
+  const auto image = frontend::Image::load(path);
+  ASSERT_TRUE(image) << "a readable PNG";
+  EXPECT_EQ(image->width, 540);
+  EXPECT_EQ(image->height, 960);
+  EXPECT_TRUE(near(image->at(100, 900), 255, 0, 0)) << "the square, at the bottom left";
+  EXPECT_TRUE(near(image->at(400, 100), 0, 0, 255)) << "the clear colour elsewhere";
+}
+
+TEST_F(FrontendTest, ScreenshotOfAnyWindowSizeIncludesTheBars) {
+  ScriptedClient client;
+  options.width = 800;
+  options.height = 600;
+  const std::string path = (dir / "wide.png").string();
+  ASSERT_TRUE(frontend::screenshot(client, log, 0, path, options));
+  EXPECT_TRUE(client.steps.empty()) << "0 frames: the world as it stands";
+  EXPECT_EQ(client.sizes.front(), (engine::Vec2{337, 600}));
+  const auto image = frontend::Image::load(path);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 800);
+  EXPECT_EQ(image->height, 600);
+  EXPECT_TRUE(near(image->at(50, 300), 0, 0, 0, 0)) << "left bar";
+  EXPECT_TRUE(near(image->at(750, 300), 0, 0, 0, 0)) << "right bar";
+  EXPECT_TRUE(near(image->at(400, 100), 0, 0, 255)) << "the game area";
+}
+
+TEST_F(FrontendTest, ScreenshotOfAWorldUsesItsDrawList) {
+  testing_support::TestWorld t;
+  t.w().setScreenSize({1, 1});
+  const std::string path = (dir / "world.png").string();
+  ASSERT_TRUE(frontend::screenshot(t.w(), 3, path, options));
+  EXPECT_EQ(t.w().time().frameCount(), 3);
+  EXPECT_EQ(t.w().screenSize(), (engine::Vec2{540, 960})) << "the world learns the game area";
+  const auto image = frontend::Image::load(path);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 540);
+  EXPECT_EQ(image->height, 960);
+}
+
+TEST_F(FrontendTest, ScreenshotThatCannotBeWrittenSaysSo) {
+  ScriptedClient client;
+  EXPECT_FALSE(frontend::screenshot(client, log, 1, "/no/such/folder/shot.png", options));
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_NE(log.lines().back().find("/no/such/folder/shot.png"), std::string::npos);
+}
+
+TEST_F(FrontendTest, RunStepsUntilTheClientQuits) {
+  ScriptedClient client;
+  client.quitAfter = 3;
+  EXPECT_EQ(frontend::run(client, log, options), 0);
+  ASSERT_EQ(client.steps.size(), 3u);
+  for (double delta : client.steps) {
+    EXPECT_GE(delta, 0);
+    EXPECT_LE(delta, engine::Time::kMaxFrame);
+  }
+  // The window shrinks to fit a small desktop (the dummy driver's is 1024x768), keeping 9:16.
+  const engine::Vec2 size = client.sizes.back();
+  EXPECT_LE(size.y, 960);
+  EXPECT_GE(size.y, 600);
+  EXPECT_NEAR(size.x / size.y, 9.0 / 16.0, 0.01);
+}
+
+TEST_F(FrontendTest, RunWithoutVideoFailsWithAReason) {
+  setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
+  ScriptedClient client;
+  EXPECT_EQ(frontend::run(client, log, options), 1);
+  EXPECT_TRUE(client.steps.empty());
+  EXPECT_TRUE(log.contains("Cannot play in a window"));
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+
+}  // namespace

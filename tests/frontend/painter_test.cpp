@@ -1,0 +1,293 @@
+#include "frontend/painter.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/frontend/frontend_fixture.h"
+
+namespace {
+
+using frontend::Image;
+using frontend_testing::near;
+using frontend_testing::Pixel;
+using frontend_testing::quad;
+using frontend_testing::rect;
+using frontend_testing::text;
+
+struct PainterTest : frontend_testing::DisplayTest {};
+
+// The dark pixels (each channel sum below 3 * threshold) inside a region: how many, and where
+// their centre lies within their own bounding box (0 at its left or top, 1 at its right or
+// bottom), which tells how a letter leans whatever its size, and where it lies within the
+// region (same scale).
+struct Ink {
+  int count = 0;
+  double x = 0, y = 0;
+  double inRegionX = 0, inRegionY = 0;
+};
+Ink darkInk(const Image& image, int x0, int y0, int x1, int y1, int threshold = 90) {
+  Ink ink;
+  double sumX = 0, sumY = 0;
+  int minX = x1, maxX = x0, minY = y1, maxY = y0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Pixel p = image.at(x, y);
+      if (p.r + p.g + p.b >= 3 * threshold) continue;
+      ++ink.count;
+      sumX += x;
+      sumY += y;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  if (ink.count) {
+    ink.inRegionX = (sumX / ink.count - x0) / (x1 - x0);
+    ink.inRegionY = (sumY / ink.count - y0) / (y1 - y0);
+  }
+  if (ink.count && maxX > minX && maxY > minY) {
+    ink.x = (sumX / ink.count - minX) / (maxX - minX);
+    ink.y = (sumY / ink.count - minY) / (maxY - minY);
+  }
+  return ink;
+}
+
+TEST_F(PainterTest, PlainQuadCoversItsCornersAndNothingElse) {
+  auto display = open();
+  auto l = list();
+  l.items.push_back(quad(200, 400, 100, 100, {1, 0, 0, 1}));
+  display.paint(l);
+  const Image image = display.capture();
+  ASSERT_EQ(image.width, 540);
+  ASSERT_EQ(image.height, 960);
+  // The list's y = 450 is the picture's row 960 - 450.
+  EXPECT_TRUE(near(image.at(250, 510), 255, 0, 0)) << "the quad's centre";
+  EXPECT_TRUE(near(image.at(205, 555), 255, 0, 0)) << "just inside its top-left corner";
+  for (auto [x, y] : {std::pair{250, 440}, {250, 580}, {180, 510}, {320, 510}, {10, 10}})
+    EXPECT_TRUE(isBackground(image.at(x, y))) << x << "," << y;
+}
+
+TEST_F(PainterTest, ListOriginIsTheBottomLeftOfThePicture) {
+  auto display = open();
+  auto l = list();
+  l.items.push_back(quad(0, 0, 100, 50, {0, 1, 0, 1}));      // bottom-left
+  l.items.push_back(rect(440, 910, 100, 50, {1, 1, 0, 1}));  // top-right
+  display.paint(l);
+  const Image image = display.capture();
+  EXPECT_TRUE(near(image.at(50, 935), 0, 255, 0)) << "bottom rows of the picture";
+  EXPECT_TRUE(isBackground(image.at(50, 25))) << "not the top rows";
+  EXPECT_TRUE(near(image.at(490, 25), 255, 255, 0)) << "top rows of the picture";
+  EXPECT_TRUE(isBackground(image.at(490, 935)));
+}
+
+TEST_F(PainterTest, TextureFollowsTheCornerOrder) {
+  // An E has its upright stroke on the left: drawn upright its ink leans left; with the
+  // corners given upside down (the texture's bottom-left corner at the top right) it leans
+  // right; turned a quarter to the left (bottom-left corner at the bottom right), the
+  // stroke lies along the bottom.
+  struct Case {
+    const char* name;
+    int bl, br, tr, tl;  // which screen corner gets each texture corner
+    double inkX, inkY;   // expected lean: -1 low, 0 don't care, 1 high (picture rows down)
+  };
+  const engine::Vec2 screen[4] = {{100, 300}, {400, 300}, {400, 600}, {100, 600}};
+  for (const Case& c : {Case{"upright", 0, 1, 2, 3, -1, 0}, Case{"upside down", 2, 3, 0, 1, 1, 0},
+                        Case{"quarter turn left", 1, 2, 3, 0, 0, 1}}) {
+    auto display = open();
+    auto l = list();
+    engine::DrawItem item = quad(0, 0, 0, 0, {1, 1, 1, 1}, "letter_E");
+    item.corners[0] = screen[c.bl];
+    item.corners[1] = screen[c.br];
+    item.corners[2] = screen[c.tr];
+    item.corners[3] = screen[c.tl];
+    l.items.push_back(item);
+    display.paint(l);
+    const Ink ink = darkInk(display.capture(), 145, 405, 355, 615);
+    ASSERT_GT(ink.count, 2000) << c.name << ": the letter is drawn";
+    if (c.inkX < 0) {
+      EXPECT_LT(ink.x, 0.45) << c.name;
+    }
+    if (c.inkX > 0) {
+      EXPECT_GT(ink.x, 0.55) << c.name;
+    }
+    if (c.inkY > 0) {
+      EXPECT_GT(ink.y, 0.55) << c.name;
+    }
+  }
+}
+
+TEST_F(PainterTest, LetterTileShowsFaceAndLetterWithRoundCorners) {
+  auto display = open();
+  auto l = list();
+  l.items.push_back(quad(100, 300, 300, 300, {1, 1, 1, 1}, "letter_E"));
+  display.paint(l);
+  const Image image = display.capture();
+  // The picture rows of the quad are 360..660; the capital sits well inside.
+  const Ink ink = darkInk(image, 145, 405, 355, 615);
+  EXPECT_GT(ink.count, 3000) << "a dark capital";
+  int face = 0;
+  for (int y = 360; y < 660; y += 3)
+    for (int x = 100; x < 400; x += 3)
+      if (const Pixel p = image.at(x, y); p.r > 220 && p.g > 210 && p.b > 170) ++face;
+  EXPECT_GT(face, 3000) << "a light face around it";
+  EXPECT_TRUE(isBackground(image.at(101, 361))) << "the corner is rounded off";
+}
+
+TEST_F(PainterTest, UnknownTextureIsAPlainQuadAndLoggedOnce) {
+  auto display = open();
+  auto l = list();
+  l.items.push_back(quad(100, 100, 100, 100, {0, 0, 1, 1}, "no_such_texture"));
+  display.paint(l);
+  display.paint(l);
+  EXPECT_TRUE(near(display.capture().at(150, 810), 0, 0, 255));
+  int lines = 0;
+  for (const auto& line : log.lines()) lines += line.find("no_such_texture") != line.npos;
+  EXPECT_EQ(lines, 1);
+}
+
+TEST_F(PainterTest, TintMultipliesTheTexture) {
+  auto display = open();
+  auto l = list();
+  l.items.push_back(quad(100, 100, 200, 100, {0, 0, 1, 1}, "tile_half"));
+  display.paint(l);
+  const Pixel p = display.capture().at(200, 810);
+  EXPECT_LT(p.r, 20);
+  EXPECT_LT(p.g, 20);
+  EXPECT_GT(p.b, 180);
+}
+
+TEST_F(PainterTest, DiscFillsTheEllipseInsideItsCorners) {
+  auto display = open();
+  auto l = list();
+  engine::DrawItem disc = quad(100, 300, 300, 200, {1, 0, 0, 1});
+  disc.disc = true;
+  l.items.push_back(disc);
+  display.paint(l);
+  const Image image = display.capture();
+  // Picture rows 460..660, columns 100..400; centre (250, 560).
+  for (auto [x, y] : {std::pair{250, 560}, {110, 560}, {390, 560}, {250, 470}, {250, 650}})
+    EXPECT_TRUE(near(image.at(x, y), 255, 0, 0)) << "inside at " << x << "," << y;
+  for (auto [x, y] : {std::pair{105, 465}, {395, 465}, {105, 655}, {395, 655}})
+    EXPECT_TRUE(isBackground(image.at(x, y))) << "corner " << x << "," << y;
+}
+
+TEST_F(PainterTest, LaterItemsBlendOverEarlierOnes) {
+  auto display = open();
+  auto l = list();
+  l.clear = {0, 0, 0, 1};
+  l.items.push_back(rect(0, 0, 540, 480, {1, 1, 1, 0.5f}));
+  l.items.push_back(quad(0, 480, 270, 480, {1, 1, 1, 1}));
+  l.items.push_back(quad(0, 480, 270, 480, {1, 0, 0, 0.5f}));
+  display.paint(l);
+  const Image image = display.capture();
+  EXPECT_TRUE(near(image.at(400, 700), 128, 128, 128, 8)) << "half white over black";
+  EXPECT_TRUE(near(image.at(100, 200), 255, 128, 128, 8)) << "half red over white";
+  EXPECT_TRUE(near(image.at(400, 200), 0, 0, 0, 2)) << "untouched";
+}
+
+TEST_F(PainterTest, TextStaysInItsBoxAndFollowsItsAlignment) {
+  // A wide, short box across the middle of the picture: rows 430..530.
+  struct Case {
+    int align;
+    double minX, maxX;  // where the ink's centre may lie, as a fraction of the box
+  };
+  for (const Case& c : {Case{-1, 0.0, 0.3}, Case{0, 0.4, 0.6}, Case{1, 0.7, 1.0}}) {
+    auto display = open();
+    auto l = list();
+    l.items.push_back(text("WORD", 20, 430, 500, 100, 48, c.align, {0, 0, 0, 1}));
+    display.paint(l);
+    const Image image = display.capture();
+    EXPECT_EQ(countNotBackground(image, 0, 0, 540, 420), 0) << "nothing above the box";
+    EXPECT_EQ(countNotBackground(image, 0, 540, 540, 960), 0) << "nothing below the box";
+    const Ink ink = darkInk(image, 20, 430, 520, 530, 40);
+    EXPECT_GT(ink.count, 300) << "align " << c.align;
+    EXPECT_GE(ink.inRegionX, c.minX) << "align " << c.align;
+    EXPECT_LE(ink.inRegionX, c.maxX) << "align " << c.align;
+    EXPECT_NEAR(ink.inRegionY, 0.5, 0.1) << "vertically centred, align " << c.align;
+  }
+}
+
+TEST_F(PainterTest, LongTextWrapsInsideItsBox) {
+  auto display = open();
+  auto l = list();
+  l.items.push_back(text("SLICE THE FLYING LETTERS", 170, 330, 200, 300, 40, 0, {0, 0, 0, 1}));
+  display.paint(l);
+  const Image image = display.capture();
+  EXPECT_GT(countNotBackground(image, 170, 330, 370, 630), 500);
+  EXPECT_EQ(countNotBackground(image, 0, 0, 165, 960), 0) << "nothing left of the box";
+  EXPECT_EQ(countNotBackground(image, 375, 0, 540, 960), 0) << "nothing right of the box";
+}
+
+TEST_F(PainterTest, TextTakesItsColourAndAlpha) {
+  auto display = open();
+  auto l = list();
+  l.clear = {0, 0, 0, 1};
+  l.items.push_back(text("MMMM", 0, 430, 540, 100, 90, 0, {1, 1, 0, 1}));
+  l.items.push_back(text("MMMM", 0, 130, 540, 100, 90, 0, {1, 1, 1, 0.5f}));
+  display.paint(l);
+  const Image image = display.capture();
+  int yellow = 0, grey = 0, other = 0;
+  for (int y = 0; y < 960; ++y)
+    for (int x = 0; x < 540; ++x) {
+      const Pixel p = image.at(x, y);
+      if (p.r + p.g + p.b < 30) continue;
+      if (p.r > 240 && p.g > 240 && p.b < 15)
+        ++yellow;
+      else if (near(p, 128, 128, 128, 3))
+        ++grey;
+      else if (p.b > p.r + 2 || (p.r > 140 && p.r == p.g && p.g == p.b))
+        ++other;
+    }
+  EXPECT_GT(yellow, 1000);
+  EXPECT_GT(grey, 1000);
+  EXPECT_EQ(other, 0) << "no blue tinge, no white brighter than half";
+}
+
+TEST_F(PainterTest, ListSpaceStretchesOntoTheGameArea) {
+  // A list made for a 270x480 screen painted on a 540x960 one: everything twice as big.
+  auto display = open();
+  auto l = list({270, 480});
+  l.items.push_back(quad(0, 0, 135, 240, {1, 0, 0, 1}));
+  display.paint(l);
+  const Image image = display.capture();
+  EXPECT_TRUE(near(image.at(260, 500), 255, 0, 0));
+  EXPECT_TRUE(isBackground(image.at(280, 500)));
+  EXPECT_TRUE(isBackground(image.at(260, 470)));
+}
+
+TEST_F(PainterTest, WideWindowGetsBarsAndKeepsItemsInTheGameArea) {
+  auto display = open(900, 800);  // 9:16 inside 800 rows is 450 wide, bars of 225
+  const frontend::Layout& layout = display.layout();
+  ASSERT_EQ(layout.game.w, 450);
+  ASSERT_EQ(layout.game.x, 225);
+  auto l = list({450, 800});
+  l.items.push_back(quad(-100, -100, 700, 1000, {1, 0, 0, 1}));  // far past every edge
+  display.paint(l);
+  const Image image = display.capture();
+  ASSERT_EQ(image.width, 900);
+  for (int x : {0, 100, 224, 675, 899})
+    EXPECT_TRUE(near(image.at(x, 400), 0, 0, 0, 0)) << "bar column " << x;
+  for (int x : {225, 450, 674}) EXPECT_TRUE(near(image.at(x, 400), 255, 0, 0)) << x;
+}
+
+TEST_F(PainterTest, TallWindowGetsBarsAboveAndBelow) {
+  auto display = open(400, 900);  // 9:16 across 400 columns is 711 rows, bars of 94
+  auto l = list(display.layout().gameSize());
+  l.items.push_back(rect(0, 0, 400, 20, {0, 1, 0, 1}));  // the game area's bottom strip
+  display.paint(l);
+  const Image image = display.capture();
+  const int top = display.layout().game.y, bottom = top + display.layout().game.h;
+  EXPECT_EQ(top, 94);
+  EXPECT_TRUE(near(image.at(200, top - 1), 0, 0, 0, 0));
+  EXPECT_TRUE(isBackground(image.at(200, top + 1)));
+  EXPECT_TRUE(near(image.at(200, bottom - 5), 0, 255, 0)) << "the strip sits on the area";
+  EXPECT_TRUE(near(image.at(200, bottom + 1), 0, 0, 0, 0));
+}
+
+TEST_F(PainterTest, DiscSegmentsGrowWithSizeWithinLimits) {
+  EXPECT_EQ(frontend::Painter::discSegments(0), 16);
+  EXPECT_EQ(frontend::Painter::discSegments(-3), 16);
+  EXPECT_LT(frontend::Painter::discSegments(20), frontend::Painter::discSegments(50));
+  EXPECT_EQ(frontend::Painter::discSegments(5000), 96);
+}
+
+}  // namespace
