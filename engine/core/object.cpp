@@ -6,7 +6,9 @@
 
 namespace engine {
 
-World& Component::world() const { return object_->world(); }
+World& Component::world() const {
+  return object_->world();
+}
 
 Ref::Ref(Object& object) : world_(&object.world()), id_(object.id()) {}
 
@@ -17,7 +19,9 @@ Ref::Ref(Object* object) {
   }
 }
 
-Object* Ref::get() const { return world_ ? world_->find(id_) : nullptr; }
+Object* Ref::get() const {
+  return world_ ? world_->find(id_) : nullptr;
+}
 
 Object& Ref::require() const {
   if (Object* o = get()) return *o;
@@ -78,7 +82,9 @@ Object* Object::findChild(std::string_view name) const {
   return nullptr;
 }
 
-Vec3 Object::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+Vec3 Object::position() const {
+  return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
 
 void Object::setPosition(Vec3 world) {
   if (!parent_) {
@@ -91,7 +97,9 @@ void Object::setPosition(Vec3 world) {
                     s.z != 0 ? rel.z / s.z : rel.z};
 }
 
-Quat Object::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat Object::rotation() const {
+  return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
 
 void Object::setRotation(Quat world) {
   localRotation_ = parent_ ? parent_->rotation().inverse() * world : world;

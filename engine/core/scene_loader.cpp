@@ -29,7 +29,9 @@ struct Where {
   }
 };
 
-std::string typeOf(const json& j) { return j.type_name(); }
+std::string typeOf(const json& j) {
+  return j.type_name();
+}
 
 float toFloat(const json& j, const Where& w) {
   if (!j.is_number()) w.fail("expected a number, found " + typeOf(j));
@@ -53,7 +55,8 @@ Color toColor(const json& j, const Where& w) {
     }
     w.fail("expected a colour as \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a], found \"" + s + "\"");
   }
-  if (!j.is_array() || (j.size() != 3 && j.size() != 4)) w.fail("expected [r, g, b] or [r, g, b, a]");
+  if (!j.is_array() || (j.size() != 3 && j.size() != 4))
+    w.fail("expected [r, g, b] or [r, g, b, a]");
   return {toFloat(j[0], w), toFloat(j[1], w), toFloat(j[2], w),
           j.size() == 4 ? toFloat(j[3], w) : 1.0f};
 }
@@ -170,9 +173,9 @@ struct Parser {
     spec.path = parentPath.empty() ? spec.name : parentPath + "/" + spec.name;
     where.object = spec.path;
 
-    static const std::set<std::string> kKeys = {"name",     "tag",   "active",     "layer",
-                                                "position", "rotation", "scale", "components",
-                                                "children"};
+    static const std::set<std::string> kKeys = {"name",  "tag",        "active",
+                                                "layer", "position",   "rotation",
+                                                "scale", "components", "children"};
     for (const auto& [key, value] : j.items()) {
       Where at = where;
       at.field = key;
@@ -318,7 +321,8 @@ class Labeller : public ReflectorBase {
 
 void build(World& world, ObjectSpec& spec, Object* parent, bool asTemplate,
            std::map<const ObjectSpec*, Object*>& made) {
-  Object& o = asTemplate ? world.createTemplate(spec.name, parent) : world.createObject(spec.name, parent);
+  Object& o =
+      asTemplate ? world.createTemplate(spec.name, parent) : world.createObject(spec.name, parent);
   o.setTag(spec.tag);
   o.setLayer(spec.layer);
   o.setLocalPosition(spec.position);

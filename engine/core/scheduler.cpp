@@ -11,10 +11,10 @@ Scheduler::~Scheduler() {
 }
 
 void Scheduler::insert(Entry entry) {
-  auto at = std::upper_bound(entries_.begin(), entries_.end(), entry,
-                             [](const Entry& a, const Entry& b) {
-                               return a.due < b.due || (a.due == b.due && a.order < b.order);
-                             });
+  auto at =
+      std::upper_bound(entries_.begin(), entries_.end(), entry, [](const Entry& a, const Entry& b) {
+        return a.due < b.due || (a.due == b.due && a.order < b.order);
+      });
   entries_.insert(at, std::move(entry));
 }
 
@@ -22,15 +22,27 @@ TimerId Scheduler::repeat(Behaviour& owner, double delay, double period,
                           std::function<void()> call) {
   const TimerId id = nextId_++;
   // A period of zero or less would fire forever within one frame; such a timer fires once.
-  insert({world_.time().now() + delay, nextOrder_++, id, &owner, owner.object().id(),
-          period > 0 ? period : -1, std::move(call), {}});
+  insert({world_.time().now() + delay,
+          nextOrder_++,
+          id,
+          &owner,
+          owner.object().id(),
+          period > 0 ? period : -1,
+          std::move(call),
+          {}});
   return id;
 }
 
 TimerId Scheduler::after(Behaviour& owner, double delay, std::function<void()> call) {
   const TimerId id = nextId_++;
-  insert({world_.time().now() + delay, nextOrder_++, id, &owner, owner.object().id(), -1,
-          std::move(call), {}});
+  insert({world_.time().now() + delay,
+          nextOrder_++,
+          id,
+          &owner,
+          owner.object().id(),
+          -1,
+          std::move(call),
+          {}});
   return id;
 }
 

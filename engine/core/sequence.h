@@ -67,6 +67,8 @@ struct WaitSeconds {
   void await_resume() const noexcept {}
 };
 
-inline WaitSeconds waitSeconds(double seconds) { return WaitSeconds{seconds}; }
+inline WaitSeconds waitSeconds(double seconds) {
+  return WaitSeconds{seconds};
+}
 
 }  // namespace engine

@@ -268,9 +268,13 @@ void World::dispatchTriggerEnter(Collider& a, Collider& b) {
 
 // --- scenes ----------------------------------------------------------------------------
 
-void World::loadScene(std::string name) { pendingScene_ = std::move(name); }
+void World::loadScene(std::string name) {
+  pendingScene_ = std::move(name);
+}
 
-void World::reloadScene() { pendingScene_ = sceneName_; }
+void World::reloadScene() {
+  pendingScene_ = sceneName_;
+}
 
 void World::loadSceneNow(const std::string& name) {
   const std::string file = "scenes/" + name + ".json";

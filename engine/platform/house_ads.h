@@ -20,9 +20,9 @@ class AppServices;
 class HouseAds : public AdPlugin {
  public:
   struct Options {
-    double loadDelay = 0.5;      // seconds of real time until an interstitial is ready
-    bool failToLoad = false;     // every interstitial request fails
-    std::string followUrl;       // opened when the player follows the advertisement
+    double loadDelay = 0.5;   // seconds of real time until an interstitial is ready
+    bool failToLoad = false;  // every interstitial request fails
+    std::string followUrl;    // opened when the player follows the advertisement
   };
 
   HouseAds(MainQueue& queue, AppServices& app, Options options);

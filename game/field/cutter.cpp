@@ -31,9 +31,13 @@ void Cutter::POS() {
     w.physics().sweepTo(*mouse, *target);
 }
 
-void Cutter::allowCutting() { allowedToCut = 1; }
+void Cutter::allowCutting() {
+  allowedToCut = 1;
+}
 
-void Cutter::NoallowCutting() { allowedToCut = 0; }
+void Cutter::NoallowCutting() {
+  allowedToCut = 0;
+}
 
 void Cutter::reflect(engine::Reflector& r) {
   r.field("mouse", mouse);

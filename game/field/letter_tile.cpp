@@ -26,12 +26,12 @@ const T& slot(const std::vector<T>& list, std::size_t index, const char* name) {
 void LetterTile::onLoad() {
   for (char c = 'A'; c <= 'Z'; ++c) LetterArray.emplace_back(1, c);
   const engine::Color colours[] = {
-      {0, 0, 1, 1},  // blue
-      {0, 1, 1, 1},  // cyan
-      {0, 1, 0, 1},  // green
-      {1, 0, 1, 1},  // magenta
-      {1, 0, 0, 1},  // red
-      {1, 1, 1, 1},  // white
+      {0, 0, 1, 1},                            // blue
+      {0, 1, 1, 1},                            // cyan
+      {0, 1, 0, 1},                            // green
+      {1, 0, 1, 1},                            // magenta
+      {1, 0, 0, 1},                            // red
+      {1, 1, 1, 1},                            // white
       {1, 235.0f / 255.0f, 4.0f / 255.0f, 1},  // the game's yellow, not pure yellow
   };
   colorsList.insert(colorsList.end(), std::begin(colours), std::end(colours));
@@ -97,8 +97,8 @@ void LetterTile::onTriggerEnter(engine::Collider& other) {
 
 void LetterTile::changeColor() {
   const auto colours = static_cast<std::int32_t>(colorsList.size());
-  object().require<engine::Renderer>().material.color = slot(
-      colorsList, static_cast<std::size_t>(world().random().range(0, colours)), "colorsList");
+  object().require<engine::Renderer>().material.color =
+      slot(colorsList, static_cast<std::size_t>(world().random().range(0, colours)), "colorsList");
 }
 
 void LetterTile::reflect(engine::Reflector& r) {
@@ -118,10 +118,18 @@ void LetterTile::reflect(engine::Reflector& r) {
   r.operation("changeColor", [this] { changeColor(); });
 }
 
-std::int32_t letter::drawRange() const { return kRange26; }
-int letter::letterIndexFor(std::int32_t r) const { return letterIndex26(r); }
+std::int32_t letter::drawRange() const {
+  return kRange26;
+}
+int letter::letterIndexFor(std::int32_t r) const {
+  return letterIndex26(r);
+}
 
-std::int32_t letter1::drawRange() const { return kRange8; }
-int letter1::letterIndexFor(std::int32_t r) const { return letterIndex8(r); }
+std::int32_t letter1::drawRange() const {
+  return kRange8;
+}
+int letter1::letterIndexFor(std::int32_t r) const {
+  return letterIndex8(r);
+}
 
 }  // namespace game

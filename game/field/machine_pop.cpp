@@ -55,9 +55,13 @@ void MachinePop::launch(const engine::Ref& templ, std::int32_t& side, std::int32
   letteradder = letteradder + 1 == 3 ? 0 : letteradder + 1;
 }
 
-void MachinePop::Pop() { launch(letterBox, randomSide, randomSideForce); }
+void MachinePop::Pop() {
+  launch(letterBox, randomSide, randomSideForce);
+}
 
-void MachinePop::PopTwo() { launch(letterBoxTwo, randomSide2, randomSideForce2); }
+void MachinePop::PopTwo() {
+  launch(letterBoxTwo, randomSide2, randomSideForce2);
+}
 
 void MachinePop::wordify() {
   auto& label = world().requireWithTag("Finish").require<engine::Text>();
@@ -86,23 +90,31 @@ void MachinePop::showCoins() {
   setLabel(BoxesAmountPlay, "Boxes: ", store.getInt(keys::kBox));
 }
 
-void MachinePop::reload() { world().reloadScene(); }
+void MachinePop::reload() {
+  world().reloadScene();
+}
 
-void MachinePop::rategame() { world().services().app.openUrl(settings::kStorePageUrl); }
+void MachinePop::rategame() {
+  world().services().app.openUrl(settings::kStorePageUrl);
+}
 
 void MachinePop::resetGame() {
   world().store().deleteAll();
   reload();
 }
 
-void MachinePop::QuitGame() { world().services().app.quit(); }
+void MachinePop::QuitGame() {
+  world().services().app.quit();
+}
 
 void MachinePop::Pause() {
   setLabel(CoinAmountMenu, "Coins: ", world().store().getInt(keys::kCoins));
   world().time().setTimeScale(0);
 }
 
-void MachinePop::Resume() { world().time().setTimeScale(1); }
+void MachinePop::Resume() {
+  world().time().setTimeScale(1);
+}
 
 void MachinePop::AdtoCoin() {
   // The coins come later, when the player closes the advertisement.

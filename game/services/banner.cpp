@@ -8,7 +8,9 @@ namespace game {
 
 const std::string_view Banner::AD_UNIT_ID = settings::kBottomBannerAdUnitId;
 
-void Banner::onLoad() { world().keepAlive(object()); }
+void Banner::onLoad() {
+  world().keepAlive(object());
+}
 
 void Banner::onStart() {
   admob = &object().require<engine::AdView>();

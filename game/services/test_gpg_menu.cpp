@@ -24,7 +24,9 @@ testGPGMenu::~testGPGMenu() {
   if (subscribedTo_) subscribedTo_->unsubscribeAll(this);
 }
 
-void testGPGMenu::onLoad() { world().keepAlive(object()); }
+void testGPGMenu::onLoad() {
+  world().keepAlive(object());
+}
 
 void testGPGMenu::onEnable() {
   engine::AdPlugin& ads = world().services().ads;
@@ -50,7 +52,9 @@ void testGPGMenu::onStart() {
                  std::string(INTERSTITIAL_ID), false});
 }
 
-engine::ObjectId testGPGMenu::viewId() const { return admob ? admob->object().id() : 0; }
+engine::ObjectId testGPGMenu::viewId() const {
+  return admob ? admob->object().id() : 0;
+}
 
 void testGPGMenu::showInterstitial() {
   closedInter = 0;
@@ -66,7 +70,9 @@ void testGPGMenu::bannerHide() {
   hidden = 1;
 }
 
-void testGPGMenu::HandleInterstitialLoaded() { world().services().ads.showInterstitial(viewId()); }
+void testGPGMenu::HandleInterstitialLoaded() {
+  world().services().ads.showInterstitial(viewId());
+}
 
 void testGPGMenu::reward() {
   closedInter = 1;

@@ -7,8 +7,8 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/ui/text.h"
-#include "game/settings.h"
 #include "game/services/test_gpg_menu.h"
+#include "game/settings.h"
 #include "game/state/keys.h"
 
 namespace game {

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "engine/core/world.h"
-#include "engine/platform/house_ads.h"
 #include "engine/platform/fake_game_services.h"
+#include "engine/platform/house_ads.h"
 #include "engine/store/memory_store.h"
 
 namespace testing_support {
@@ -25,8 +25,8 @@ struct TestWorld {
   TestWorld() {
     log.setEcho(false);
     engine::registerEngineComponents(registry);
-    world = std::make_unique<engine::World>(engine::Services{
-        log, store, resources, random, app, games, ads, registry, mainQueue});
+    world = std::make_unique<engine::World>(
+        engine::Services{log, store, resources, random, app, games, ads, registry, mainQueue});
   }
 
   engine::World& w() { return *world; }

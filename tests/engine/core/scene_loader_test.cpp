@@ -1,6 +1,7 @@
+#include "engine/core/scene_loader.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/core/scene_loader.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "tests/support/test_world.h"

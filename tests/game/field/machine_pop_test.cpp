@@ -60,8 +60,8 @@ TEST_F(FieldTest, LaunchScheduleSlotsAndTemplates) {
         seen[s] = slots[s].id();
         engine::Object* tile = slots[s].get();
         ASSERT_NE(tile, nullptr);
-        launches.push_back({static_cast<int>(t.w().time().frameCount()) - startFrame, tile->id(),
-                            s, tile->get<game::letter1>() != nullptr});
+        launches.push_back({static_cast<int>(t.w().time().frameCount()) - startFrame, tile->id(), s,
+                            tile->get<game::letter1>() != nullptr});
       }
     }
   }
