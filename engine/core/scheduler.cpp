@@ -34,16 +34,7 @@ TimerId Scheduler::repeat(Behaviour& owner, double delay, double period,
 }
 
 TimerId Scheduler::after(Behaviour& owner, double delay, std::function<void()> call) {
-  const TimerId id = nextId_++;
-  insert({world_.time().now() + delay,
-          nextOrder_++,
-          id,
-          &owner,
-          owner.object().id(),
-          -1,
-          std::move(call),
-          {}});
-  return id;
+  return repeat(owner, delay, 0, std::move(call));
 }
 
 void Scheduler::cancel(TimerId id) {

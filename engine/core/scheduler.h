@@ -28,6 +28,7 @@ class Scheduler {
 
   // A timer owned by a behaviour dies with the behaviour's object; it keeps running while
   // the object is inactive.
+  // A period of zero or less makes a one-shot timer.
   TimerId repeat(Behaviour& owner, double delay, double period, std::function<void()> call);
   TimerId after(Behaviour& owner, double delay, std::function<void()> call);
   void cancel(TimerId id);
