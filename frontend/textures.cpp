@@ -140,6 +140,14 @@ void drawGlyph(Canvas& canvas, Fonts& fonts, char32_t letter, int pixelSize, flo
   SDL_FreeSurface(rgba);
 }
 
+// A segment's distance, for strokes with round ends.
+float segment(float px, float py, float ax, float ay, float bx, float by) {
+  const float dx = bx - ax, dy = by - ay;
+  const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+  return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// A letter tile's face; `letter` 0 leaves it blank.
 Image letterTile(Fonts& fonts, char letter) {
   constexpr int kSize = 128;
   Canvas c(kSize, kSize);
@@ -161,7 +169,7 @@ Image letterTile(Fonts& fonts, char letter) {
   c.paint([&](float x, float y) {
     return Shaded{rgb(0xffffff, 0.55f), coverage(roundedBox(x, y, mid, 16, 44, 4, 4), 2)};
   });
-  drawGlyph(c, fonts, static_cast<char32_t>(letter), 80, mid, mid + 1, rgb(0x24304a));
+  if (letter) drawGlyph(c, fonts, static_cast<char32_t>(letter), 80, mid, mid + 1, rgb(0x24304a));
   return c.image();
 }
 
@@ -244,6 +252,44 @@ Image box() {
   return c.image();
 }
 
+Image boxLid() {
+  constexpr int kW = 128, kH = 32;
+  Canvas c(kW, kH);
+  const float mid = kW / 2.0f;
+  c.paint([&](float x, float y) {
+    return Shaded{rgb(0x6e4520), coverage(roundedBox(x, y, mid, kH / 2.0f, 63, 15, 6))};
+  });
+  c.paint([&](float x, float y) {
+    return Shaded{mix(rgb(0xb7824a), rgb(0x95622f), y / kH),
+                  coverage(roundedBox(x, y, mid, kH / 2.0f, 59, 11.5f, 4))};
+  });
+  c.paint([&](float x, float y) {
+    return Shaded{rgb(0xe3c68e), coverage(roundedBox(x, y, mid, kH / 2.0f, 11, 12, 1.5f))};
+  });
+  return c.image();
+}
+
+// The judgement marks are white strokes, coloured by their image (green, red).
+Image markRight() {
+  constexpr int kSize = 128;
+  Canvas c(kSize, kSize);
+  c.paint([&](float x, float y) {
+    const float d = std::min(segment(x, y, 26, 66, 52, 92), segment(x, y, 52, 92, 102, 34));
+    return Shaded{rgb(0xffffff), coverage(d - 11)};
+  });
+  return c.image();
+}
+
+Image markWrong() {
+  constexpr int kSize = 128;
+  Canvas c(kSize, kSize);
+  c.paint([&](float x, float y) {
+    const float d = std::min(segment(x, y, 32, 32, 96, 96), segment(x, y, 96, 32, 32, 96));
+    return Shaded{rgb(0xffffff), coverage(d - 11)};
+  });
+  return c.image();
+}
+
 Image blade() {
   constexpr int kSize = 64;
   Canvas c(kSize, kSize);
@@ -281,7 +327,8 @@ const std::vector<std::string>& Textures::names() {
   static const std::vector<std::string> list = [] {
     std::vector<std::string> out;
     for (char l = 'A'; l <= 'Z'; ++l) out.push_back(std::string("letter_") + l);
-    for (const char* other : {"tile_half", "coin", "box", "blade", "button"})
+    for (const char* other : {"tile_blank", "tile_half", "coin", "box", "box_lid", "blade",
+                              "button", "mark_right", "mark_wrong"})
       out.emplace_back(other);
     return out;
   }();
@@ -293,9 +340,13 @@ std::optional<Image> Textures::paint(std::string_view name, Fonts& fonts) {
   if (name.size() == kLetter.size() + 1 && name.starts_with(kLetter) && name.back() >= 'A' &&
       name.back() <= 'Z')
     return letterTile(fonts, name.back());
+  if (name == "tile_blank") return letterTile(fonts, 0);
   if (name == "tile_half") return tileHalf();
   if (name == "coin") return coin();
   if (name == "box") return box();
+  if (name == "box_lid") return boxLid();
+  if (name == "mark_right") return markRight();
+  if (name == "mark_wrong") return markWrong();
   if (name == "blade") return blade();
   if (name == "button") return button();
   return std::nullopt;

@@ -20,12 +20,16 @@ namespace frontend {
 // exactly and a colour of (1, 1, 1, 1) shows the texture as drawn:
 //
 //   letter_A ... letter_Z  a letter tile's face: a cream rounded tile with a dark bold capital
-//   tile_half              half of a cut tile: a white rounded half with a torn top edge,
+//   tile_blank             the same face without a letter (a tile that has not drawn one yet)
+//   tile_half              half of a cut tile (2:1): a white rounded half with a torn top edge,
 //                          shaded so that a tint (blue, red, ...) keeps some depth
 //   coin                   a gold coin with a rim and a shine (draw it as a disc or a quad)
 //   box                    the catch box: a cardboard box with a taped top flap
+//   box_lid                the box's lid: a cardboard strip (4:1) with a band of tape
 //   blade                  the blade's trail point: a soft white dot that fades to nothing
-//   button                 a white rounded button face with a soft lower edge
+//   button                 a white rounded button face with a soft lower edge (2:1)
+//   mark_right, mark_wrong a white tick and a white cross on nothing, for the judgement's
+//                          colour to show through
 //
 // A name not in this list draws as a plain quad of the item's colour (logged once).
 class Textures {

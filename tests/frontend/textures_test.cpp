@@ -62,6 +62,9 @@ TEST_F(TexturesTest, LettersAreDarkCapitalsOnALightFace) {
     shapes.insert(shape);
   }
   EXPECT_EQ(shapes.size(), 26u) << "every letter looks different";
+
+  const Image blank = *Textures::paint("tile_blank", fonts);
+  EXPECT_EQ(count(blank, [](Image::Pixel p) { return p.a == 255 && p.r + p.g + p.b < 200; }), 0);
 }
 
 TEST_F(TexturesTest, CoinIsGoldAndTheHalfIsWhiteEnoughToTint) {
