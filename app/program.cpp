@@ -1,20 +1,203 @@
 #include "app/program.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
+#include <functional>
 #include <iostream>
+#include <limits>
+#include <optional>
+
+#include "app/front_end.h"
+#include "app/game_host.h"
+#include "app/replay.h"
+#include "app/run_setup.h"
+#include "app/scenario_runner.h"
 
 namespace app {
 
+namespace {
+
+constexpr std::int64_t kDefaultHeadlessFrames = 600;
+
+// Checks on an option's text, before CLI11 converts it; an empty answer means it is fine.
+// They carry no description, so the help shows only the type name given.
+CLI::Validator check(std::function<std::string(const std::string&)> test) {
+  return CLI::Validator(std::move(test), "");
+}
+
+std::string wholeNumber(const std::string& v, std::uint64_t min, std::uint64_t max) {
+  const std::string expected = "expected a whole number from " + std::to_string(min) + " to " +
+                               std::to_string(max) + ", found \"" + v + "\"";
+  if (v.empty() || v.size() > 20 || v.find_first_not_of("0123456789") != std::string::npos)
+    return expected;
+  // 20 digits may not fit: compare as text first.
+  if (v.size() == 20 && v > std::to_string(std::numeric_limits<std::uint64_t>::max()))
+    return expected;
+  const std::uint64_t n = std::stoull(v);
+  return n < min || n > max ? expected : std::string();
+}
+
+std::string notEmpty(const std::string& v, const char* what) {
+  return v.empty() ? std::string("needs ") + what : std::string();
+}
+
+// A game run as the command line asks for it (no subcommand).
+struct GameRun {
+  HostOptions host;
+  bool headless = false;
+  std::string scene = "Splash";
+  std::optional<std::int64_t> frames;
+  std::string screenshot;
+};
+
+int playGame(GameRun run, const char* argv0, std::ostream& err) {
+  const bool screenshot = !run.screenshot.empty();
+  // Say what cannot be done before anything is opened or created.
+  if (screenshot) {
+    if (auto why = whyNoScreenshots()) {
+      err << "wordslice: --screenshot: " << *why << "\n";
+      return 2;
+    }
+  } else if (!run.headless) {
+    if (auto why = whyNoWindow()) {
+      err << "wordslice: " << *why << "; play without a window with --headless\n";
+      return 2;
+    }
+  }
+
+  run.host.headless = run.headless || screenshot;
+  RunSetup setup;
+  setup.argv0 = argv0;
+  setup.echoLog = true;
+  std::unique_ptr<GameHost> host = startHost(run.host, run.scene, setup, "wordslice", err);
+  if (!host) return 2;
+
+  if (screenshot) {
+    std::string error;
+    if (!takeScreenshot(*host, run.frames.value_or(kDefaultHeadlessFrames), run.screenshot,
+                        error)) {
+      err << "wordslice: --screenshot " << run.screenshot << ": " << error << "\n";
+      return 2;
+    }
+    return 0;
+  }
+  if (run.headless) {
+    const std::int64_t frames = run.frames.value_or(kDefaultHeadlessFrames);
+    for (std::int64_t i = 0; i < frames && !host->quitRequested(); ++i) host->step();
+    return 0;
+  }
+  return playWindowed(*host, run.frames.value_or(0), err);
+}
+
+}  // namespace
+
 int runProgram(int argc, char** argv) {
-  CLI::App cli{"wordslice: slice flying letters into words"};
+  return runProgram(argc, argv, std::cout, std::cerr);
+}
+
+int runProgram(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  CLI::App cli{"wordslice: slice flying letters into words.", "wordslice"};
   cli.set_version_flag("--version", std::string("wordslice ") + WORDSLICE_VERSION);
+  cli.footer(
+      "Without a subcommand the game starts in a window, or without one at a fixed step of\n"
+      "1/60 s with --headless. Exit codes: 0 done, 1 a scenario's expectation failed or a\n"
+      "replay ended differently, 2 a bad command line, script, scene or store.");
+
+  GameRun game;
+  std::vector<CLI::Option*> gameOptions;
+  auto gameOption = [&](CLI::Option* o) {
+    gameOptions.push_back(o);
+    return o;
+  };
+  gameOption(cli.add_flag("--headless", game.headless,
+                          "play without a window, at a fixed frame step of 1/60 s"));
+  gameOption(cli.add_option("--seed", game.host.seed, "seed of the random numbers (default 1)")
+                 ->type_name("N")
+                 ->check(check([](const std::string& v) {
+                   return wholeNumber(v, 0, std::numeric_limits<std::uint64_t>::max());
+                 })));
+  game.host.store.clear();  // the player's own store unless told otherwise
+  gameOption(
+      cli.add_option("--store", game.host.store,
+                     "the saved progress: a file, or :memory: to keep nothing "
+                     "(default: $XDG_DATA_HOME/wordslice/store.db)")
+          ->type_name("FILE")
+          ->check(check([](const std::string& v) { return notEmpty(v, "a file or :memory:"); })));
+  gameOption(cli.add_option("--assets", game.host.assets,
+                            "the assets folder (default: $WORDSLICE_ASSETS, the folder beside "
+                            "the program, or the source tree's)")
+                 ->type_name("FOLDER")
+                 ->check(check([](const std::string& v) {
+                   std::error_code ec;
+                   return std::filesystem::is_directory(v, ec) ? std::string()
+                                                               : "no such folder: \"" + v + "\"";
+                 })));
+  gameOption(cli.add_option("--scene", game.scene, "the first scene (default Splash)")
+                 ->type_name("NAME")
+                 ->check(check([](const std::string& v) { return notEmpty(v, "a scene name"); })));
+  std::int64_t frames = 0;
+  CLI::Option* framesOption = gameOption(
+      cli.add_option("--frames", frames,
+                     "how many frames to play (headless default 600; windowed: until closed)")
+          ->type_name("N")
+          ->check(check([](const std::string& v) {
+            return wholeNumber(
+                v, 1, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+          })));
+  gameOption(cli.add_flag("--mute", game.host.mute, "play no sound"));
+  gameOption(cli.add_option("--screenshot", game.screenshot,
+                            "play --frames frames without a window, then write the last one "
+                            "as a PNG and exit")
+                 ->type_name("FILE")
+                 ->check(check([](const std::string& v) { return notEmpty(v, "a file name"); })));
+  gameOption(cli.add_flag("--ads-fail", game.host.adsFail,
+                          "every interstitial advertisement fails to load"));
+  gameOption(
+      cli.add_flag("--sign-in-fails", game.host.signInFails, "signing in to game services fails"));
+
+  RunSetup setup;
+  setup.argv0 = argc > 0 ? argv[0] : nullptr;
+  std::string script;
+  std::string record;
+  CLI::App* run = cli.add_subcommand(
+      "run", "play a scenario script headless and check its expectations (docs/scenarios.md)");
+  run->add_option("SCRIPT", script, "the scenario script")->required();
+  run->add_option("--record", record, "also write the run's input to FILE, for replay")
+      ->type_name("FILE");
+  run->add_flag("--log", setup.echoLog, "show the game's debug log on stderr");
+
+  std::string recording;
+  CLI::App* replay = cli.add_subcommand("replay",
+                                        "play a recorded run again, frame for frame, and compare "
+                                        "its end with the recorded one");
+  replay->add_option("FILE", recording, "the recording (from run --record)")->required();
+  replay->add_flag("--log", setup.echoLog, "show the game's debug log on stderr");
+  cli.require_subcommand(0, 1);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e) == 0 ? 0 : 2;
+    if (e.get_exit_code() == 0) return cli.exit(e, out, err);  // --help, --version
+    err << "wordslice: " << e.what() << "\nRun 'wordslice --help' for the options.\n";
+    return 2;
   }
-  std::cout << "wordslice " << WORDSLICE_VERSION << "\n";
-  return 0;
+
+  if (*run || *replay) {
+    for (const CLI::Option* o : gameOptions)
+      if (o->count() > 0) {
+        err << "wordslice: " << o->get_name() << " sets up a game run, not '"
+            << (*run ? "run" : "replay") << "'; a script sets up its own run\n";
+        return 2;
+      }
+  }
+  if (*run) {
+    if (!record.empty()) setup.recordTo = record;
+    return runScenarioFile(script, setup, out, err);
+  }
+  if (*replay) return replayFile(recording, setup, out, err);
+
+  if (framesOption->count() > 0) game.frames = frames;
+  return playGame(std::move(game), setup.argv0, err);
 }
 
 }  // namespace app

@@ -1,0 +1,148 @@
+#include "app/input_event.h"
+
+#include "app/game_host.h"
+#include "engine/ui/button.h"
+
+namespace app {
+
+namespace {
+
+void needWords(const std::vector<Word>& words, std::size_t count, const char* usage) {
+  if (words.size() != count) throw ScriptError(std::string("expected \"") + usage + "\"");
+}
+
+}  // namespace
+
+const char* keyName(engine::Input::Key key) {
+  switch (key) {
+    case engine::Input::Key::Enter:
+      return "enter";
+    case engine::Input::Key::Escape:
+      return "escape";
+    case engine::Input::Key::F11:
+      return "f11";
+  }
+  return "?";
+}
+
+bool InputEvent::startsEvent(const std::string& w) {
+  return w == "down" || w == "move" || w == "up" || w == "key" || w == "click" || w == "ad" ||
+         w == "set";
+}
+
+InputEvent InputEvent::parse(const std::vector<Word>& words) {
+  InputEvent e;
+  const std::string& verb = words.empty() ? std::string() : words[0].text;
+  if (verb == "down" || verb == "move" || verb == "up") {
+    needWords(words, 3, (verb + " X Y").c_str());
+    e.kind = verb == "down" ? Kind::Down : verb == "move" ? Kind::Move : Kind::Up;
+    e.position = {parseFloat(words[1], "x"), parseFloat(words[2], "y")};
+  } else if (verb == "key") {
+    needWords(words, 2, "key enter|escape|f11");
+    e.kind = Kind::Key;
+    const std::string& k = words[1].text;
+    if (k == "enter")
+      e.key = engine::Input::Key::Enter;
+    else if (k == "escape")
+      e.key = engine::Input::Key::Escape;
+    else if (k == "f11")
+      e.key = engine::Input::Key::F11;
+    else
+      throw ScriptError("key: expected enter, escape or f11, found \"" + k + "\"");
+  } else if (verb == "click") {
+    needWords(words, 2, "click NAME-OR-PATH");
+    e.kind = Kind::Click;
+    e.name = words[1].text;
+  } else if (verb == "ad") {
+    needWords(words, 2, "ad close|follow");
+    if (words[1].text == "close")
+      e.kind = Kind::AdClose;
+    else if (words[1].text == "follow")
+      e.kind = Kind::AdFollow;
+    else
+      throw ScriptError("ad: expected close or follow, found \"" + words[1].text + "\"");
+  } else if (verb == "set") {
+    if (words.size() >= 2 && words[1].text == "int") {
+      needWords(words, 4, "set int KEY NUMBER");
+      e.kind = Kind::SetInt;
+      e.name = words[2].text;
+      e.number = parseInt32(words[3], "set int");
+    } else if (words.size() >= 2 && words[1].text == "text") {
+      needWords(words, 4, "set text KEY \"TEXT\"");
+      e.kind = Kind::SetText;
+      e.name = words[2].text;
+      e.text = words[3].text;
+    } else {
+      throw ScriptError("expected \"set int KEY NUMBER\" or \"set text KEY \"TEXT\"\"");
+    }
+  } else {
+    throw ScriptError("\"" + verb + "\" is not an input event");
+  }
+  return e;
+}
+
+std::string InputEvent::format() const {
+  auto at = [&](const char* verb) {
+    return std::string(verb) + " " + formatFloat(position.x) + " " + formatFloat(position.y);
+  };
+  switch (kind) {
+    case Kind::Down:
+      return at("down");
+    case Kind::Move:
+      return at("move");
+    case Kind::Up:
+      return at("up");
+    case Kind::Key:
+      return std::string("key ") + keyName(key);
+    case Kind::Click:
+      return "click " + quoteText(name);
+    case Kind::AdClose:
+      return "ad close";
+    case Kind::AdFollow:
+      return "ad follow";
+    case Kind::SetInt:
+      return "set int " + quoteText(name) + " " + std::to_string(number);
+    case Kind::SetText:
+      return "set text " + quoteText(name) + " " + quoteText(text);
+  }
+  return {};
+}
+
+std::optional<std::string> InputEvent::apply(GameHost& host) const {
+  switch (kind) {
+    case Kind::Down:
+      host.pointerDown(position);
+      break;
+    case Kind::Move:
+      host.pointerMove(position);
+      break;
+    case Kind::Up:
+      host.pointerUp(position);
+      break;
+    case Kind::Key:
+      host.keyPressed(key);
+      break;
+    case Kind::Click: {
+      engine::Object* object = host.world().findByPath(name);
+      if (!object) return "no object named \"" + name + "\"";
+      if (!object->get<engine::Button>()) return "object \"" + name + "\" with no Button";
+      host.world().ui().click(*object);
+      break;
+    }
+    case Kind::AdClose:
+      host.ads().closeInterstitial();
+      break;
+    case Kind::AdFollow:
+      host.ads().followInterstitial();
+      break;
+    case Kind::SetInt:
+      host.store().setInt(name, number);
+      break;
+    case Kind::SetText:
+      host.store().setText(name, text);
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace app

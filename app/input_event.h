@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/script_words.h"
+#include "engine/core/math.h"
+#include "engine/input/input.h"
+
+namespace app {
+
+class GameHost;
+
+// One thing the player or a script did between two frames: what a recording keeps and a
+// replay does again. Its text form is the scenario line that does it ("down 270 480",
+// "click Canvas/Play", "set int Coins 10").
+struct InputEvent {
+  enum class Kind { Down, Move, Up, Key, Click, AdClose, AdFollow, SetInt, SetText };
+
+  Kind kind = Kind::Down;
+  engine::Vec2 position{};                             // Down, Move, Up: screen pixels
+  engine::Input::Key key = engine::Input::Key::Enter;  // Key
+  std::string name;         // Click: the object's name or path; SetInt, SetText: the store key
+  std::int32_t number = 0;  // SetInt
+  std::string text;         // SetText
+
+  // Reads the words of one event line; throws ScriptError for anything else.
+  static InputEvent parse(const std::vector<Word>& words);
+  // Whether a line's first word starts an event.
+  static bool startsEvent(const std::string& firstWord);
+  std::string format() const;
+
+  // Does it to the running game. A click that finds no button says what it found instead
+  // ("no object named \"Play\""); a button that is not interactable (or not active) is a
+  // click that does nothing, as for a player.
+  std::optional<std::string> apply(GameHost& host) const;
+
+  friend bool operator==(const InputEvent&, const InputEvent&) = default;
+};
+
+// The key's name in scripts ("enter", "escape", "f11").
+const char* keyName(engine::Input::Key key);
+
+}  // namespace app

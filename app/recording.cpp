@@ -1,0 +1,194 @@
+#include "app/recording.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/scenario.h"
+#include "app/script_words.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::string_view kHeader = "wordslice-recording 1";
+
+std::filesystem::path absoluteOrBeside(const std::filesystem::path& file, const std::string& p) {
+  const std::filesystem::path path(p);
+  return path.is_absolute()
+             ? path
+             : std::filesystem::absolute(file.parent_path() / path).lexically_normal();
+}
+
+void needWords(const std::vector<Word>& words, std::size_t count, const char* usage) {
+  if (words.size() != count) throw ScriptError(std::string("expected \"") + usage + "\"");
+}
+
+class Reader {
+ public:
+  Reader(Recording& r, const std::filesystem::path& file) : r_(r), file_(file) {}
+
+  void line(const std::vector<Word>& words) {
+    if (words.empty()) return;
+    const std::string& verb = words[0].text;
+    if (!headerSeen_) {
+      if (words.size() != 2 || verb + " " + words[1].text != kHeader)
+        throw ScriptError("not a recording: the first line must be \"" + std::string(kHeader) +
+                          "\"");
+      headerSeen_ = true;
+      return;
+    }
+    if (verb.starts_with('@')) return event(words);
+    if (verb == "end") return end(words);
+    if (framesSeen_) throw ScriptError("only \"end\" lines may follow the frames line");
+    HostOptions& h = r_.host;
+    if (verb == "seed") {
+      needWords(words, 2, "seed N");
+      h.seed = parseUint64(words[1], "seed");
+    } else if (verb == "store") {
+      needWords(words, 2, "store FILE");
+      h.store = words[1].text == HostOptions::kMemoryStore
+                    ? words[1].text
+                    : absoluteOrBeside(file_, words[1].text).string();
+    } else if (verb == "assets") {
+      needWords(words, 2, "assets FOLDER");
+      h.assets = absoluteOrBeside(file_, words[1].text);
+    } else if (verb == "scenes") {
+      needWords(words, 2, "scenes FOLDER");
+      h.scenes = absoluteOrBeside(file_, words[1].text);
+    } else if (verb == "screen") {
+      needWords(words, 3, "screen WIDTH HEIGHT");
+      h.screen = {static_cast<float>(parseCount(words[1], "screen width")),
+                  static_cast<float>(parseCount(words[2], "screen height"))};
+    } else if (verb == "ads-fail") {
+      needWords(words, 1, "ads-fail");
+      h.adsFail = true;
+    } else if (verb == "sign-in-fails") {
+      needWords(words, 1, "sign-in-fails");
+      h.signInFails = true;
+    } else if (verb == "scene") {
+      needWords(words, 2, "scene NAME");
+      r_.scene = words[1].text;
+    } else if (verb == "frames") {
+      needWords(words, 2, "frames N");
+      std::int64_t n = 0;
+      if (words[1].text != "0") n = parseCount(words[1], "frames");
+      if (!r_.events.empty() && n < r_.events.back().frame)
+        throw ScriptError("the run ends before its last event");
+      r_.frames = n;
+      framesSeen_ = true;
+    } else {
+      throw ScriptError("unknown line \"" + verb + "\"");
+    }
+  }
+
+  void finish() {
+    if (!headerSeen_) throw ScriptError("an empty file is not a recording");
+    if (r_.scene.empty()) throw ScriptError("the recording names no scene");
+    if (!framesSeen_) throw ScriptError("the recording has no frames line: it was cut short");
+  }
+
+ private:
+  void event(const std::vector<Word>& words) {
+    if (framesSeen_) throw ScriptError("an event after the frames line");
+    const std::string at = words[0].text.substr(1);
+    std::int64_t frame = 0;
+    if (at != "0") frame = parseCount(Word{at, false}, "the event's frame");
+    if (!r_.events.empty() && frame < r_.events.back().frame)
+      throw ScriptError("events must come in frame order");
+    const std::vector<Word> rest(words.begin() + 1, words.end());
+    r_.events.push_back({frame, InputEvent::parse(rest)});
+  }
+
+  void end(const std::vector<Word>& words) {
+    if (!framesSeen_) throw ScriptError("\"end\" lines come after the frames line");
+    if (!r_.end) r_.end.emplace();
+    Snapshot& s = *r_.end;
+    const std::string what = words.size() > 1 ? words[1].text : std::string();
+    if (what == "scene") {
+      needWords(words, 3, "end scene NAME");
+      s.scene = words[2].text;
+    } else if (what == "label") {
+      needWords(words, 5, "end label PATH \"TEXT\" active|inactive");
+      if (words[4].text != "active" && words[4].text != "inactive")
+        throw ScriptError("expected active or inactive, found \"" + words[4].text + "\"");
+      s.labels.push_back({words[2].text, words[3].text, words[4].text == "active"});
+    } else if (what == "root") {
+      needWords(words, 4, "end root NAME true|false");
+      s.roots.push_back({words[2].text, parseBool(words[3], "end root")});
+    } else if (what == "tag") {
+      needWords(words, 4, "end tag TAG COUNT");
+      s.tags[words[2].text] = static_cast<int>(parseCount(words[3], "end tag"));
+    } else {
+      throw ScriptError("expected end scene, label, root or tag");
+    }
+  }
+
+  Recording& r_;
+  const std::filesystem::path& file_;
+  bool headerSeen_ = false;
+  bool framesSeen_ = false;
+};
+
+}  // namespace
+
+void Recording::write(std::ostream& out) const {
+  out << kHeader << "\n";
+  out << "# Input of one run; replay it with: wordslice replay FILE\n";
+  out << "seed " << host.seed << "\n";
+  out << "store " << quoteText(host.store) << "\n";
+  if (!host.assets.empty()) out << "assets " << quoteText(host.assets.string()) << "\n";
+  if (!host.scenes.empty()) out << "scenes " << quoteText(host.scenes.string()) << "\n";
+  out << "screen " << formatFloat(host.screen.x) << " " << formatFloat(host.screen.y) << "\n";
+  if (host.adsFail) out << "ads-fail\n";
+  if (host.signInFails) out << "sign-in-fails\n";
+  out << "scene " << quoteText(scene) << "\n";
+  for (const Entry& e : events) out << "@" << e.frame << " " << e.event.format() << "\n";
+  out << "frames " << frames << "\n";
+  if (!end) return;
+  out << "end scene " << quoteText(end->scene) << "\n";
+  for (const Snapshot::Label& l : end->labels)
+    out << "end label " << quoteText(l.path) << " " << quoteText(l.text) << " "
+        << (l.active ? "active" : "inactive") << "\n";
+  for (const Snapshot::Root& r : end->roots)
+    out << "end root " << quoteText(r.name) << " " << (r.active ? "true" : "false") << "\n";
+  for (const auto& [tag, n] : end->tags) out << "end tag " << quoteText(tag) << " " << n << "\n";
+}
+
+Recording Recording::parse(std::string_view text, const std::filesystem::path& file) {
+  Recording r;
+  r.host.echoLog = false;
+  Reader reader(r, file);
+  std::string errors;
+  int number = 0;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const auto end = std::min(text.find('\n', at), text.size());
+    ++number;
+    try {
+      reader.line(splitWords(text.substr(at, end - at)));
+    } catch (const ScriptError& e) {
+      errors += file.string() + ":" + std::to_string(number) + ": " + e.what() + "\n";
+    }
+    at = end + 1;
+  }
+  if (errors.empty()) {
+    try {
+      reader.finish();
+    } catch (const ScriptError& e) {
+      errors += file.string() + ": " + e.what() + "\n";
+    }
+  }
+  if (!errors.empty()) throw ScenarioError(errors);
+  return r;
+}
+
+Recording Recording::load(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ScenarioError(file.string() + ": cannot read the recording\n");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parse(text.str(), file);
+}
+
+}  // namespace app

@@ -1,0 +1,53 @@
+#include "app/replay.h"
+
+#include "app/scenario.h"
+
+namespace app {
+
+int replayRecording(const Recording& recording, const std::filesystem::path& file,
+                    const RunSetup& setup, std::ostream& out, std::ostream& err) {
+  std::unique_ptr<GameHost> host =
+      startHost(recording.host, recording.scene, setup, file.string(), err);
+  if (!host) return 2;
+  // The recorded run stopped stepping once the game asked to quit; so does its replay.
+  auto stepTo = [&](std::int64_t frame) {
+    while (host->frameCount() < frame && !host->quitRequested()) host->step();
+  };
+  for (const Recording::Entry& entry : recording.events) {
+    stepTo(entry.frame);
+    entry.event.apply(*host);
+  }
+  stepTo(recording.frames);
+  if (setup.inspect) setup.inspect(*host);
+
+  const std::string summary = std::to_string(host->frameCount()) + " frames, " +
+                              std::to_string(recording.events.size()) + " events";
+  if (!recording.end) {
+    out << "replayed " << summary << "\n";
+    return 0;
+  }
+  const std::vector<std::string> differences =
+      recording.end->differences(Snapshot::of(host->world()));
+  if (differences.empty()) {
+    out << "replayed " << summary << ": the same end as recorded\n";
+    return 0;
+  }
+  err << file.string() << ": the replay ended differently from the recording (recorded, then "
+      << "replayed):\n";
+  for (const std::string& d : differences) err << "  " << d << "\n";
+  return 1;
+}
+
+int replayFile(const std::filesystem::path& file, const RunSetup& setup, std::ostream& out,
+               std::ostream& err) {
+  Recording recording;
+  try {
+    recording = Recording::load(file);
+  } catch (const ScenarioError& e) {
+    err << e.what();
+    return 2;
+  }
+  return replayRecording(recording, file, setup, out, err);
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+#include "app/run_setup.h"
+
+#include "engine/core/scene_loader.h"
+#include "engine/store/data_dir.h"
+
+namespace app {
+
+std::unique_ptr<GameHost> startHost(HostOptions options, const std::string& scene,
+                                    const RunSetup& setup, const std::string& where,
+                                    std::ostream& err) {
+  options.argv0 = setup.argv0;
+  options.echoLog = setup.echoLog;
+  std::unique_ptr<GameHost> host;
+  try {
+    host = std::make_unique<GameHost>(std::move(options));
+  } catch (const engine::StoreError& e) {
+    err << where << ": store: " << e.what() << "\n";
+    return nullptr;
+  } catch (const engine::SceneError& e) {
+    err << where << ": " << e.what() << "\n";
+    return nullptr;
+  }
+  if (host->storeNotice()) err << *host->storeNotice() << "\n";
+  if (setup.prepare) setup.prepare(*host);
+  try {
+    host->start(scene);
+  } catch (const engine::SceneError& e) {
+    err << where << ": scene \"" << scene << "\": " << e.what() << "\n";
+    return nullptr;
+  }
+  return host;
+}
+
+}  // namespace app

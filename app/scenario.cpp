@@ -1,0 +1,195 @@
+#include "app/scenario.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace app {
+
+namespace {
+
+std::string trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+void needWords(const std::vector<Word>& words, std::size_t count, const char* usage) {
+  if (words.size() != count) throw ScriptError(std::string("expected \"") + usage + "\"");
+}
+
+// "N frames" / "1 frame" at words[at], words[at + 1].
+std::int64_t frameCount(const std::vector<Word>& words, std::size_t at, const char* usage) {
+  needWords(words, at + 2, usage);
+  const std::int64_t n = parseCount(words[at], "frames");
+  const std::string& unit = words[at + 1].text;
+  if (unit != "frames" && !(unit == "frame" && n == 1))
+    throw ScriptError(std::string("expected \"") + usage + "\", found \"" + unit + "\"");
+  return n;
+}
+
+// Made absolute, so that a recording of the run names the same place wherever it is replayed
+// from.
+std::filesystem::path besideScript(const std::filesystem::path& script, const std::string& p) {
+  const std::filesystem::path path(p);
+  if (path.is_absolute()) return path;
+  return std::filesystem::absolute(script.parent_path() / path).lexically_normal();
+}
+
+class Reader {
+ public:
+  explicit Reader(Scenario& s) : s_(s) {}
+
+  void line(int number, std::string_view text) {
+    const std::vector<Word> words = splitWords(text);
+    if (words.empty()) return;
+    const std::string& verb = words[0].text;
+    if (words[0].quoted) throw ScriptError("a line must start with a command, not a quoted text");
+    if (setting(number, verb, words)) return;
+    Scenario::Step step;
+    step.line = number;
+    step.source = trim(text);
+    if (verb == "wait") {
+      if (words.size() == 2 && words[1].text.size() > 1 && words[1].text.back() == 's' &&
+          !words[1].quoted) {
+        step.kind = Scenario::Step::Kind::Seconds;
+        const std::string amount = words[1].text.substr(0, words[1].text.size() - 1);
+        step.seconds = parseDouble(amount, "wait");
+        if (step.seconds <= 0) throw ScriptError("wait: expected a positive number of seconds");
+      } else {
+        step.kind = Scenario::Step::Kind::Frames;
+        step.frames = frameCount(words, 1, "wait N frames\" or \"wait SECONDSs");
+      }
+    } else if (verb == "frames") {
+      needWords(words, 2, "frames N");
+      step.kind = Scenario::Step::Kind::Frames;
+      step.frames = parseCount(words[1], "frames");
+    } else if ((verb == "down" || verb == "move" || verb == "up") && words.size() > 1 &&
+               words[1].text == "world" && !words[1].quoted) {
+      needWords(words, 5, (verb + " world X Y Z").c_str());
+      step.kind = Scenario::Step::Kind::WorldPointer;
+      step.event.kind = verb == "down"   ? InputEvent::Kind::Down
+                        : verb == "move" ? InputEvent::Kind::Move
+                                         : InputEvent::Kind::Up;
+      step.world = true;
+      step.from = {parseFloat(words[2], "x"), parseFloat(words[3], "y"), parseFloat(words[4], "z")};
+    } else if (verb == "drag") {
+      step.kind = Scenario::Step::Kind::Drag;
+      step.world = words.size() > 1 && words[1].text == "world" && !words[1].quoted;
+      const char* usage = step.world ? "drag world X1 Y1 Z1 X2 Y2 Z2 over N frames"
+                                     : "drag X1 Y1 X2 Y2 over N frames";
+      const std::size_t first = step.world ? 2 : 1;
+      const std::size_t coords = step.world ? 6 : 4;
+      if (words.size() != first + coords + 3 || words[first + coords].text != "over")
+        throw ScriptError(std::string("expected \"") + usage + "\"");
+      std::vector<float> v;
+      for (std::size_t i = 0; i < coords; ++i) v.push_back(parseFloat(words[first + i], "drag"));
+      if (step.world) {
+        step.from = {v[0], v[1], v[2]};
+        step.to = {v[3], v[4], v[5]};
+      } else {
+        step.from = {v[0], v[1], 0};
+        step.to = {v[2], v[3], 0};
+      }
+      step.frames = frameCount(words, first + coords + 1, usage);
+      if (step.frames < 2)
+        throw ScriptError("drag: takes at least 2 frames (a press and a release)");
+    } else if (InputEvent::startsEvent(verb)) {
+      step.kind = Scenario::Step::Kind::Event;
+      step.event = InputEvent::parse(words);
+    } else if (verb == "expect") {
+      step.kind = Scenario::Step::Kind::Expect;
+      step.expectation = Expectation::parse(words);
+    } else if (verb == "dump") {
+      needWords(words, 1, "dump");
+      step.kind = Scenario::Step::Kind::Dump;
+    } else {
+      throw ScriptError("unknown command \"" + verb + "\"");
+    }
+    s_.steps.push_back(std::move(step));
+  }
+
+ private:
+  bool setting(int number, const std::string& verb, const std::vector<Word>& words) {
+    static const char* const kSettings[] = {"seed",  "store",  "assets",   "scenes",
+                                            "scene", "screen", "ads-fail", "sign-in-fails"};
+    bool known = false;
+    for (const char* k : kSettings) known = known || verb == k;
+    if (!known) return false;
+    if (!s_.steps.empty())
+      throw ScriptError("\"" + verb + "\" sets up the run and must come before line " +
+                        std::to_string(s_.steps.front().line) + ", the first step");
+    if (auto it = seen_.find(verb); it != seen_.end())
+      throw ScriptError("\"" + verb + "\" was already given at line " + std::to_string(it->second));
+    seen_[verb] = number;
+    HostOptions& h = s_.host;
+    if (verb == "seed") {
+      needWords(words, 2, "seed N");
+      h.seed = parseUint64(words[1], "seed");
+    } else if (verb == "store") {
+      needWords(words, 2, "store :memory:\" or \"store FILE");
+      h.store = words[1].text == HostOptions::kMemoryStore
+                    ? words[1].text
+                    : besideScript(s_.file, words[1].text).string();
+    } else if (verb == "assets") {
+      needWords(words, 2, "assets FOLDER");
+      h.assets = besideScript(s_.file, words[1].text);
+    } else if (verb == "scenes") {
+      needWords(words, 2, "scenes FOLDER");
+      h.scenes = besideScript(s_.file, words[1].text);
+    } else if (verb == "scene") {
+      needWords(words, 2, "scene NAME");
+      s_.scene = words[1].text;
+      s_.sceneLine = number;
+    } else if (verb == "screen") {
+      needWords(words, 3, "screen WIDTH HEIGHT");
+      h.screen = {static_cast<float>(parseCount(words[1], "screen width")),
+                  static_cast<float>(parseCount(words[2], "screen height"))};
+    } else if (verb == "ads-fail") {
+      needWords(words, 1, "ads-fail");
+      h.adsFail = true;
+    } else {
+      needWords(words, 1, "sign-in-fails");
+      h.signInFails = true;
+    }
+    return true;
+  }
+
+  Scenario& s_;
+  std::map<std::string, int> seen_;
+};
+
+}  // namespace
+
+Scenario Scenario::parse(std::string_view text, const std::filesystem::path& file) {
+  Scenario s;
+  s.file = file;
+  s.host.echoLog = false;
+  Reader reader(s);
+  std::string errors;
+  int number = 0;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const auto end = std::min(text.find('\n', at), text.size());
+    ++number;
+    try {
+      reader.line(number, text.substr(at, end - at));
+    } catch (const ScriptError& e) {
+      errors += file.string() + ":" + std::to_string(number) + ": " + e.what() + "\n";
+    }
+    at = end + 1;
+  }
+  if (!errors.empty()) throw ScenarioError(errors);
+  return s;
+}
+
+Scenario Scenario::load(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ScenarioError(file.string() + ": cannot read the scenario file\n");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parse(text.str(), file);
+}
+
+}  // namespace app

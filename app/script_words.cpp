@@ -1,0 +1,139 @@
+#include "app/script_words.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+[[noreturn]] void expected(std::string_view what, std::string_view kind, const Word& found) {
+  throw ScriptError(std::string(what) + ": expected " + std::string(kind) + ", found " +
+                    (found.quoted ? quoteText(found.text) : "\"" + found.text + "\""));
+}
+
+template <class T>
+bool readWhole(std::string_view text, T& value) {
+  if (text.empty()) return false;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (*begin == '+') ++begin;  // from_chars takes no plus sign
+  const auto [at, error] = std::from_chars(begin, end, value);
+  return error == std::errc{} && at == end;
+}
+
+}  // namespace
+
+std::vector<Word> splitWords(std::string_view line) {
+  std::vector<Word> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (isBlank(line[i])) {
+      ++i;
+      continue;
+    }
+    if (line[i] == '#') break;
+    Word word;
+    if (line[i] == '"') {
+      word.quoted = true;
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        const char c = line[i++];
+        if (c == '"') {
+          closed = true;
+          break;
+        }
+        if (c == '\\') {
+          if (i >= line.size()) break;
+          const char e = line[i++];
+          if (e != '"' && e != '\\')
+            throw ScriptError(std::string("unknown escape \\") + e + " in a quoted text");
+          word.text += e;
+        } else {
+          word.text += c;
+        }
+      }
+      if (!closed) throw ScriptError("a quoted text is not closed");
+      if (i < line.size() && !isBlank(line[i]) && line[i] != '#')
+        throw ScriptError("a quoted text must be followed by a blank");
+    } else {
+      while (i < line.size() && !isBlank(line[i])) {
+        if (line[i] == '"') throw ScriptError("a quote in the middle of a word");
+        word.text += line[i++];
+      }
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::string quoteText(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
+std::string scriptWord(std::string_view text) {
+  const bool plain = !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+    return isBlank(c) || c == '"' || c == '#' || c == '\\';
+  });
+  return plain ? std::string(text) : quoteText(text);
+}
+
+std::uint64_t parseUint64(const Word& word, std::string_view what) {
+  std::uint64_t value = 0;
+  if (word.quoted || word.text.starts_with('-') || !readWhole(word.text, value))
+    expected(what, "a whole number from 0 to 18446744073709551615", word);
+  return value;
+}
+
+std::int32_t parseInt32(const Word& word, std::string_view what) {
+  std::int32_t value = 0;
+  if (word.quoted || !readWhole(word.text, value)) expected(what, "a 32-bit whole number", word);
+  return value;
+}
+
+std::int64_t parseCount(const Word& word, std::string_view what) {
+  std::int64_t value = 0;
+  if (word.quoted || !readWhole(word.text, value) || value < 1)
+    expected(what, "a whole number of at least 1", word);
+  return value;
+}
+
+float parseFloat(const Word& word, std::string_view what) {
+  float value = 0;
+  if (word.quoted || !readWhole(word.text, value) || !std::isfinite(value))
+    expected(what, "a number", word);
+  return value;
+}
+
+double parseDouble(std::string_view text, std::string_view what) {
+  double value = 0;
+  if (!readWhole(text, value) || !std::isfinite(value))
+    expected(what, "a number", Word{std::string(text), false});
+  return value;
+}
+
+bool parseBool(const Word& word, std::string_view what) {
+  if (!word.quoted && word.text == "true") return true;
+  if (!word.quoted && word.text == "false") return false;
+  expected(what, "true or false", word);
+}
+
+std::string formatFloat(float value) {
+  char buffer[32];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  (void)error;  // 32 characters hold any float
+  return std::string(buffer, end);
+}
+
+}  // namespace app

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+// A mistake in one line of a scenario or a recording; the reader adds "file:line: ".
+class ScriptError : public std::runtime_error {
+ public:
+  explicit ScriptError(const std::string& what) : std::runtime_error(what) {}
+};
+
+// One word of a script line. A "quoted text" is one word whatever it holds.
+struct Word {
+  std::string text;
+  bool quoted = false;
+};
+
+// Cuts a line into words: blanks separate them, double quotes make one word of a text (with
+// \" and \\ inside), and a # outside quotes starts a comment that runs to the end of the line.
+// Throws ScriptError for an unfinished quote or an unknown escape.
+std::vector<Word> splitWords(std::string_view line);
+
+// The text in double quotes, with the escapes splitWords reads back.
+std::string quoteText(std::string_view text);
+
+// The text as one word of a script: as it is when it reads back so, else quoted.
+std::string scriptWord(std::string_view text);
+
+// Numbers as scripts write them; each throws ScriptError naming what was expected and what
+// was found. `what` says what the number is for ("seed", "x").
+std::uint64_t parseUint64(const Word& word, std::string_view what);
+std::int32_t parseInt32(const Word& word, std::string_view what);
+std::int64_t parseCount(const Word& word, std::string_view what);  // a whole number >= 1
+float parseFloat(const Word& word, std::string_view what);
+double parseDouble(std::string_view text, std::string_view what);
+bool parseBool(const Word& word, std::string_view what);
+
+// A float written so that reading it back gives the same float.
+std::string formatFloat(float value);
+
+}  // namespace app

@@ -1,0 +1,196 @@
+#include "app/game_host.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/scene_loader.h"
+#include "tests/app/temp_folder.h"
+
+namespace {
+
+using engine::AdPlugin;
+
+constexpr engine::ObjectId kView = 77;
+
+struct GameHostTest : ::testing::Test {
+  app::HostOptions options() {
+    app::HostOptions o;
+    o.echoLog = false;
+    return o;
+  }
+};
+
+// An interstitial loaded and put on screen, with counters for its events.
+struct AdOnScreen {
+  app::GameHost& host;
+  int opened = 0, closed = 0, left = 0;
+
+  explicit AdOnScreen(app::GameHost& h) : host(h) {
+    AdPlugin::ViewConfig config;
+    config.interstitialUnitId = "unit";
+    host.ads().createView(kView, config);
+    host.ads().subscribe(AdPlugin::Event::Opened, {this, 1}, [this] { ++opened; });
+    host.ads().subscribe(AdPlugin::Event::Closed, {this, 2}, [this] { ++closed; });
+    host.ads().subscribe(AdPlugin::Event::LeftApplication, {this, 3}, [this] { ++left; });
+    host.ads().requestInterstitial(kView);
+    for (int i = 0; i < 60 && !host.ads().interstitialReady(kView); ++i) host.step();
+    host.ads().showInterstitial(kView);
+  }
+};
+
+TEST_F(GameHostTest, TheGameStandsStillWhileTheInterstitialCoversTheScreen) {
+  app::GameHost host(options());
+  AdOnScreen ad(host);
+  ASSERT_TRUE(host.ads().interstitialShowing());
+  const double before = host.world().time().now();
+  const auto stepsBefore = host.frameCount();
+
+  EXPECT_FALSE(host.step());
+  EXPECT_FALSE(host.step());
+  EXPECT_EQ(ad.opened, 1) << "the plugin's events still arrive between frames";
+  EXPECT_EQ(host.world().time().now(), before);
+  EXPECT_EQ(host.frameCount(), stepsBefore + 2);
+
+  host.pointerDown({10, 10});  // on the card, away from the close control: follows it
+  host.step();
+  EXPECT_EQ(ad.left, 1);
+  EXPECT_TRUE(host.ads().interstitialShowing());
+  EXPECT_FALSE(host.world().input().pressed()) << "the press went to the advertisement";
+
+  const engine::ScreenRect close = engine::HouseAds::closeControl(host.world().screenSize());
+  host.pointerDown({close.x + close.w / 2, close.y + close.h / 2});
+  EXPECT_FALSE(host.ads().interstitialShowing());
+  EXPECT_TRUE(host.step());
+  EXPECT_EQ(ad.closed, 1);
+  EXPECT_GT(host.world().time().now(), before);
+  EXPECT_FALSE(host.world().input().pressed());
+}
+
+TEST_F(GameHostTest, EscapeClosesTheInterstitialAndOtherKeysAreDropped) {
+  app::GameHost host(options());
+  AdOnScreen ad(host);
+  host.keyPressed(engine::Input::Key::Enter);
+  EXPECT_TRUE(host.ads().interstitialShowing());
+  host.keyPressed(engine::Input::Key::Escape);
+  EXPECT_FALSE(host.ads().interstitialShowing());
+  EXPECT_TRUE(host.step());
+  EXPECT_TRUE(host.world().input().keysThisFrame().empty());
+
+  host.keyPressed(engine::Input::Key::Enter);
+  host.step();
+  ASSERT_EQ(host.world().input().keysThisFrame().size(), 1u);
+}
+
+TEST_F(GameHostTest, TheFailureFlagsReachTheServices) {
+  app::HostOptions o = options();
+  o.adsFail = true;
+  o.signInFails = true;
+  app::GameHost host(o);
+  int failed = 0;
+  AdPlugin::ViewConfig config;
+  config.interstitialUnitId = "unit";
+  host.ads().createView(kView, config);
+  host.ads().subscribe(AdPlugin::Event::FailedToLoad, {&failed, 1}, [&] { ++failed; });
+  host.ads().requestInterstitial(kView);
+  std::optional<bool> signedIn;
+  host.games().signIn([&](bool ok) { signedIn = ok; });
+  for (int i = 0; i < 60; ++i) host.step();
+  EXPECT_EQ(failed, 1);
+  EXPECT_FALSE(host.ads().interstitialReady(kView));
+  EXPECT_EQ(signedIn, false);
+
+  app::GameHost fine(options());
+  fine.games().signIn([&](bool ok) { signedIn = ok; });
+  fine.step();
+  EXPECT_EQ(signedIn, true);
+}
+
+TEST_F(GameHostTest, AStoreFileKeepsTheValuesForTheNextRun) {
+  app_tests::TempFolder temp;
+  app::HostOptions o = options();
+  o.store = (temp.path / "progress" / "store.db").string();
+  {
+    app::GameHost host(o);
+    host.store().setInt("Coins", 12);
+    host.step();
+    host.store().setText("Name", "ana");  // after the last frame: the exit commits it
+  }
+  app::GameHost again(o);
+  EXPECT_EQ(again.store().getInt("Coins"), 12);
+  EXPECT_EQ(again.store().getText("Name"), "ana");
+  EXPECT_FALSE(again.storeNotice().has_value());
+}
+
+TEST_F(GameHostTest, ADamagedStoreIsKeptAsideWithANoticeAndTheRunStartsFresh) {
+  app_tests::TempFolder temp;
+  app::HostOptions o = options();
+  o.store = temp.write("store.db", "not a database at all").string();
+  app::GameHost host(o);
+  ASSERT_TRUE(host.storeNotice().has_value());
+  EXPECT_NE(host.storeNotice()->find(o.store), std::string::npos) << *host.storeNotice();
+  EXPECT_TRUE(host.log().contains("Store: ")) << "the reason goes to the debug log";
+  EXPECT_EQ(host.store().getInt("Coins"), 0);
+}
+
+TEST_F(GameHostTest, AMemoryStoreLeavesNothingBehind) {
+  app_tests::TempFolder temp;
+  app::HostOptions o = options();
+  o.store = app::HostOptions::kMemoryStore;
+  {
+    app::GameHost host(o);
+    host.store().setInt("Coins", 3);
+    host.step();
+  }
+  app::GameHost again(o);
+  EXPECT_EQ(again.store().getInt("Coins"), 0);
+}
+
+TEST_F(GameHostTest, ScenesComeFromTheScenesFolderAheadOfTheAssets) {
+  app_tests::TempFolder temp;
+  temp.write("assets/scenes/A.json", R"({"objects": [{"name": "FromAssets"}]})");
+  temp.write("mine/A.json", R"({"objects": [{"name": "FromMine"}]})");
+  temp.write("mine/notes.txt", "not a scene");
+  app::HostOptions o = options();
+  o.assets = temp.path / "assets";
+  {
+    app::GameHost host(o);
+    host.start("A");
+    EXPECT_NE(host.world().findByName("FromAssets"), nullptr);
+  }
+  o.scenes = temp.path / "mine";
+  app::GameHost host(o);
+  host.start("A");
+  EXPECT_NE(host.world().findByName("FromMine"), nullptr);
+  EXPECT_THROW(host.start("notes"), engine::SceneError);
+
+  o.scenes = temp.path / "missing";
+  EXPECT_THROW(app::GameHost{o}, engine::SceneError);
+}
+
+TEST_F(GameHostTest, TheSeedDecidesTheRandomNumbers) {
+  auto draws = [&](std::uint64_t seed) {
+    app::HostOptions o = options();
+    o.seed = seed;
+    app::GameHost host(o);
+    std::vector<std::int32_t> out;
+    for (int i = 0; i < 8; ++i) out.push_back(host.world().random().range(0, 1000000));
+    return out;
+  };
+  EXPECT_EQ(draws(5), draws(5));
+  EXPECT_NE(draws(5), draws(6));
+}
+
+TEST_F(GameHostTest, HeadlessRunsRecordWhatTheGameOpens) {
+  app::GameHost host(options());
+  ASSERT_NE(host.recordingApp(), nullptr);
+  EXPECT_TRUE(host.app().openUrl("https://example.org/x"));
+  EXPECT_EQ(host.recordingApp()->openedUrls().size(), 1u);
+  EXPECT_TRUE(host.registry().has("Canvas"));
+  EXPECT_EQ(host.world().screenSize(), (engine::Vec2{540, 960}));
+
+  app::HostOptions windowed = options();
+  windowed.headless = false;
+  app::GameHost desktop(windowed);
+  EXPECT_EQ(desktop.recordingApp(), nullptr);
+}
+
+}  // namespace

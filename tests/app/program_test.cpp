@@ -1,0 +1,217 @@
+#include "app/program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "app/front_end.h"
+#include "tests/app/temp_folder.h"
+
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+Result runWith(std::vector<std::string> args) {
+  args.insert(args.begin(), "wordslice");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::ostringstream out, err;
+  Result r;
+  r.code = app::runProgram(static_cast<int>(args.size()), argv.data(), out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+const std::string kAssets = app_tests::scenariosFolder().string();
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  int code;
+  const char* out;  // a piece stdout must hold ("" for nothing asked)
+  const char* err;  // a piece stderr must hold ("" for: stderr stays empty)
+};
+
+class CommandLineTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandLineTest, ExitCodeAndMessage) {
+  const Case& c = GetParam();
+  const Result r = runWith(c.args);
+  EXPECT_EQ(r.code, c.code) << "stdout: " << r.out << "\nstderr: " << r.err;
+  EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+  if (*c.err == '\0')
+    EXPECT_EQ(r.err, "");
+  else
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+}
+
+const std::string kNoScene =
+    "wordslice: scene \"Nope\": " + kAssets + "/scenes/Nope.json: no such scene file\n";
+const std::string kPanel = kAssets + "/panel.scn";
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, CommandLineTest,
+    ::testing::Values(
+        Case{"Help", {"--help"}, 0, "Usage: wordslice [OPTIONS] [SUBCOMMAND]", ""},
+        Case{"HelpOfRun", {"run", "--help"}, 0, "--record FILE", ""},
+        Case{"Version", {"--version"}, 0, "wordslice " WORDSLICE_VERSION, ""},
+        Case{"HeadlessRun",
+             {"--headless", "--store", ":memory:", "--assets", kAssets, "--scene", "Panel",
+              "--frames", "5", "--seed", "18446744073709551615", "--mute", "--ads-fail",
+              "--sign-in-fails"},
+             0,
+             "",
+             ""},
+        Case{"UnknownFlag",
+             {"--bogus"},
+             2,
+             "",
+             "wordslice: The following argument was not expected: --bogus\n"
+             "Run 'wordslice --help' for the options.\n"},
+        Case{"NegativeSeed",
+             {"--headless", "--seed", "-1"},
+             2,
+             "",
+             "wordslice: --seed: expected a whole number from 0 to 18446744073709551615, "
+             "found \"-1\""},
+        Case{"SeedTooLarge", {"--seed", "18446744073709551616"}, 2, "", "--seed: expected"},
+        Case{"SeedNotANumber", {"--seed", "7x"}, 2, "", "found \"7x\""},
+        Case{"ZeroFrames",
+             {"--headless", "--frames", "0"},
+             2,
+             "",
+             "--frames: expected a whole number from 1 to 9223372036854775807, found \"0\""},
+        Case{"FramesWithoutValue", {"--headless", "--frames"}, 2, "", "wordslice: --frames"},
+        Case{"EmptyStore", {"--headless", "--store", ""}, 2, "", "--store: needs a file"},
+        Case{"MissingAssets",
+             {"--assets", "/no/such/folder"},
+             2,
+             "",
+             "--assets: no such folder: \"/no/such/folder\""},
+        Case{"MissingScene",
+             {"--headless", "--store", ":memory:", "--assets", kAssets, "--scene", "Nope"},
+             2,
+             "",
+             kNoScene.c_str()},
+        Case{"GameFlagBeforeRun",
+             {"--seed", "3", "run", "x.scn"},
+             2,
+             "",
+             "wordslice: --seed sets up a game run, not 'run'"},
+        Case{"GameFlagAfterRun", {"run", "x.scn", "--headless"}, 2, "", "not expected: --headless"},
+        Case{"RunWithoutScript", {"run"}, 2, "", "wordslice: SCRIPT is required"},
+        Case{"RunMissingScript",
+             {"run", "/no/such.scn"},
+             2,
+             "",
+             "/no/such.scn: cannot read the scenario file\n"},
+        Case{"RunScenario", {"run", kPanel}, 0, " passed, 0 failed\n", ""},
+        Case{"ReplayMissing",
+             {"replay", "/no/such.rec"},
+             2,
+             "",
+             "/no/such.rec: cannot read the recording\n"},
+        Case{"TwoSubcommands", {"run", "a.scn", "replay", "b.rec"}, 2, "", "wordslice: "}),
+    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+TEST(CommandLine, ABrokenSceneFileGetsItsOneMessage) {
+  app_tests::TempFolder temp;
+  temp.write("scenes/Broken.json",
+             R"({"objects": [{"name": "Box", "components": [{"type": "Text", "size": 3}]}]})");
+  const Result r = runWith(
+      {"--headless", "--store", ":memory:", "--assets", temp.path.string(), "--scene", "Broken"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "wordslice: scene \"Broken\": " + (temp.path / "scenes/Broken.json").string() +
+                       ": object \"Box\", field \"Text.size\": no such field\n");
+}
+
+TEST(CommandLine, ADamagedStoreIsToldAboutAndTheRunGoesOnWithAFreshOne) {
+  app_tests::TempFolder temp;
+  const auto store = temp.write("store.db", "these are not the bytes of a database");
+  const Result r = runWith({"--headless", "--store", store.string(), "--assets", kAssets, "--scene",
+                            "Panel", "--frames", "3"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("could not be read"), std::string::npos) << r.err;
+  int keptAside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.path))
+    if (entry.path().filename().string().starts_with("store.db.damaged-")) {
+      ++keptAside;
+      EXPECT_EQ(app_tests::TempFolder::read(entry.path()), "these are not the bytes of a database");
+    }
+  EXPECT_EQ(keptAside, 1);
+}
+
+// Big-endian width and height from a PNG's header, or {0, 0} when it is not a PNG.
+std::pair<int, int> pngSize(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+  auto word = [&](std::size_t at) {
+    int v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v * 256 + static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  return {word(16), word(20)};
+}
+
+struct WindowedTest : ::testing::Test {
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  const std::vector<std::string> common = {"--store", ":memory:", "--assets", kAssets, "--scene",
+                                           "Panel",   "--frames", "2",        "--mute"};
+  app_tests::TempFolder temp;
+};
+
+TEST_F(WindowedTest, AWindowedRunPlaysItsFramesOrSaysWhyItCannot) {
+  const Result r = runWith(common);
+  if (auto why = app::whyNoWindow()) {
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "wordslice: " + *why + "; play without a window with --headless\n");
+  } else {
+    EXPECT_EQ(r.code, 0) << r.err;
+  }
+}
+
+TEST_F(WindowedTest, AScreenshotIsAPngOfTheScreenOrSaysWhyItCannot) {
+  const auto shot = temp.path / "shot.png";
+  std::vector<std::string> args = common;
+  args.insert(args.end(), {"--screenshot", shot.string()});
+  const Result r = runWith(args);
+  if (auto why = app::whyNoScreenshots()) {
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "wordslice: --screenshot: " + *why + "\n");
+    EXPECT_FALSE(std::filesystem::exists(shot));
+  } else {
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(pngSize(app_tests::TempFolder::read(shot)), std::make_pair(540, 960));
+  }
+}
+
+TEST_F(WindowedTest, AScreenshotThatCannotBeWrittenSaysSo) {
+  if (app::whyNoScreenshots()) GTEST_SKIP() << "this build takes no screenshots";
+  std::vector<std::string> args = common;
+  args.insert(args.end(), {"--screenshot", "/no/such/folder/shot.png"});
+  const Result r = runWith(args);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err.rfind("wordslice: --screenshot /no/such/folder/shot.png: ", 0), 0u) << r.err;
+}
+
+TEST(CommandLine, RunRecordsAndReplayPlaysTheRecordingAgain) {
+  app_tests::TempFolder temp;
+  const std::string recording = (temp.path / "panel.rec").string();
+  const Result recorded = runWith({"run", "--record", recording, kPanel});
+  ASSERT_EQ(recorded.code, 0) << recorded.err;
+  const Result replayed = runWith({"replay", recording});
+  EXPECT_EQ(replayed.code, 0) << replayed.err;
+  EXPECT_NE(replayed.out.find("the same end as recorded"), std::string::npos) << replayed.out;
+}
+
+}  // namespace
