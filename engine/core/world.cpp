@@ -405,8 +405,17 @@ void World::frame(double realDelta) {
   runStarts();
   // 7. Destroys.
   sweepDestroyed();
-  // 8. Make this frame's store writes lasting.
-  services_.store.commit();
+  // 8. Make this frame's store writes lasting. A failed commit (a full disk, a file locked by
+  // another program) keeps the writes pending for the next frame's commit; nothing is lost.
+  try {
+    services_.store.commit();
+  } catch (const std::exception& e) {
+    if (!commitFailing_)
+      log().write(std::string("The progress could not be saved yet: ") + e.what());
+    commitFailing_ = true;
+    return;
+  }
+  commitFailing_ = false;
 }
 
 }  // namespace engine

@@ -138,6 +138,7 @@ class World {
   std::optional<std::string> pendingScene_;
   std::string sceneName_;
   bool tearingDown_ = false;
+  bool commitFailing_ = false;  // said once until a commit succeeds again
 };
 
 }  // namespace engine

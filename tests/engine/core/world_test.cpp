@@ -188,3 +188,40 @@ TEST_F(ObjectsTest, ReferenceToDestroyedObjectIsDetected) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store whose commits fail until told otherwise.
+struct FlakyStore : engine::Store {
+  engine::MemoryStore values;
+  bool failing = true;
+  int commits = 0;
+  std::int32_t getInt(std::string_view key) const override { return values.getInt(key); }
+  void setInt(std::string_view key, std::int32_t v) override { values.setInt(key, v); }
+  std::string getText(std::string_view key) const override { return values.getText(key); }
+  void setText(std::string_view key, std::string_view v) override { values.setText(key, v); }
+  void deleteAll() override { values.deleteAll(); }
+  void commit() override {
+    ++commits;
+    if (failing) throw std::runtime_error("disk full");
+  }
+};
+
+TEST(WorldCommit, AFailingCommitIsReportedOnceAndRetriedEveryFrame) {
+  testing_support::TestWorld t;
+  FlakyStore flaky;
+  engine::World w(engine::Services{t.log, flaky, t.resources, t.random, t.app, t.games, t.ads,
+                                   t.registry, t.mainQueue});
+  w.frame(engine::Time::kFixedFrame);
+  w.frame(engine::Time::kFixedFrame);
+  EXPECT_EQ(flaky.commits, 2);
+  ASSERT_EQ(t.log.lines().size(), 1u);
+  EXPECT_EQ(t.log.lines()[0], "The progress could not be saved yet: disk full");
+  flaky.failing = false;
+  w.frame(engine::Time::kFixedFrame);
+  flaky.failing = true;
+  w.frame(engine::Time::kFixedFrame);
+  EXPECT_EQ(t.log.lines().size(), 2u) << "a new failure after a success is said again";
+}
+
+}  // namespace
