@@ -18,6 +18,8 @@ packages=(
   wamerican-large
   # a virtual display for windowed runs and screenshots on machines without one
   xvfb xauth
+  # locale sources: the tests check that a Turkish locale does not change how words are judged
+  locales
 )
 
 missing=()
