@@ -93,14 +93,9 @@ bool GameHost::step(double realDelta) {
   ++frames_;
   ads_.tick(realDelta);
   if (ads_.interstitialShowing()) {
-    mainQueue_.drain([&](const std::function<void()>& call) {
-      try {
-        call();
-      } catch (const engine::Fault& fault) {
-        log_.write(std::string("Fault in a service callback: ") + fault.what());
-      }
-    });
-    store_->commit();
+    // The game stands still under the advertisement; only its events arrive.
+    world_->runServiceCallbacks();
+    world_->commitStore();
     return false;
   }
   world_->frame(realDelta);

@@ -383,13 +383,7 @@ void World::frame(double realDelta) {
 
   // 1. Input, then the platform's queued callbacks on the main thread.
   input_.beginFrame();
-  services_.mainQueue.drain([&](const std::function<void()>& call) {
-    try {
-      call();
-    } catch (const Fault& fault) {
-      log().write(std::string("Fault in a service callback: ") + fault.what());
-    }
-  });
+  runServiceCallbacks();
 
   // 2. Start steps of what the scene load or the callbacks made.
   runStarts();
@@ -405,8 +399,23 @@ void World::frame(double realDelta) {
   runStarts();
   // 7. Destroys.
   sweepDestroyed();
-  // 8. Make this frame's store writes lasting. A failed commit (a full disk, a file locked by
-  // another program) keeps the writes pending for the next frame's commit; nothing is lost.
+  // 8. Make this frame's store writes lasting.
+  commitStore();
+}
+
+void World::runServiceCallbacks() {
+  services_.mainQueue.drain([&](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const Fault& fault) {
+      log().write(std::string("Fault in a service callback: ") + fault.what());
+    }
+  });
+}
+
+void World::commitStore() {
+  // A failed commit (a full disk, a file locked by another program) keeps the writes pending
+  // for the next commit; nothing is lost, and the player is told once.
   try {
     services_.store.commit();
   } catch (const std::exception& e) {

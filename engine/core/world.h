@@ -90,6 +90,10 @@ class World {
 
   // --- the frame -----------------------------------------------------------------------
   void frame(double realDelta);
+  // Parts of a frame that also run while the game stands still under an advertisement: the
+  // platform's queued callbacks, and the store's commit.
+  void runServiceCallbacks();
+  void commitStore();
 
   // Runs one step of a behaviour; a Fault ends only that step, with one log line.
   template <class F>
