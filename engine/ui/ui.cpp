@@ -84,14 +84,14 @@ float Ui::scaleOf(const Object& object) const {
 }
 
 std::vector<Object*> Ui::elementsInDrawOrder() const {
-  std::vector<Object*> canvases;
+  std::vector<std::pair<std::int32_t, Object*>> canvases;
   for (Object* r : world_.roots())
-    if (r->get<Canvas>() && r->activeSelf()) canvases.push_back(r);
-  std::stable_sort(canvases.begin(), canvases.end(), [](const Object* a, const Object* b) {
-    return a->get<Canvas>()->sortOrder < b->get<Canvas>()->sortOrder;
-  });
+    if (const Canvas* canvas = r->get<Canvas>(); canvas && r->activeSelf())
+      canvases.emplace_back(canvas->sortOrder, r);
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Object*> out;
-  for (Object* c : canvases) collect(*c, out);
+  for (const auto& [order, c] : canvases) collect(*c, out);
   return out;
 }
 
