@@ -6,6 +6,7 @@
 #include "engine/render/animation.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "engine/render/trail.h"
 #include "engine/ui/activator.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -23,6 +24,7 @@ void registerEngineComponents(Registry& registry) {
   registry.add<Animation>();
   registry.add<Renderer>();
   registry.add<Camera>();
+  registry.add<Trail>();
   registry.add<Canvas>();
   registry.add<Rect>();
   registry.add<Text>();

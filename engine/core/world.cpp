@@ -4,6 +4,7 @@
 
 #include "engine/core/scene_loader.h"
 #include "engine/render/animation.h"
+#include "engine/render/trail.h"
 #include "engine/ui/key_shortcut.h"
 
 namespace engine {
@@ -354,6 +355,7 @@ void World::runUpdates() {
   for (Object* o : snapshot) {
     if (!find(o->id()) || !o->activeInHierarchy()) continue;
     if (auto* anim = o->get<Animation>()) anim->advance(time_.delta());
+    if (auto* trail = o->get<Trail>()) trail->advance(time_.unscaledDelta());
   }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "engine/render/trail.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -69,8 +70,9 @@ void addField(World& world, const Camera& camera, DrawList& list) {
     DrawItem item;
     item.kind = DrawItem::Kind::Quad;
     bool visible = true;
+    const Quat face = Quat::axisAngle({0, 0, 1}, renderer->faceRotation);
     for (int i = 0; i < 4 && visible; ++i) {
-      const Vec3 p = camera.worldToScreen(o->transformPoint(kSquare[i]), screen);
+      const Vec3 p = camera.worldToScreen(o->transformPoint(face.rotate(kSquare[i])), screen);
       visible = p.z >= camera.nearPlane;
       item.corners[i] = {p.x, p.y};
     }
@@ -85,6 +87,48 @@ void addField(World& world, const Camera& camera, DrawList& list) {
   std::stable_sort(placed.begin(), placed.end(),
                    [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
   for (Placed& p : placed) list.items.push_back(std::move(p.item));
+}
+
+// Trails go over the field: soft dots every fraction of their width along the path, thinner
+// and fainter with age.
+void addTrails(World& world, const Camera& camera, DrawList& list) {
+  const Vec2 screen = list.screenSize;
+  for (Object* o : world.objects()) {
+    const Trail* trail = o->get<Trail>();
+    if (!trail || !o->activeInHierarchy() || trail->points().size() < 2) continue;
+    const auto& points = trail->points();
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      const Trail::Point& a = points[i - 1];
+      const Trail::Point& b = points[i];
+      const float length = (b.position - a.position).length();
+      const int dots = std::max(1, static_cast<int>(length / (trail->width * 0.25f)));
+      for (int d = 0; d < dots; ++d) {
+        const float f = static_cast<float>(d) / static_cast<float>(dots);
+        const Vec3 at = a.position + (b.position - a.position) * f;
+        const double age = a.age + (b.age - a.age) * static_cast<double>(f);
+        const float life = 1 - static_cast<float>(age / trail->lifetime);
+        if (life <= 0) continue;
+        const Vec3 centre = camera.worldToScreen(at, screen);
+        const Vec3 edge = camera.worldToScreen(
+            at + camera.object().rotation().rotate({trail->width / 2, 0, 0}), screen);
+        if (centre.z < camera.nearPlane) continue;
+        const float r = (edge.x - centre.x) * (0.35f + 0.65f * life);
+        DrawItem item;
+        item.kind = DrawItem::Kind::Quad;
+        item.corners[0] = {centre.x - r, centre.y - r};
+        item.corners[1] = {centre.x + r, centre.y - r};
+        item.corners[2] = {centre.x + r, centre.y + r};
+        item.corners[3] = {centre.x - r, centre.y + r};
+        boundCorners(item);
+        item.texture = trail->texture;
+        item.color = trail->color;
+        item.color.a *= life;
+        item.disc = true;
+        item.source = o->id();
+        list.items.push_back(std::move(item));
+      }
+    }
+  }
 }
 
 void addUi(World& world, DrawList& list) {
@@ -129,6 +173,7 @@ DrawList buildDrawList(World& world, const OverlayPainter& overlays) {
   if (const Camera* camera = mainCamera(world)) {
     list.clear = camera->background;
     addField(world, *camera, list);
+    addTrails(world, *camera, list);
   }
   addUi(world, list);
   if (overlays) overlays(list);

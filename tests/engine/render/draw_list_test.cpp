@@ -6,6 +6,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "engine/render/trail.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect.h"
@@ -105,6 +106,41 @@ TEST_F(DrawListTest, TheQuadTurnsWithTheObjectAndItsParents) {
   EXPECT_LT(c[0].y, 480);
   EXPECT_GT(c[1].x, 270);
   EXPECT_GT(c[1].y, 480);
+}
+
+TEST_F(DrawListTest, AFaceTurnedHalfWayUndoesAnUpsideDownObject) {
+  // Tiles are launched turned 180 degrees about z; their face turns back to stay readable.
+  Object& a = tile("A", {0, 0, 12});
+  a.setRotation(Quat::euler(0, 0, 180));
+  const DrawList upsideDown = buildDrawList(t.w());
+  ASSERT_EQ(upsideDown.items.size(), 1u);
+  EXPECT_GT(upsideDown.items[0].corners[0].y, 480) << "the texture's bottom is at the top";
+  a.require<Renderer>().faceRotation = 180;
+  const DrawList upright = buildDrawList(t.w());
+  EXPECT_LT(upright.items[0].corners[0].y, 480);
+  EXPECT_LT(upright.items[0].corners[0].x, 270);
+}
+
+TEST_F(DrawListTest, ATrailFollowsItsObjectFadesAndBreaksAtAJump) {
+  Object& blade = t.w().createObject("Blade");
+  auto& trail = blade.add<engine::Trail>();
+  blade.setPosition({-2, 0, 12});
+  t.frame();
+  blade.setPosition({2, 0, 12});
+  t.frame();
+  DrawList list = buildDrawList(t.w());
+  ASSERT_GT(list.items.size(), 4u) << "a ribbon of dots between the two places";
+  for (const DrawItem& dot : list.items) {
+    EXPECT_TRUE(dot.disc);
+    EXPECT_EQ(dot.texture, "blade");
+    EXPECT_LE(dot.color.a, trail.color.a);
+  }
+  EXPECT_LT(list.items.front().color.a, list.items.back().color.a) << "older is fainter";
+  blade.setPosition({2, 30, 12});  // the pointer came down far away
+  t.frame();
+  EXPECT_EQ(trail.points().size(), 1u);
+  t.runFor(trail.lifetime + 0.1);
+  EXPECT_TRUE(buildDrawList(t.w()).items.empty()) << "a still blade leaves no trail";
 }
 
 TEST_F(DrawListTest, OnlyActiveObjectsWithAnEnabledRendererInViewAreDrawn) {
