@@ -70,6 +70,7 @@ GameHost::GameHost(HostOptions options)
   games_.setSignInSucceeds(!options_.signInFails);
   engine::registerEngineComponents(registry_);
   game::registerGame(registry_);
+  game::resetProcessWideState();
 
   world_ = std::make_unique<engine::World>(engine::Services{
       log_, *store_, resources_, random_, *app_, games_, ads_, registry_, mainQueue_});

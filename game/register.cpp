@@ -26,4 +26,9 @@ void registerGame(engine::Registry& registry) {
   registry.add<testGPGMenu>();
 }
 
+void resetProcessWideState() {
+  MachinePop::playNow = 0;
+  WordListDictionary::adNumber = 0;
+}
+
 }  // namespace game

@@ -11,4 +11,8 @@ namespace game {
 // files call it on their own registry.
 void registerGame(engine::Registry& registry);
 
+// Puts the game's process-wide values (play requested, the advertising counter) back to
+// what a new process starts with, for a run that begins a new game in the same process.
+void resetProcessWideState();
+
 }  // namespace game

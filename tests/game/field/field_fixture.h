@@ -18,13 +18,9 @@ struct FieldTest : ::testing::Test {
   FieldTest() {
     t.resources = engine::Resources(WORDSLICE_SOURCE_ASSETS);
     game::registerGame(t.registry);
-    game::MachinePop::playNow = 0;
-    game::WordListDictionary::adNumber = 0;
+    game::resetProcessWideState();
   }
-  ~FieldTest() override {
-    game::MachinePop::playNow = 0;
-    game::WordListDictionary::adNumber = 0;
-  }
+  ~FieldTest() override { game::resetProcessWideState(); }
 
   void load(const char* scene = "Start") {
     t.w().loadSceneNow(scene);
