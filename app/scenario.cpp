@@ -104,6 +104,10 @@ class Reader {
     } else if (verb == "dump") {
       needWords(words, 1, "dump");
       step.kind = Scenario::Step::Kind::Dump;
+    } else if (verb == "screenshot") {
+      needWords(words, 2, "screenshot FILE");
+      step.kind = Scenario::Step::Kind::Screenshot;
+      step.picture = besideScript(s_.file, words[1].text);
     } else {
       throw ScriptError("unknown command \"" + verb + "\"");
     }

@@ -32,6 +32,7 @@ struct Scenario {
       Drag,          // drag X1 Y1 X2 Y2 over N frames (or drag world with two points)
       Expect,
       Dump,
+      Screenshot,  // screenshot FILE: the frame on screen now, as a PNG
     };
     Kind kind = Kind::Frames;
     int line = 0;
@@ -42,6 +43,7 @@ struct Scenario {
     bool world = false;
     engine::Vec3 from{}, to{};
     Expectation expectation;
+    std::filesystem::path picture;  // Screenshot, made absolute beside the script
   };
 
   std::filesystem::path file;

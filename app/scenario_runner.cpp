@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/front_end.h"
 #include "app/recording.h"
 #include "app/snapshot.h"
 #include "engine/render/camera.h"
@@ -73,6 +74,13 @@ class Run {
       case Kind::Dump:
         dump(step);
         break;
+      case Kind::Screenshot: {
+        // Paints the frame the last step left on screen; no frame runs.
+        std::string error;
+        if (!takeScreenshot(host_, 0, step.picture.string(), error))
+          fail(step, "a screenshot written to " + step.picture.string(), error);
+        break;
+      }
     }
   }
 

@@ -37,6 +37,13 @@ bool quarterTurned(const SDL_Vertex* v) {
          v[0].position.y != v[1].position.y;
 }
 
+// Whether the quad's corners (bottom-left, bottom-right, top-right, top-left) make an upright
+// rectangle the right way round, as UI images are.
+bool uprightRect(const engine::Vec2 (&c)[4]) {
+  return c[0].x == c[3].x && c[1].x == c[2].x && c[0].y == c[1].y && c[2].y == c[3].y &&
+         c[1].x > c[0].x && c[3].y > c[0].y;
+}
+
 }  // namespace
 
 // Quads waiting to go to the renderer: all share one texture (or none).
@@ -64,9 +71,9 @@ engine::Vec2 Painter::toPixels(engine::Vec2 p) const {
   return {offsetX_ + p.x * scaleX_, offsetY_ - p.y * scaleY_};
 }
 
-SDL_Texture* Painter::textureFor(const std::string& name) {
+SDL_Texture* Painter::textureFor(const std::string& name, float pixels) {
   if (name.empty()) return nullptr;
-  if (SDL_Texture* t = textures_.find(name)) return t;
+  if (SDL_Texture* t = textures_.find(name, pixels)) return t;
   if (unknown_.insert(name).second)
     log_.write("Painter: no texture named \"" + name + "\"; it is drawn as a plain quad");
   return nullptr;
@@ -113,7 +120,13 @@ void Painter::paint(const engine::DrawList& list, const Layout& layout) {
 }
 
 void Painter::addQuad(const engine::DrawItem& item) {
-  SDL_Texture* texture = textureFor(item.texture);
+  // A framed texture is drawn from its full-size picture, the frame's measure; any other from
+  // the picture that suits its size on screen.
+  const bool framed = Textures::border(item.texture) > 0;
+  const engine::Vec2 p0 = toPixels(item.corners[0]), p1 = toPixels(item.corners[1]),
+                     p3 = toPixels(item.corners[3]);
+  const float across = std::max(distance(p0, p1), distance(p0, p3));
+  SDL_Texture* texture = textureFor(item.texture, framed ? 0 : across);
   if (texture != batch_->texture) {
     flush();
     batch_->texture = texture;
@@ -129,6 +142,10 @@ void Painter::addQuad(const engine::DrawItem& item) {
     vs.push_back(SDL_Vertex{{p.x, p.y}, color, {u, 1 - v}});
   };
   if (!item.disc) {
+    if (framed && texture && uprightRect(item.corners)) {
+      addFramed(item, texture, Textures::border(item.texture));
+      return;
+    }
     vertex(0, 0);
     vertex(1, 0);
     vertex(1, 1);
@@ -145,9 +162,7 @@ void Painter::addQuad(const engine::DrawItem& item) {
     return;
   }
   // A fan around the centre, its rim the ellipse inscribed in the corners.
-  const engine::Vec2 p0 = toPixels(item.corners[0]), p1 = toPixels(item.corners[1]),
-                     p3 = toPixels(item.corners[3]);
-  const int n = discSegments(std::max(distance(p0, p1), distance(p0, p3)) / 2);
+  const int n = discSegments(across / 2);
   vertex(0.5f, 0.5f);
   for (int k = 0; k < n; ++k) {
     const float a = 2 * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(n);
@@ -158,6 +173,43 @@ void Painter::addQuad(const engine::DrawItem& item) {
     is.push_back(base + 1 + k);
     is.push_back(base + 1 + (k + 1) % n);
   }
+}
+
+void Painter::addFramed(const engine::DrawItem& item, SDL_Texture* texture, int border) {
+  int tw = 0, th = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  if (tw <= 0 || th <= 0) return;
+  // Whole pixels: the software renderer copies each piece as a rectangle, and pieces that
+  // start between pixels come out with ragged corners.
+  const engine::Vec2 from = toPixels(item.corners[3]), to = toPixels(item.corners[1]);
+  const engine::Vec2 topLeft{std::round(from.x), std::round(from.y)};
+  const engine::Vec2 bottomRight{std::round(to.x), std::round(to.y)};
+  const float w = bottomRight.x - topLeft.x, h = bottomRight.y - topLeft.y;
+  if (!(w > 0) || !(h > 0)) return;
+  // The frame keeps the texture's proportions at the scale that fits the rectangle's shorter
+  // way, and never takes more than half of either side.
+  const float scale = std::min(w / static_cast<float>(tw), h / static_cast<float>(th));
+  const float b = std::floor(std::min({static_cast<float>(border) * scale, w / 2, h / 2}));
+  const float bu = static_cast<float>(border) / static_cast<float>(tw);
+  const float bv = static_cast<float>(border) / static_cast<float>(th);
+  const float xs[4] = {topLeft.x, topLeft.x + b, bottomRight.x - b, bottomRight.x};
+  const float ys[4] = {topLeft.y, topLeft.y + b, bottomRight.y - b, bottomRight.y};
+  const float us[4] = {0, bu, 1 - bu, 1};
+  const float vs[4] = {0, bv, 1 - bv, 1};  // texture rows from the top
+  const SDL_Color color = toSdl(item.color);
+  auto& verts = batch_->vertices;
+  auto& is = batch_->indices;
+  const int base = static_cast<int>(verts.size());
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col)
+      verts.push_back(SDL_Vertex{{xs[col], ys[row]}, color, {us[col], vs[row]}});
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) {
+      // Two triangles on the top-left to bottom-right diagonal, the second holding both
+      // ends: the software renderer then copies the piece as one rectangle.
+      const int tl = base + row * 4 + col;
+      for (int i : {tl, tl + 1, tl + 5, tl, tl + 5, tl + 4}) is.push_back(i);
+    }
 }
 
 void Painter::flush() {

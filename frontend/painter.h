@@ -18,7 +18,8 @@ namespace frontend {
 // Paints a draw list into the renderer's back buffer. The list's space (screenSize, origin
 // bottom-left) is stretched onto the layout's game area (origin top-left), the bars around it
 // are painted black, and nothing spills out of the area. Items are painted in list order with
-// alpha blending; consecutive quads with one texture go to the renderer as one batch.
+// alpha blending; consecutive quads with one texture go to the renderer as one batch. A
+// texture with a frame (a button) keeps its corners' shape on a rectangle of any proportions.
 class Painter {
  public:
   Painter(SDL_Renderer* renderer, Textures& textures, TextCache& texts, engine::Log& log);
@@ -35,11 +36,14 @@ class Painter {
   struct Batch;
 
   void addQuad(const engine::DrawItem& item);
+  // A textured upright rectangle whose texture has a frame (Textures::border): nine pieces.
+  void addFramed(const engine::DrawItem& item, SDL_Texture* texture, int border);
   engine::Vec2 toPixels(engine::Vec2 listPoint) const;
   void flush();
   void drawRect(const engine::DrawItem& item);
   void drawText(const engine::DrawItem& item);
-  SDL_Texture* textureFor(const std::string& name);
+  // The named texture at the size that suits `pixels` across on screen (0: full size).
+  SDL_Texture* textureFor(const std::string& name, float pixels);
 
   SDL_Renderer* renderer_;
   Textures& textures_;

@@ -173,23 +173,32 @@ Image letterTile(Fonts& fonts, char letter) {
   return c.image();
 }
 
+// One half of a cut tile, standing: the tile splits down the middle into two upright pieces.
 Image tileHalf() {
-  constexpr int kW = 128, kH = 64;
+  constexpr int kW = 64, kH = 128;
   Canvas c(kW, kH);
   const float mid = kW / 2.0f;
-  // The cut: a zigzag a few pixels deep along the top edge.
+  // The tear: a zigzag a few pixels deep across the top edge.
   auto tornTop = [](float x) {
-    const float phase = std::fmod(x, 16.0f) / 16.0f;
-    return 9.0f + 5.0f * std::abs(phase * 2 - 1);
+    const float phase = std::fmod(x + 3.0f, 13.0f) / 13.0f;
+    return 6.0f + 6.0f * std::abs(phase * 2 - 1);
   };
   auto shape = [&](float x, float y, float inset) {
-    const float body = roundedBox(x, y, mid, kH / 2.0f + 2, 60 - inset, kH / 2.0f - inset, 18);
+    const float body =
+        roundedBox(x, y, mid, kH / 2.0f, mid - 1 - inset, kH / 2.0f - 1 - inset, 14 - inset);
     return std::max(body, tornTop(x) + inset - y);
   };
-  c.paint([&](float x, float y) { return Shaded{rgb(0xb8b8b8), coverage(shape(x, y, 0))}; });
   c.paint([&](float x, float y) {
-    return Shaded{mix(rgb(0xffffff), rgb(0xd4d4d4), (y - 10) / (kH - 14)),
+    return Shaded{rgb(0x000000, 0.25f), coverage(shape(x, y - 2, 0) + 1, 3)};
+  });
+  c.paint([&](float x, float y) { return Shaded{rgb(0xa6a6a6), coverage(shape(x, y, 0))}; });
+  c.paint([&](float x, float y) {
+    return Shaded{mix(rgb(0xffffff), rgb(0xd2d2d2), (y - 12) / (kH - 20)),
                   coverage(shape(x, y, 4))};
+  });
+  // The torn face catches the light: a pale band along the tear.
+  c.paint([&](float x, float y) {
+    return Shaded{rgb(0xffffff), coverage(shape(x, y, 4)) * coverage(y - tornTop(x) - 10, 3)};
   });
   return c.image();
 }
@@ -269,25 +278,24 @@ Image boxLid() {
   return c.image();
 }
 
-// The judgement marks are white strokes, coloured by their image (green, red).
-Image markRight() {
+// The judgement marks are white strokes, coloured by their image (green, red), with a thin
+// dark edge that keeps them clear over a light tile.
+Image mark(float (*distance)(float, float)) {
   constexpr int kSize = 128;
   Canvas c(kSize, kSize);
   c.paint([&](float x, float y) {
-    const float d = std::min(segment(x, y, 26, 66, 52, 92), segment(x, y, 52, 92, 102, 34));
-    return Shaded{rgb(0xffffff), coverage(d - 11)};
+    return Shaded{rgb(0x000000, 0.45f), coverage(distance(x, y) - 14, 2)};
   });
+  c.paint([&](float x, float y) { return Shaded{rgb(0xffffff), coverage(distance(x, y) - 11)}; });
   return c.image();
 }
 
-Image markWrong() {
-  constexpr int kSize = 128;
-  Canvas c(kSize, kSize);
-  c.paint([&](float x, float y) {
-    const float d = std::min(segment(x, y, 32, 32, 96, 96), segment(x, y, 96, 32, 32, 96));
-    return Shaded{rgb(0xffffff), coverage(d - 11)};
-  });
-  return c.image();
+float tick(float x, float y) {
+  return std::min(segment(x, y, 26, 66, 52, 92), segment(x, y, 52, 92, 102, 34));
+}
+
+float cross(float x, float y) {
+  return std::min(segment(x, y, 34, 34, 94, 94), segment(x, y, 94, 34, 34, 94));
 }
 
 Image blade() {
@@ -305,18 +313,36 @@ Image blade() {
   return c.image();
 }
 
+constexpr int kButtonW = 128, kButtonH = 64, kButtonRadius = 22;
+constexpr int kPanelSize = 128, kPanelRadius = 26;
+
 Image button() {
-  constexpr int kW = 128, kH = 64;
-  Canvas c(kW, kH);
+  Canvas c(kButtonW, kButtonH);
+  const float mid = kButtonW / 2.0f;
+  constexpr float r = kButtonRadius;
+  // The shadow under the lip, then the lip: the face's own colour, darker, showing below it.
   c.paint([&](float x, float y) {
-    return Shaded{rgb(0x000000, 0.25f), coverage(roundedBox(x, y, 64, 34, 61, 28, 20), 3)};
+    return Shaded{rgb(0x000000, 0.30f), coverage(roundedBox(x, y, mid, 34, 61, 28, r), 3)};
   });
   c.paint([&](float x, float y) {
-    return Shaded{rgb(0xd0d0d0), coverage(roundedBox(x, y, 64, 32, 60, 28, 20))};
+    return Shaded{rgb(0xb4b4b4), coverage(roundedBox(x, y, mid, 32, 60, 28, r))};
   });
   c.paint([&](float x, float y) {
-    return Shaded{mix(rgb(0xffffff), rgb(0xeeeeee), y / kH),
-                  coverage(roundedBox(x, y, 64, 30.5f, 60, 26.5f, 19))};
+    return Shaded{mix(rgb(0xffffff), rgb(0xeaeaea), (y - 8) / (kButtonH - 16)),
+                  coverage(roundedBox(x, y, mid, 29.5f, 60, 25.5f, r - 1))};
+  });
+  return c.image();
+}
+
+Image panel() {
+  Canvas c(kPanelSize, kPanelSize);
+  const float mid = kPanelSize / 2.0f;
+  constexpr float r = kPanelRadius;
+  c.paint([&](float x, float y) {
+    return Shaded{rgb(0x000000, 0.35f), coverage(roundedBox(x, y, mid, mid + 3, 61, 60, r), 4)};
+  });
+  c.paint([&](float x, float y) {
+    return Shaded{rgb(0xffffff), coverage(roundedBox(x, y, mid, mid, 60, 60, r))};
   });
   return c.image();
 }
@@ -328,7 +354,7 @@ const std::vector<std::string>& Textures::names() {
     std::vector<std::string> out;
     for (char l = 'A'; l <= 'Z'; ++l) out.push_back(std::string("letter_") + l);
     for (const char* other : {"tile_blank", "tile_half", "coin", "box", "box_lid", "blade",
-                              "button", "mark_right", "mark_wrong"})
+                              "button", "panel", "mark_right", "mark_wrong"})
       out.emplace_back(other);
     return out;
   }();
@@ -345,36 +371,96 @@ std::optional<Image> Textures::paint(std::string_view name, Fonts& fonts) {
   if (name == "coin") return coin();
   if (name == "box") return box();
   if (name == "box_lid") return boxLid();
-  if (name == "mark_right") return markRight();
-  if (name == "mark_wrong") return markWrong();
+  if (name == "mark_right") return mark(tick);
+  if (name == "mark_wrong") return mark(cross);
   if (name == "blade") return blade();
   if (name == "button") return button();
+  if (name == "panel") return panel();
   return std::nullopt;
 }
 
-Textures::Textures(SDL_Renderer* renderer, Fonts& fonts, engine::Log& log) {
-  for (const std::string& name : names()) {
-    const std::optional<Image> art = paint(name, fonts);
-    if (!art) continue;
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
-                                             SDL_TEXTUREACCESS_STATIC, art->width, art->height);
-    if (!texture || SDL_UpdateTexture(texture, nullptr, art->pixels.data(), art->width * 4) != 0) {
-      log.write("Textures: cannot make " + name + ": " + SDL_GetError());
-      if (texture) SDL_DestroyTexture(texture);
-      continue;
+int Textures::border(std::string_view name) {
+  // The corner's radius and the shadow's spread below it.
+  if (name == "button") return kButtonRadius + 6;
+  if (name == "panel") return kPanelRadius + 6;
+  return 0;
+}
+
+Image Textures::halved(const Image& image) {
+  Image out;
+  out.width = std::max(image.width / 2, 1);
+  out.height = std::max(image.height / 2, 1);
+  out.pixels.resize(static_cast<std::size_t>(out.width * out.height));
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      float r = 0, g = 0, b = 0, a = 0;
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const Image::Pixel p = image.at(std::min(2 * x + dx, image.width - 1),
+                                          std::min(2 * y + dy, image.height - 1));
+          const float w = p.a / 255.0f;
+          r += p.r * w;
+          g += p.g * w;
+          b += p.b * w;
+          a += w;
+        }
+      if (a <= 0) continue;
+      auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 255.0f)));
+      };
+      out.pixels[static_cast<std::size_t>(y * out.width + x)] = {byte(r / a), byte(g / a),
+                                                                 byte(b / a), byte(a / 4 * 255)};
     }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    textures_.emplace(name, texture);
+  return out;
+}
+
+Textures::Textures(SDL_Renderer* renderer, Fonts& fonts, engine::Log& log) {
+  constexpr int kLevels = 3;
+  for (const std::string& name : names()) {
+    std::optional<Image> art = paint(name, fonts);
+    if (!art) continue;
+    std::vector<SDL_Texture*> levels;
+    for (int level = 0; level < kLevels && art->width >= 16 && art->height >= 16; ++level) {
+      SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
+                                               SDL_TEXTUREACCESS_STATIC, art->width, art->height);
+      if (!texture ||
+          SDL_UpdateTexture(texture, nullptr, art->pixels.data(), art->width * 4) != 0) {
+        log.write("Textures: cannot make " + name + ": " + SDL_GetError());
+        if (texture) SDL_DestroyTexture(texture);
+        break;
+      }
+      SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+      levels.push_back(texture);
+      *art = halved(*art);
+    }
+    if (!levels.empty()) textures_.emplace(name, std::move(levels));
   }
 }
 
 Textures::~Textures() {
-  for (auto& [name, texture] : textures_) SDL_DestroyTexture(texture);
+  for (auto& [name, levels] : textures_)
+    for (SDL_Texture* texture : levels) SDL_DestroyTexture(texture);
 }
 
 SDL_Texture* Textures::find(std::string_view name) const {
   const auto it = textures_.find(name);
-  return it == textures_.end() ? nullptr : it->second;
+  return it == textures_.end() ? nullptr : it->second.front();
+}
+
+SDL_Texture* Textures::find(std::string_view name, float pixels) const {
+  const auto it = textures_.find(name);
+  if (it == textures_.end()) return nullptr;
+  if (!(pixels > 0)) return it->second.front();
+  // The smallest picture still at least as large as it is drawn.
+  SDL_Texture* best = it->second.front();
+  for (SDL_Texture* level : it->second) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(level, nullptr, nullptr, &w, &h);
+    if (static_cast<float>(std::max(w, h)) < pixels) break;
+    best = level;
+  }
+  return best;
 }
 
 }  // namespace frontend
