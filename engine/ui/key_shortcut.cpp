@@ -19,6 +19,16 @@ const char* nameOf(Input::Key key) {
   return "";
 }
 
+// A key stands for a press at the middle of its button, so it reaches the button only where
+// such a press would: not while something that catches the pointer lies over it (the menu
+// over the play controls, the pause panel over the pause button).
+bool reachable(World& world, const Object& button) {
+  const ScreenRect r = world.ui().screenRect(button);
+  for (const Object* o = world.ui().hit({r.x + r.w / 2, r.y + r.h / 2}); o; o = o->parent())
+    if (o->get<Button>() || o->get<UiEvents>()) return o == &button;
+  return false;
+}
+
 }  // namespace
 
 void runKeyShortcuts(World& world) {
@@ -30,7 +40,7 @@ void runKeyShortcuts(World& world) {
       const auto* shortcut = o->get<KeyShortcut>();
       const auto* button = o->get<Button>();
       if (shortcut && button && shortcut->key == nameOf(key) && o->activeInHierarchy() &&
-          button->interactable)
+          button->interactable && reachable(world, *o))
         targets.emplace_back(*o);
     }
   }

@@ -10,7 +10,8 @@ class World;
 
 // Lets a key press a button: a button with a KeyShortcut is clicked when its key ("enter" or
 // "escape") is pressed while the button is active and interactable, as if the player had
-// pressed and released the pointer over it.
+// pressed and released the pointer over the middle of it. Like that press, the key does
+// nothing while another element that catches the pointer lies over the button's middle.
 class KeyShortcut : public Cloneable<KeyShortcut, Component> {
  public:
   static constexpr std::string_view kTypeName = "KeyShortcut";
