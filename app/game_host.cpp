@@ -11,6 +11,7 @@
 #include "engine/store/memory_store.h"
 #include "engine/store/sqlite_store.h"
 #include "game/register.h"
+#include "game/settings.h"
 
 namespace app {
 
@@ -24,6 +25,9 @@ std::unique_ptr<engine::AppServices> makeApp(bool headless) {
 engine::HouseAds::Options adOptions(const HostOptions& options) {
   engine::HouseAds::Options ads;
   ads.failToLoad = options.adsFail;
+  // The house advertisement asks the player to rate the game: following it opens the store
+  // page, as the menu's RATE does.
+  ads.followUrl = std::string(game::settings::kStorePageUrl);
   return ads;
 }
 
