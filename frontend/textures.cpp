@@ -169,7 +169,7 @@ Image letterTile(Fonts& fonts, char letter) {
   c.paint([&](float x, float y) {
     return Shaded{rgb(0xffffff, 0.55f), coverage(roundedBox(x, y, mid, 16, 44, 4, 4), 2)};
   });
-  if (letter) drawGlyph(c, fonts, static_cast<char32_t>(letter), 80, mid, mid + 1, rgb(0x24304a));
+  if (letter) drawGlyph(c, fonts, static_cast<char32_t>(letter), 90, mid, mid + 1, rgb(0x24304a));
   return c.image();
 }
 
@@ -307,8 +307,10 @@ Image blade() {
     const float glow = std::clamp(1 - d, 0.0f, 1.0f);
     return Shaded{rgb(0xffffff), glow * std::sqrt(glow)};
   });
+  // A bright core that fades into the glow, so that points drawn close together make one
+  // streak rather than a string of beads.
   c.paint([&](float x, float y) {
-    return Shaded{rgb(0xffffff), coverage(circle(x, y, mid, mid, 9), 3)};
+    return Shaded{rgb(0xffffff), coverage(circle(x, y, mid, mid, 8), 10)};
   });
   return c.image();
 }
