@@ -22,6 +22,18 @@ DrawItem rect(float x, float y, float w, float h, Color c) {
   return item;
 }
 
+// A textured upright card (the painter keeps the rounded frame of "panel" and "button").
+DrawItem card(float x, float y, float w, float h, std::string texture, Color c) {
+  DrawItem item = rect(x, y, w, h, c);
+  item.kind = DrawItem::Kind::Quad;
+  item.corners[0] = {x, y};
+  item.corners[1] = {x + w, y};
+  item.corners[2] = {x + w, y + h};
+  item.corners[3] = {x, y + h};
+  item.texture = std::move(texture);
+  return item;
+}
+
 DrawItem text(float x, float y, float w, float h, std::string s, float size, Color c) {
   DrawItem item = rect(x, y, w, h, c);
   item.kind = DrawItem::Kind::Text;
@@ -164,15 +176,18 @@ void HouseAds::appendOverlay(DrawList& list) const {
   list.items.push_back(rect(0, 0, size.x, size.y, {0.03f, 0.04f, 0.08f, 0.96f}));
   const float cardW = size.x * 0.8f, cardH = size.y * 0.5f;
   const float cardX = (size.x - cardW) / 2, cardY = (size.y - cardH) / 2;
-  list.items.push_back(rect(cardX, cardY, cardW, cardH, {0.98f, 0.76f, 0.18f, 1}));
-  list.items.push_back(text(cardX, cardY + cardH * 0.55f, cardW, cardH * 0.3f, "WORDSLICE",
-                            cardH * 0.12f, {0.12f, 0.1f, 0.2f, 1}));
-  list.items.push_back(text(cardX, cardY + cardH * 0.25f, cardW, cardH * 0.2f,
-                            "Tap to rate us - close for 7 coins", cardH * 0.05f,
-                            {0.12f, 0.1f, 0.2f, 1}));
+  const float pad = cardW * 0.08f;
+  const Color ink{0.12f, 0.1f, 0.2f, 1};
+  list.items.push_back(card(cardX, cardY, cardW, cardH, "panel", {0.99f, 0.8f, 0.25f, 1}));
+  list.items.push_back(text(cardX + pad, cardY + cardH * 0.58f, cardW - 2 * pad, cardH * 0.22f,
+                            "WORDSLICE", cardH * 0.11f, ink));
+  list.items.push_back(text(cardX + pad, cardY + cardH * 0.4f, cardW - 2 * pad, cardH * 0.14f,
+                            "Enjoying the game? Tap to rate it.", cardH * 0.045f, ink));
+  list.items.push_back(text(cardX + pad, cardY + cardH * 0.12f, cardW - 2 * pad, cardH * 0.14f,
+                            "Close this for 7 coins", cardH * 0.05f, {0.55f, 0.2f, 0.05f, 1}));
   const ScreenRect c = closeControl(size);
-  list.items.push_back(rect(c.x, c.y, c.w, c.h, {0.9f, 0.9f, 0.95f, 1}));
-  list.items.push_back(text(c.x, c.y, c.w, c.h, "X", c.h * 0.6f, {0.1f, 0.1f, 0.15f, 1}));
+  list.items.push_back(card(c.x, c.y, c.w, c.h, "button", {0.92f, 0.93f, 0.97f, 1}));
+  list.items.push_back(text(c.x, c.y, c.w, c.h, "X", c.h * 0.5f, ink));
 }
 
 }  // namespace engine
