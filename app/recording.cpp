@@ -1,8 +1,6 @@
 #include "app/recording.h"
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "app/scenario.h"
 #include "app/script_words.h"
@@ -159,19 +157,8 @@ Recording Recording::parse(std::string_view text, const std::filesystem::path& f
   Recording r;
   r.host.echoLog = false;
   Reader reader(r, file);
-  std::string errors;
-  int number = 0;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    const auto end = std::min(text.find('\n', at), text.size());
-    ++number;
-    try {
-      reader.line(splitWords(text.substr(at, end - at)));
-    } catch (const ScriptError& e) {
-      errors += file.string() + ":" + std::to_string(number) + ": " + e.what() + "\n";
-    }
-    at = end + 1;
-  }
+  std::string errors =
+      readLines(text, file, [&](int, std::string_view line) { reader.line(splitWords(line)); });
   if (errors.empty()) {
     try {
       reader.finish();
@@ -184,11 +171,9 @@ Recording Recording::parse(std::string_view text, const std::filesystem::path& f
 }
 
 Recording Recording::load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScenarioError(file.string() + ": cannot read the recording\n");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse(text.str(), file);
+  const auto text = readTextFile(file);
+  if (!text) throw ScenarioError(file.string() + ": cannot read the recording\n");
+  return parse(*text, file);
 }
 
 }  // namespace app

@@ -1,8 +1,6 @@
 #include "app/scenario.h"
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace app {
 
@@ -171,29 +169,16 @@ Scenario Scenario::parse(std::string_view text, const std::filesystem::path& fil
   s.file = file;
   s.host.echoLog = false;
   Reader reader(s);
-  std::string errors;
-  int number = 0;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    const auto end = std::min(text.find('\n', at), text.size());
-    ++number;
-    try {
-      reader.line(number, text.substr(at, end - at));
-    } catch (const ScriptError& e) {
-      errors += file.string() + ":" + std::to_string(number) + ": " + e.what() + "\n";
-    }
-    at = end + 1;
-  }
+  const std::string errors =
+      readLines(text, file, [&](int number, std::string_view line) { reader.line(number, line); });
   if (!errors.empty()) throw ScenarioError(errors);
   return s;
 }
 
 Scenario Scenario::load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScenarioError(file.string() + ": cannot read the scenario file\n");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse(text.str(), file);
+  const auto text = readTextFile(file);
+  if (!text) throw ScenarioError(file.string() + ": cannot read the scenario file\n");
+  return parse(*text, file);
 }
 
 }  // namespace app

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 namespace app {
 
@@ -134,6 +136,32 @@ std::string formatFloat(float value) {
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
   (void)error;  // 32 characters hold any float
   return std::string(buffer, end);
+}
+
+std::string readLines(std::string_view text, const std::filesystem::path& file,
+                      const std::function<void(int number, std::string_view line)>& line) {
+  std::string errors;
+  int number = 0;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const auto end = std::min(text.find('\n', at), text.size());
+    ++number;
+    try {
+      line(number, text.substr(at, end - at));
+    } catch (const ScriptError& e) {
+      errors += file.string() + ":" + std::to_string(number) + ": " + e.what() + "\n";
+    }
+    at = end + 1;
+  }
+  return errors;
+}
+
+std::optional<std::string> readTextFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
 }
 
 }  // namespace app

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,15 @@ class ScriptError : public std::runtime_error {
  public:
   explicit ScriptError(const std::string& what) : std::runtime_error(what) {}
 };
+
+// Hands every line of a script to `line` with its number (from 1), and gathers the
+// ScriptError of each bad line as "file:line: what\n", so one run reports every mistake.
+// Returns what was gathered: empty when every line was good.
+std::string readLines(std::string_view text, const std::filesystem::path& file,
+                      const std::function<void(int number, std::string_view line)>& line);
+
+// The whole text of a script file, or nothing when it cannot be read.
+std::optional<std::string> readTextFile(const std::filesystem::path& file);
 
 // One word of a script line. A "quoted text" is one word whatever it holds.
 struct Word {
