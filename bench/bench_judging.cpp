@@ -5,11 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/resources.h"
 #include "engine/ui/text.h"
 #include "game/state/keys.h"
 #include "game/words/word_list_dictionary.h"
@@ -19,12 +18,11 @@ namespace {
 
 using game::WordListDictionary;
 
+// The shipped word list, read once, the way the game reads it.
 const std::string& shippedText() {
   static const std::string text = [] {
-    std::ifstream in(std::string(WORDSLICE_SOURCE_ASSETS) + "/dictionary", std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
+    engine::Resources assets(WORDSLICE_SOURCE_ASSETS);
+    return std::string(assets.text("dictionary").value_or(""));
   }();
   return text;
 }

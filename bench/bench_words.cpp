@@ -4,21 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "engine/core/resources.h"
 #include "game/words/word_list.h"
 
 namespace {
 
+// The shipped word list, read once, the way the game reads it.
 const std::string& shippedText() {
   static const std::string text = [] {
-    std::ifstream in(std::string(WORDSLICE_SOURCE_ASSETS) + "/dictionary", std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
+    engine::Resources assets(WORDSLICE_SOURCE_ASSETS);
+    return std::string(assets.text("dictionary").value_or(""));
   }();
   return text;
 }
