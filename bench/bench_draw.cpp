@@ -37,18 +37,6 @@ engine::DrawItem turnedQuad(float cx, float cy, float size, float degrees, std::
   return item;
 }
 
-engine::DrawItem label(std::string text, float x, float y, float w, float h, float size) {
-  engine::DrawItem item;
-  item.kind = engine::DrawItem::Kind::Text;
-  item.text = std::move(text);
-  item.x = x;
-  item.y = y;
-  item.w = w;
-  item.h = h;
-  item.fontSize = size;
-  return item;
-}
-
 // A busy moment of play: 24 tiles in flight, 6 cut into halves, 2 coins, the boxes, the blade
 // and the labels and buttons over them.
 engine::DrawList busyField(int frame) {
@@ -73,18 +61,11 @@ engine::DrawList busyField(int frame) {
   list.items.push_back(turnedQuad(55, 690, 130, 0, "box"));
   list.items.push_back(turnedQuad(485, 690, 130, 0, "box"));
   list.items.push_back(turnedQuad(270, 400, 40, 0, "blade"));
-  list.items.push_back(label("Coins: 10", 300, 850, 220, 60, 30));
-  list.items.push_back(label("120", 20, 850, 200, 60, 30));
-  list.items.push_back(label("THEWORD", 0, 740, 540, 80, 56));
-  engine::DrawItem button;
-  button.kind = engine::DrawItem::Kind::Rect;
-  button.x = 280;
-  button.y = 60;
-  button.w = 240;
-  button.h = 60;
-  button.color = {0.98f, 0.45f, 0.09f, 1};
-  list.items.push_back(button);
-  list.items.push_back(label("SLICE IT!", 280, 60, 240, 60, 34));
+  list.items.push_back(engine::textItem("Coins: 10", 300, 850, 220, 60, 30));
+  list.items.push_back(engine::textItem("120", 20, 850, 200, 60, 30));
+  list.items.push_back(engine::textItem("THEWORD", 0, 740, 540, 80, 56));
+  list.items.push_back(engine::rectItem(280, 60, 240, 60, {0.98f, 0.45f, 0.09f, 1}));
+  list.items.push_back(engine::textItem("SLICE IT!", 280, 60, 240, 60, 34));
   return list;
 }
 
@@ -110,7 +91,7 @@ void BM_PaintChangingLabel(benchmark::State& state) {
   auto display = openDisplay(log);
   engine::DrawList list;
   list.screenSize = {540, 960};
-  list.items.push_back(label("", 0, 740, 540, 80, 56));
+  list.items.push_back(engine::textItem("", 0, 740, 540, 80, 56));
   int frame = 0;
   for (auto _ : state) {
     list.items[0].text = "SCORE " + std::to_string(frame++);

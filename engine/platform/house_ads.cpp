@@ -11,37 +11,6 @@ namespace {
 // The banner strips' share of the screen's height.
 constexpr float kBannerShare = 0.06f;
 
-DrawItem rect(float x, float y, float w, float h, Color c) {
-  DrawItem item;
-  item.kind = DrawItem::Kind::Rect;
-  item.x = x;
-  item.y = y;
-  item.w = w;
-  item.h = h;
-  item.color = c;
-  return item;
-}
-
-// A textured upright card (the painter keeps the rounded frame of "panel" and "button").
-DrawItem card(float x, float y, float w, float h, std::string texture, Color c) {
-  DrawItem item = rect(x, y, w, h, c);
-  item.kind = DrawItem::Kind::Quad;
-  item.corners[0] = {x, y};
-  item.corners[1] = {x + w, y};
-  item.corners[2] = {x + w, y + h};
-  item.corners[3] = {x, y + h};
-  item.texture = std::move(texture);
-  return item;
-}
-
-DrawItem text(float x, float y, float w, float h, std::string s, float size, Color c) {
-  DrawItem item = rect(x, y, w, h, c);
-  item.kind = DrawItem::Kind::Text;
-  item.text = std::move(s);
-  item.fontSize = size;
-  return item;
-}
-
 }  // namespace
 
 HouseAds::HouseAds(MainQueue& queue, AppServices& app, Options options)
@@ -168,26 +137,28 @@ void HouseAds::appendOverlay(DrawList& list) const {
   for (const auto& [id, v] : views_) {
     if (!v.bannerLoaded || !v.bannerVisible) continue;
     const float y = v.config.position == Position::Top ? size.y - strip : 0;
-    list.items.push_back(rect(0, y, size.x, strip, {0.14f, 0.16f, 0.22f, 1}));
-    list.items.push_back(text(0, y, size.x, strip, "wordslice - find every word!", strip * 0.42f,
-                              {1, 0.86f, 0.35f, 1}));
+    list.items.push_back(rectItem(0, y, size.x, strip, {0.14f, 0.16f, 0.22f, 1}));
+    list.items.push_back(textItem("wordslice - find every word!", 0, y, size.x, strip,
+                                  strip * 0.42f, 0, {1, 0.86f, 0.35f, 1}));
   }
   if (showing_ == 0) return;
-  list.items.push_back(rect(0, 0, size.x, size.y, {0.03f, 0.04f, 0.08f, 0.96f}));
+  list.items.push_back(rectItem(0, 0, size.x, size.y, {0.03f, 0.04f, 0.08f, 0.96f}));
   const float cardW = size.x * 0.8f, cardH = size.y * 0.5f;
   const float cardX = (size.x - cardW) / 2, cardY = (size.y - cardH) / 2;
-  const float pad = cardW * 0.08f;
+  const float pad = cardW * 0.08f, textW = cardW - 2 * pad;
   const Color ink{0.12f, 0.1f, 0.2f, 1};
-  list.items.push_back(card(cardX, cardY, cardW, cardH, "panel", {0.99f, 0.8f, 0.25f, 1}));
-  list.items.push_back(text(cardX + pad, cardY + cardH * 0.58f, cardW - 2 * pad, cardH * 0.22f,
-                            "WORDSLICE", cardH * 0.11f, ink));
-  list.items.push_back(text(cardX + pad, cardY + cardH * 0.4f, cardW - 2 * pad, cardH * 0.14f,
-                            "Enjoying the game? Tap to rate it.", cardH * 0.045f, ink));
-  list.items.push_back(text(cardX + pad, cardY + cardH * 0.12f, cardW - 2 * pad, cardH * 0.14f,
-                            "Close this for 7 coins", cardH * 0.05f, {0.55f, 0.2f, 0.05f, 1}));
+  // "panel" and "button" keep their rounded frames whatever the card's size.
+  list.items.push_back(boxQuad(cardX, cardY, cardW, cardH, {0.99f, 0.8f, 0.25f, 1}, "panel"));
+  list.items.push_back(textItem("WORDSLICE", cardX + pad, cardY + cardH * 0.58f, textW,
+                                cardH * 0.22f, cardH * 0.11f, 0, ink));
+  list.items.push_back(textItem("Enjoying the game? Tap to rate it.", cardX + pad,
+                                cardY + cardH * 0.4f, textW, cardH * 0.14f, cardH * 0.045f, 0,
+                                ink));
+  list.items.push_back(textItem("Close this for 7 coins", cardX + pad, cardY + cardH * 0.12f, textW,
+                                cardH * 0.14f, cardH * 0.05f, 0, {0.55f, 0.2f, 0.05f, 1}));
   const ScreenRect c = closeControl(size);
-  list.items.push_back(card(c.x, c.y, c.w, c.h, "button", {0.92f, 0.93f, 0.97f, 1}));
-  list.items.push_back(text(c.x, c.y, c.w, c.h, "X", c.h * 0.5f, ink));
+  list.items.push_back(boxQuad(c.x, c.y, c.w, c.h, {0.92f, 0.93f, 0.97f, 1}, "button"));
+  list.items.push_back(textItem("X", c.x, c.y, c.w, c.h, c.h * 0.5f, 0, ink));
 }
 
 }  // namespace engine

@@ -33,16 +33,7 @@ void boundCorners(DrawItem& item) {
 }
 
 DrawItem rectQuad(const ScreenRect& r, ObjectId source) {
-  DrawItem item;
-  item.kind = DrawItem::Kind::Quad;
-  item.corners[0] = {r.x, r.y};
-  item.corners[1] = {r.x + r.w, r.y};
-  item.corners[2] = {r.x + r.w, r.y + r.h};
-  item.corners[3] = {r.x, r.y + r.h};
-  item.x = r.x;
-  item.y = r.y;
-  item.w = r.w;
-  item.h = r.h;
+  DrawItem item = boxQuad(r.x, r.y, r.w, r.h, {1, 1, 1, 1});
   item.source = source;
   return item;
 }
@@ -166,6 +157,38 @@ void addUi(World& world, DrawList& list) {
 }
 
 }  // namespace
+
+DrawItem rectItem(float x, float y, float w, float h, Color color) {
+  DrawItem item;
+  item.kind = DrawItem::Kind::Rect;
+  item.x = x;
+  item.y = y;
+  item.w = w;
+  item.h = h;
+  item.color = color;
+  return item;
+}
+
+DrawItem boxQuad(float x, float y, float w, float h, Color color, std::string texture) {
+  DrawItem item = rectItem(x, y, w, h, color);
+  item.kind = DrawItem::Kind::Quad;
+  item.corners[0] = {x, y};
+  item.corners[1] = {x + w, y};
+  item.corners[2] = {x + w, y + h};
+  item.corners[3] = {x, y + h};
+  item.texture = std::move(texture);
+  return item;
+}
+
+DrawItem textItem(std::string text, float x, float y, float w, float h, float fontSize, int align,
+                  Color color) {
+  DrawItem item = rectItem(x, y, w, h, color);
+  item.kind = DrawItem::Kind::Text;
+  item.text = std::move(text);
+  item.fontSize = fontSize;
+  item.align = align;
+  return item;
+}
 
 DrawList buildDrawList(World& world, const OverlayPainter& overlays) {
   DrawList list;

@@ -35,6 +35,13 @@ struct DrawItem {
   ObjectId source = 0;      // the object drawn, 0 for overlays
 };
 
+// The common items, boxes in screen pixels from the bottom left.
+DrawItem rectItem(float x, float y, float w, float h, Color color);
+// An upright quad over the box, its texture the right way up.
+DrawItem boxQuad(float x, float y, float w, float h, Color color, std::string texture = {});
+DrawItem textItem(std::string text, float x, float y, float w, float h, float fontSize,
+                  int align = 0, Color color = {1, 1, 1, 1});
+
 struct DrawList {
   Color clear{0, 0, 0, 1};
   Vec2 screenSize{};

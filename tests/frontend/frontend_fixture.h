@@ -21,41 +21,16 @@ inline void useDummyDrivers() {
 
 inline engine::DrawItem quad(float x, float y, float w, float h, engine::Color color,
                              std::string texture = {}) {
-  engine::DrawItem item;
-  item.kind = engine::DrawItem::Kind::Quad;
-  item.corners[0] = {x, y};
-  item.corners[1] = {x + w, y};
-  item.corners[2] = {x + w, y + h};
-  item.corners[3] = {x, y + h};
-  item.color = color;
-  item.texture = std::move(texture);
-  return item;
+  return engine::boxQuad(x, y, w, h, color, std::move(texture));
 }
 
 inline engine::DrawItem rect(float x, float y, float w, float h, engine::Color color) {
-  engine::DrawItem item;
-  item.kind = engine::DrawItem::Kind::Rect;
-  item.x = x;
-  item.y = y;
-  item.w = w;
-  item.h = h;
-  item.color = color;
-  return item;
+  return engine::rectItem(x, y, w, h, color);
 }
 
 inline engine::DrawItem text(std::string value, float x, float y, float w, float h, float fontSize,
                              int align = 0, engine::Color color = {1, 1, 1, 1}) {
-  engine::DrawItem item;
-  item.kind = engine::DrawItem::Kind::Text;
-  item.text = std::move(value);
-  item.x = x;
-  item.y = y;
-  item.w = w;
-  item.h = h;
-  item.fontSize = fontSize;
-  item.align = align;
-  item.color = color;
-  return item;
+  return engine::textItem(std::move(value), x, y, w, h, fontSize, align, color);
 }
 
 using Pixel = frontend::Image::Pixel;
