@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/game_host.h"
+#include "app/local_game.h"
 #include "engine/ui/text.h"
 
 namespace app {
@@ -170,7 +170,7 @@ std::string Expectation::describe() const {
   return {};
 }
 
-std::optional<std::string> Expectation::check(GameHost& host) const {
+std::optional<std::string> Expectation::check(LocalGame& host) const {
   engine::World& world = host.world();
   switch (kind) {
     case Kind::Int: {

@@ -9,7 +9,7 @@
 
 namespace app {
 
-class GameHost;
+class LocalGame;
 
 // One "expect ..." line of a scenario: a claim about the running game that is checked when
 // the script reaches it.
@@ -44,7 +44,7 @@ struct Expectation {
   std::string describe() const;
   // Nothing when the claim holds, otherwise what was found instead ("7", "no object named
   // \"Menu\"").
-  std::optional<std::string> check(GameHost& host) const;
+  std::optional<std::string> check(LocalGame& host) const;
 };
 
 }  // namespace app

@@ -7,7 +7,7 @@
 
 namespace app {
 
-class GameHost;
+class LocalGame;
 
 // The program's one seam to the SDL front end: nothing else in the program knows whether
 // this build has one. Each question answers with the reason why not, or nothing when the
@@ -16,12 +16,12 @@ class GameHost;
 std::optional<std::string> whyNoWindow();
 // Plays the started game in a window until the player closes it or the game quits, or for
 // `frames` frames when that is above 0. Returns the process's exit code.
-int playWindowed(GameHost& host, std::int64_t frames, std::ostream& err);
+int playWindowed(LocalGame& host, std::int64_t frames, std::ostream& err);
 
 std::optional<std::string> whyNoScreenshots();
 // Plays `frames` frames of the started game at the fixed step, paints the last one and writes
 // it as a PNG. Returns false, with the reason in `error`, when it cannot.
-bool takeScreenshot(GameHost& host, std::int64_t frames, const std::string& file,
+bool takeScreenshot(LocalGame& host, std::int64_t frames, const std::string& file,
                     std::string& error);
 
 }  // namespace app

@@ -1,6 +1,6 @@
 #include "app/input_event.h"
 
-#include "app/game_host.h"
+#include "app/local_game.h"
 #include "engine/ui/button.h"
 
 namespace app {
@@ -108,7 +108,7 @@ std::string InputEvent::format() const {
   return {};
 }
 
-std::optional<std::string> InputEvent::apply(GameHost& host) const {
+std::optional<std::string> InputEvent::apply(LocalGame& host) const {
   switch (kind) {
     case Kind::Down:
       host.pointerDown(position);

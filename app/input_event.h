@@ -11,7 +11,7 @@
 
 namespace app {
 
-class GameHost;
+class LocalGame;
 
 // One thing the player or a script did between two frames: what a recording keeps and a
 // replay does again. Its text form is the scenario line that does it ("down 270 480",
@@ -35,7 +35,7 @@ struct InputEvent {
   // Does it to the running game. A click that finds no button says what it found instead
   // ("no object named \"Play\""); a button that is not interactable (or not active) is a
   // click that does nothing, as for a player.
-  std::optional<std::string> apply(GameHost& host) const;
+  std::optional<std::string> apply(LocalGame& host) const;
 
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/front_end.h"
-#include "app/game_host.h"
+#include "app/local_game.h"
 #include "app/replay.h"
 #include "app/run_setup.h"
 #include "app/scenario_runner.h"
@@ -69,7 +69,7 @@ int playGame(GameRun run, const char* argv0, std::ostream& err) {
   RunSetup setup;
   setup.argv0 = argv0;
   setup.echoLog = true;
-  std::unique_ptr<GameHost> host = startHost(run.host, run.scene, setup, "wordslice", err);
+  std::unique_ptr<LocalGame> host = startHost(run.host, run.scene, setup, "wordslice", err);
   if (!host) return 2;
 
   if (screenshot) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/game_host.h"
+#include "app/local_game.h"
 #include "app/input_event.h"
 #include "app/snapshot.h"
 

@@ -6,7 +6,7 @@ namespace app {
 
 int replayRecording(const Recording& recording, const std::filesystem::path& file,
                     const RunSetup& setup, std::ostream& out, std::ostream& err) {
-  std::unique_ptr<GameHost> host =
+  std::unique_ptr<LocalGame> host =
       startHost(recording.host, recording.scene, setup, file.string(), err);
   if (!host) return 2;
   // The recorded run stopped stepping once the game asked to quit; so does its replay.

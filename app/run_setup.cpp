@@ -5,14 +5,14 @@
 
 namespace app {
 
-std::unique_ptr<GameHost> startHost(HostOptions options, const std::string& scene,
+std::unique_ptr<LocalGame> startHost(HostOptions options, const std::string& scene,
                                     const RunSetup& setup, const std::string& where,
                                     std::ostream& err) {
   options.argv0 = setup.argv0;
   options.echoLog = setup.echoLog;
-  std::unique_ptr<GameHost> host;
+  std::unique_ptr<LocalGame> host;
   try {
-    host = std::make_unique<GameHost>(std::move(options));
+    host = std::make_unique<LocalGame>(std::move(options));
   } catch (const engine::StoreError& e) {
     err << where << ": store: " << e.what() << "\n";
     return nullptr;

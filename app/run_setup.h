@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/game_host.h"
+#include "app/local_game.h"
 
 namespace app {
 
@@ -18,16 +18,16 @@ struct RunSetup {
   std::optional<std::filesystem::path> recordTo;  // the runner writes the run's input here
   // Called once the host exists, before the first scene loads: tests add their own classes
   // to the registry and their scenes to the resources here.
-  std::function<void(GameHost&)> prepare;
+  std::function<void(LocalGame&)> prepare;
   // Called after the last step of a scenario (or the last frame of a replay), before the host
   // closes: tests read the store and the world here.
-  std::function<void(GameHost&)> inspect;
+  std::function<void(LocalGame&)> inspect;
 };
 
 // Builds the host and loads the first scene. When that cannot be done it prints one message
 // on `err` ("<where>: store: ...", "<where>: scene "X": ...") and returns null; a store file
 // that was kept aside is told on `err` in its one sentence, and the run goes on.
-std::unique_ptr<GameHost> startHost(HostOptions options, const std::string& scene,
+std::unique_ptr<LocalGame> startHost(HostOptions options, const std::string& scene,
                                     const RunSetup& setup, const std::string& where,
                                     std::ostream& err);
 

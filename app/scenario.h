@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/expectation.h"
-#include "app/game_host.h"
+#include "app/local_game.h"
 #include "app/input_event.h"
 
 namespace app {

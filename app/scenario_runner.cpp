@@ -29,7 +29,7 @@ std::string fixed(double value, int decimals) {
 
 class Run {
  public:
-  Run(const Scenario& scenario, GameHost& host, Recording* recording, std::ostream& out,
+  Run(const Scenario& scenario, LocalGame& host, Recording* recording, std::ostream& out,
       std::ostream& err)
       : s_(scenario), host_(host), recording_(recording), out_(out), err_(err) {}
 
@@ -172,7 +172,7 @@ class Run {
   }
 
   const Scenario& s_;
-  GameHost& host_;
+  LocalGame& host_;
   Recording* recording_;
   std::ostream& out_;
   std::ostream& err_;
@@ -187,7 +187,7 @@ int runScenario(const Scenario& scenario, const RunSetup& setup, std::ostream& o
   const std::string where =
       scenario.file.string() +
       (scenario.sceneLine ? ":" + std::to_string(scenario.sceneLine) : std::string());
-  std::unique_ptr<GameHost> host = startHost(scenario.host, scenario.scene, setup, where, err);
+  std::unique_ptr<LocalGame> host = startHost(scenario.host, scenario.scene, setup, where, err);
   if (!host) return 2;
 
   Recording recording;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/game_host.h"
+#include "app/local_game.h"
 #include "engine/render/draw_list.h"
 #include "frontend/display.h"
 #include "game/field/machine_pop.h"
@@ -17,11 +17,11 @@ namespace {
 constexpr int kTiles = 40;
 
 // The play scene with kTiles tiles launched over the last second, all still in the air.
-std::unique_ptr<app::GameHost> busyPlayScene() {
+std::unique_ptr<app::LocalGame> busyPlayScene() {
   app::HostOptions options;
   options.seed = 7;
   options.echoLog = false;
-  auto host = std::make_unique<app::GameHost>(options);
+  auto host = std::make_unique<app::LocalGame>(options);
   game::MachinePop::playNow = 1;
   host->start("Start");
   host->step();
@@ -40,7 +40,7 @@ std::unique_ptr<app::GameHost> busyPlayScene() {
   return host;
 }
 
-std::size_t tilesInFlight(app::GameHost& host) {
+std::size_t tilesInFlight(app::LocalGame& host) {
   return host.world().findAllWithTag("letter").size();
 }
 
@@ -55,8 +55,7 @@ void BM_BuildDrawList(benchmark::State& state) {
   auto host = busyPlayScene();
   std::size_t items = 0;
   for (auto _ : state) {
-    engine::DrawList list = engine::buildDrawList(
-        host->world(), [&](engine::DrawList& l) { host->ads().appendOverlay(l); });
+    engine::DrawList list = host->drawList();
     items = list.items.size();
     benchmark::DoNotOptimize(list);
   }
@@ -74,8 +73,7 @@ void BM_PaintPlayFrame(benchmark::State& state) {
   config.window.hidden = true;
   config.window.software = true;
   frontend::Display display(config, log);
-  const engine::DrawList list = engine::buildDrawList(
-      host->world(), [&](engine::DrawList& l) { host->ads().appendOverlay(l); });
+  const engine::DrawList list = host->drawList();
   for (auto _ : state) {
     display.paint(list);
     display.present();

@@ -37,12 +37,15 @@ double secondsSince(Uint64 start) {
 
 }  // namespace
 
-int run(Client& client, engine::Log& log, const Options& options) {
+int run(engine::Client& client, engine::Log& log, const Options& options) {
   try {
     Display display(displayConfig(options, false), log);
     Sounds sounds(log, options.mute);
     Uint64 last = SDL_GetPerformanceCounter();
-    while (display.window().pumpEvents(client) && !client.quitRequested()) {
+    long long frames = 0;
+    while (display.window().pumpEvents(client) && !client.quitRequested() &&
+           (options.frames <= 0 || frames < options.frames)) {
+      ++frames;
       const Uint64 frameStart = SDL_GetPerformanceCounter();
       const double delta = std::min(secondsSince(last), engine::Time::kMaxFrame);
       last = frameStart;
@@ -73,7 +76,7 @@ int run(engine::World& world, const Options& options) {
   return run(client, world.log(), options);
 }
 
-bool screenshot(Client& client, engine::Log& log, int frames, const std::string& path,
+bool screenshot(engine::Client& client, engine::Log& log, int frames, const std::string& path,
                 const Options& options) {
   try {
     Display display(displayConfig(options, true), log);

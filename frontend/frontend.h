@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/world.h"
-#include "frontend/client.h"
+#include "engine/platform/client.h"
 
 namespace frontend {
 
@@ -20,7 +20,8 @@ struct Options {
   bool software = false;         // the software renderer even where an accelerated one exists
   std::string fontPath;          // a font to use ahead of the usual search (see Fonts)
   std::filesystem::path assets;  // the assets folder, for a font shipped in assets/fonts
-  std::string title = "wordslice";
+  std::string title;
+  long long frames = 0;  // run(): stop after this many frames; 0 plays until closed
 };
 
 // Plays in a window until the player closes it (or the client asks to quit): each frame the
@@ -28,8 +29,9 @@ struct Options {
 // since the last frame (at most engine::Time::kMaxFrame, so a stall such as a dragged window
 // is not a leap), and its draw list is painted and its sounds played. Frames are paced by
 // vsync where the display offers it, else by sleeping to about 60 a second. Returns the exit
-// code: 0, or 1 when no window could be opened (the reason goes to `log`).
-int run(Client& client, engine::Log& log, const Options& options = {});
+// code: 0, or 1 when no window could be opened (the reason goes to `log`). With
+// `options.frames` above 0 the loop also ends after that many frames.
+int run(engine::Client& client, engine::Log& log, const Options& options = {});
 int run(engine::World& world, const Options& options = {});
 
 // Writes what frame `frames` looks like to a PNG at `path`, without showing a window and as
@@ -37,7 +39,7 @@ int run(engine::World& world, const Options& options = {});
 // then paints that frame's list and saves it, sounds unplayed. The picture is the whole
 // window (width x height, bars included). Works under SDL's dummy video driver (software
 // renderer) and its offscreen one. False, with the reason in `log`, when it fails.
-bool screenshot(Client& client, engine::Log& log, int frames, const std::string& path,
+bool screenshot(engine::Client& client, engine::Log& log, int frames, const std::string& path,
                 const Options& options = {});
 bool screenshot(engine::World& world, int frames, const std::string& path,
                 const Options& options = {});

@@ -3,7 +3,7 @@
 namespace frontend {
 
 void PointerMapper::down(Source source, engine::Vec2 gamePoint, const Layout& layout,
-                         InputSink& input) {
+                         engine::InputSink& input) {
   if (held_ || !layout.contains(gamePoint)) return;
   held_ = true;
   owner_ = source;
@@ -11,12 +11,12 @@ void PointerMapper::down(Source source, engine::Vec2 gamePoint, const Layout& la
 }
 
 void PointerMapper::move(Source source, engine::Vec2 gamePoint, const Layout& layout,
-                         InputSink& input) {
+                         engine::InputSink& input) {
   if (held_ ? source == owner_ : source == mouse()) input.pointerMove(layout.clamp(gamePoint));
 }
 
 void PointerMapper::up(Source source, engine::Vec2 gamePoint, const Layout& layout,
-                       InputSink& input) {
+                       engine::InputSink& input) {
   if (!held_ || !(source == owner_)) return;
   held_ = false;
   input.pointerUp(layout.clamp(gamePoint));

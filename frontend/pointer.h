@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/math.h"
-#include "frontend/input_sink.h"
+#include "engine/platform/client.h"
 #include "frontend/layout.h"
 
 namespace frontend {
@@ -25,9 +25,9 @@ class PointerMapper {
   static Source mouse() { return {}; }
   static Source finger(std::int64_t device, std::int64_t id) { return {true, device, id}; }
 
-  void down(Source source, engine::Vec2 gamePoint, const Layout& layout, InputSink& input);
-  void move(Source source, engine::Vec2 gamePoint, const Layout& layout, InputSink& input);
-  void up(Source source, engine::Vec2 gamePoint, const Layout& layout, InputSink& input);
+  void down(Source source, engine::Vec2 gamePoint, const Layout& layout, engine::InputSink& input);
+  void move(Source source, engine::Vec2 gamePoint, const Layout& layout, engine::InputSink& input);
+  void up(Source source, engine::Vec2 gamePoint, const Layout& layout, engine::InputSink& input);
 
   bool held() const { return held_; }
 

@@ -90,7 +90,7 @@ void Window::refreshLayout() {
   layout_ = Layout::compute(ww, wh, dw, dh);
 }
 
-bool Window::pumpEvents(InputSink& input) {
+bool Window::pumpEvents(engine::InputSink& input) {
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {

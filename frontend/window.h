@@ -5,7 +5,7 @@
 
 #include "engine/core/log.h"
 #include "frontend/image.h"
-#include "frontend/input_sink.h"
+#include "engine/platform/client.h"
 #include "frontend/layout.h"
 #include "frontend/pointer.h"
 
@@ -41,7 +41,7 @@ class Window {
   // Handles every event since the last call: the left mouse button and fingers become the
   // pointer, Enter, Escape (and the back key) and F11 go to the keys, F11 also toggles full
   // screen. False once the player has closed the window.
-  bool pumpEvents(InputSink& input);
+  bool pumpEvents(engine::InputSink& input);
 
   // The layout as of the last pumpEvents (or the opening, or a resize).
   const Layout& layout() const { return layout_; }

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "engine/core/world.h"
+#include "engine/platform/client.h"
 #include "engine/render/draw_list.h"
-#include "frontend/client.h"
 
 namespace frontend {
 
 // Drives a world directly: input to its Input, a step is one World::frame, the draw list is
 // the world's (with `overlays` on top), and the game's own quit request ends the loop.
-class WorldClient : public Client {
+class WorldClient : public engine::Client {
  public:
   explicit WorldClient(engine::World& world, engine::OverlayPainter overlays = {})
       : world_(world), overlays_(std::move(overlays)) {}
@@ -19,7 +19,10 @@ class WorldClient : public Client {
   void keyPressed(engine::Input::Key key) override { world_.input().keyPressed(key); }
 
   void setScreenSize(engine::Vec2 size) override { world_.setScreenSize(size); }
-  void step(double realDelta) override { world_.frame(realDelta); }
+  bool step(double realDelta) override {
+    world_.frame(realDelta);
+    return true;
+  }
   engine::DrawList drawList() override { return engine::buildDrawList(world_, overlays_); }
   bool quitRequested() const override { return world_.services().app.quitRequested(); }
 

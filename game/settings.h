@@ -28,4 +28,12 @@ inline constexpr std::string_view kInterstitialAdUnitId = "ca-app-pub-0000000000
 // Opened by the menu's "rate the game" control.
 inline constexpr std::string_view kStorePageUrl = "https://wordslice.example.org/rate";
 
+// The words of the house advertisement that stands in for the advertising network on a
+// desktop. It asks the player to rate the game (following it opens the store page), and its
+// last line names the reward that closing an interstitial pays (testGPGMenu::kReward).
+inline constexpr std::string_view kHouseAdBanner = "wordslice - find every word!";
+inline constexpr std::string_view kHouseAdTitle = "WORDSLICE";
+inline constexpr std::string_view kHouseAdPitch = "Enjoying the game? Tap to rate it.";
+inline constexpr std::string_view kHouseAdReward = "Close this for 7 coins";
+
 }  // namespace game::settings

@@ -82,7 +82,7 @@ ScreenRect HouseAds::closeControl(Vec2 size) {
   return {size.x - side * 1.25f, size.y - side * 1.25f, side, side};
 }
 
-bool HouseAds::press(Vec2 point, Vec2 size) {
+bool HouseAds::pressOverlay(Vec2 point, Vec2 size) {
   if (showing_ == 0) return false;
   if (closeControl(size).contains(point))
     closeInterstitial();
@@ -138,8 +138,9 @@ void HouseAds::appendOverlay(DrawList& list) const {
     if (!v.bannerLoaded || !v.bannerVisible) continue;
     const float y = v.config.position == Position::Top ? size.y - strip : 0;
     list.items.push_back(rectItem(0, y, size.x, strip, {0.14f, 0.16f, 0.22f, 1}));
-    list.items.push_back(textItem("wordslice - find every word!", 0, y, size.x, strip,
-                                  strip * 0.42f, 0, {1, 0.86f, 0.35f, 1}));
+    if (!options_.bannerText.empty())
+      list.items.push_back(textItem(options_.bannerText, 0, y, size.x, strip, strip * 0.42f, 0,
+                                    {1, 0.86f, 0.35f, 1}));
   }
   if (showing_ == 0) return;
   list.items.push_back(rectItem(0, 0, size.x, size.y, {0.03f, 0.04f, 0.08f, 0.96f}));
@@ -149,13 +150,14 @@ void HouseAds::appendOverlay(DrawList& list) const {
   const Color ink{0.12f, 0.1f, 0.2f, 1};
   // "panel" and "button" keep their rounded frames whatever the card's size.
   list.items.push_back(boxQuad(cardX, cardY, cardW, cardH, {0.99f, 0.8f, 0.25f, 1}, "panel"));
-  list.items.push_back(textItem("WORDSLICE", cardX + pad, cardY + cardH * 0.58f, textW,
-                                cardH * 0.22f, cardH * 0.11f, 0, ink));
-  list.items.push_back(textItem("Enjoying the game? Tap to rate it.", cardX + pad,
-                                cardY + cardH * 0.4f, textW, cardH * 0.14f, cardH * 0.045f, 0,
-                                ink));
-  list.items.push_back(textItem("Close this for 7 coins", cardX + pad, cardY + cardH * 0.12f, textW,
-                                cardH * 0.14f, cardH * 0.05f, 0, {0.55f, 0.2f, 0.05f, 1}));
+  const auto line = [&](const std::string& text, float y, float h, float fontSize, Color color) {
+    if (!text.empty())
+      list.items.push_back(textItem(text, cardX + pad, cardY + cardH * y, textW, cardH * h,
+                                    cardH * fontSize, 0, color));
+  };
+  line(options_.title, 0.58f, 0.22f, 0.11f, ink);
+  line(options_.pitch, 0.4f, 0.14f, 0.045f, ink);
+  line(options_.reward, 0.12f, 0.14f, 0.05f, {0.55f, 0.2f, 0.05f, 1});
   const ScreenRect c = closeControl(size);
   list.items.push_back(boxQuad(c.x, c.y, c.w, c.h, {0.92f, 0.93f, 0.97f, 1}, "button"));
   list.items.push_back(textItem("X", c.x, c.y, c.w, c.h, c.h * 0.5f, 0, ink));

@@ -23,6 +23,13 @@ class HouseAds : public AdPlugin {
     double loadDelay = 0.5;   // seconds of real time until an interstitial is ready
     bool failToLoad = false;  // every interstitial request fails
     std::string followUrl;    // opened when the player follows the advertisement
+    // The advertisement's words, which are the game's: the banner strips' line, the card's
+    // headline, the line that says what following it does, and the one that says what
+    // closing it pays. Empty ones are left out.
+    std::string bannerText;
+    std::string title;
+    std::string pitch;
+    std::string reward;
   };
 
   HouseAds(MainQueue& queue, AppServices& app, Options options);
@@ -41,17 +48,19 @@ class HouseAds : public AdPlugin {
   void setFailToLoad(bool fail) { options_.failToLoad = fail; }
 
   // Real time passes for the plugin even while the game stands still.
-  void tick(double realDelta);
+  void tick(double realDelta) override;
 
   // The player's answers to a shown interstitial.
   void closeInterstitial();
   void followInterstitial();
   // Pointer input while the interstitial covers the screen: the close control closes it,
   // anywhere else on the card follows it. Returns true when the press was taken.
-  bool press(Vec2 screenPoint, Vec2 screenSize);
+  bool pressOverlay(Vec2 screenPoint, Vec2 screenSize) override;
+  // Like a phone's back key: closes the interstitial.
+  void back() override { closeInterstitial(); }
 
   // Banner strips and the interstitial card, drawn over everything else.
-  void appendOverlay(DrawList& list) const;
+  void appendOverlay(DrawList& list) const override;
 
   // Where the close control is, for painters and scripts.
   static ScreenRect closeControl(Vec2 screenSize);

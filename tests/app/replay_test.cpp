@@ -85,11 +85,11 @@ struct Outcome {
 
 app::RunSetup setupFor(Outcome& outcome) {
   app::RunSetup setup;
-  setup.prepare = [](app::GameHost& host) {
+  setup.prepare = [](app::LocalGame& host) {
     host.registry().add<Tally>();
     host.resources().put("scenes/T.json", kScene);
   };
-  setup.inspect = [&outcome](app::GameHost& host) {
+  setup.inspect = [&outcome](app::LocalGame& host) {
     for (const char* key : {"Taps", "TapFrames", "Roll", "PressFrame", "Path"})
       outcome.store[key] = host.store().getInt(key);
     outcome.screen = app::Snapshot::of(host.world());

@@ -67,16 +67,16 @@ struct Outcome {
   std::vector<std::string> log;
 };
 
-Outcome run(const std::string& script, std::function<void(app::GameHost&)> extra = {}) {
+Outcome run(const std::string& script, std::function<void(app::LocalGame&)> extra = {}) {
   app::RunSetup setup;
-  setup.prepare = [&](app::GameHost& host) {
+  setup.prepare = [&](app::LocalGame& host) {
     host.registry().add<Probe>();
     host.resources().put("scenes/T.json", kScene);
     host.resources().put("scenes/Bare.json", kBare);
     if (extra) extra(host);
   };
   Outcome r;
-  setup.inspect = [&](app::GameHost& host) {
+  setup.inspect = [&](app::LocalGame& host) {
     r.frames = host.frameCount();
     r.log = host.log().lines();
   };
@@ -195,10 +195,10 @@ TEST(ScenarioRunner, WorldPointsAreProjectedThroughTheMainCamera) {
 
 TEST(ScenarioRunner, AWaitInSecondsFollowsTheGameClock) {
   EXPECT_EQ(run("scene T\nwait 2.5s\n").frames, 150);
-  const auto halfSpeed = [](app::GameHost& host) { host.world().time().setTimeScale(0.5f); };
+  const auto halfSpeed = [](app::LocalGame& host) { host.world().time().setTimeScale(0.5f); };
   EXPECT_EQ(run("scene T\nwait 2.5s\n", halfSpeed).frames, 300);
 
-  const auto stopped = [](app::GameHost& host) { host.world().time().setTimeScale(0); };
+  const auto stopped = [](app::LocalGame& host) { host.world().time().setTimeScale(0); };
   const Outcome r = run("scene T\nwait 1s\nexpect int Frames > 0\n", stopped);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err,

@@ -103,7 +103,7 @@ TEST(Scenario, EveryMalformedLineIsListedAndNothingRuns) {
                                  "expect int Coins == ten\n");
   bool started = false;
   app::RunSetup setup;
-  setup.prepare = [&](app::GameHost&) { started = true; };
+  setup.prepare = [&](app::LocalGame&) { started = true; };
   std::ostringstream out, err;
   EXPECT_EQ(app::runScenarioFile(script, setup, out, err), 2);
   EXPECT_FALSE(started);

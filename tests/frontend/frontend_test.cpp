@@ -17,7 +17,7 @@ using frontend_testing::near;
 
 // A client scripted by the test: a red square in the bottom-left quarter of whatever screen
 // it is given, a count of its steps, and a quit after a number of them.
-struct ScriptedClient : frontend::Client {
+struct ScriptedClient : engine::Client {
   std::vector<double> steps;
   std::vector<engine::Vec2> sizes;
   int quitAfter = -1;
@@ -31,7 +31,10 @@ struct ScriptedClient : frontend::Client {
     screen = size;
     sizes.push_back(size);
   }
-  void step(double realDelta) override { steps.push_back(realDelta); }
+  bool step(double realDelta) override {
+    steps.push_back(realDelta);
+    return true;
+  }
   engine::DrawList drawList() override {
     engine::DrawList list;
     list.clear = {0, 0, 1, 1};

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/game_host.h"
+#include "app/local_game.h"
 #include "app/run_setup.h"
 #include "app/scenario.h"
 #include "app/scenario_runner.h"
@@ -61,7 +61,7 @@ struct OnScreen {
 
 struct PlayRenderTest : ::testing::Test {
   engine::Log displayLog;
-  std::unique_ptr<app::GameHost> host;
+  std::unique_ptr<app::LocalGame> host;
   std::optional<frontend::Display> display;
   engine::DrawList list;
   Image picture;
@@ -80,7 +80,7 @@ struct PlayRenderTest : ::testing::Test {
     options.headless = true;
     options.echoLog = false;
     options.screen = {kWidth, kHeight};
-    host = std::make_unique<app::GameHost>(options);
+    host = std::make_unique<app::LocalGame>(options);
     game::MachinePop::playNow = 1;
     host->start("Start");
   }
@@ -102,8 +102,7 @@ struct PlayRenderTest : ::testing::Test {
       display.emplace(config, displayLog);
     }
     world().setScreenSize(display->layout().gameSize());
-    list = engine::buildDrawList(world(),
-                                 [this](engine::DrawList& l) { host->ads().appendOverlay(l); });
+    list = host->drawList();
     display->paint(list);
     picture = display->capture();
     ASSERT_EQ(picture.width, kWidth);
@@ -325,7 +324,7 @@ TEST_F(PlayRenderTest, AScenarioScreenshotIsTheFrameTheScriptReached) {
 
   std::vector<OnScreen> tiles;
   app::RunSetup setup;
-  setup.inspect = [&](app::GameHost& ran) {
+  setup.inspect = [&](app::LocalGame& ran) {
     // The picture was taken after the last step: the tiles are still where it shows them.
     const engine::Camera* camera = engine::mainCamera(ran.world());
     ASSERT_NE(camera, nullptr);

@@ -11,7 +11,7 @@ using frontend::Layout;
 using frontend::PointerMapper;
 
 // Writes down what reaches the game.
-struct Recorder : frontend::InputSink {
+struct Recorder : engine::InputSink {
   std::vector<std::string> events;
   static std::string at(engine::Vec2 p) {
     return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));

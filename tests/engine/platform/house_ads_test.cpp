@@ -11,7 +11,15 @@ using Event = engine::AdPlugin::Event;
 struct HouseAdsTest : ::testing::Test {
   engine::MainQueue queue;
   engine::RecordingApp app;
-  engine::HouseAds ads{queue, app, {0.5, false, "https://example.org/ad"}};
+  engine::HouseAds ads{queue,
+                       app,
+                       {.loadDelay = 0.5,
+                        .failToLoad = false,
+                        .followUrl = "https://example.org/ad",
+                        .bannerText = "a banner line",
+                        .title = "A TITLE",
+                        .pitch = "",
+                        .reward = "a reward line"}};
   std::vector<std::string> heard;
   const engine::ObjectId top = 7;
 
@@ -61,15 +69,16 @@ TEST_F(HouseAdsTest, FollowingOpensTheAdvertisersPageAndKeepsTheCardUp) {
   ads.tick(1);
   ads.showInterstitial(top);
   const engine::Vec2 screen{540, 960};
-  EXPECT_TRUE(ads.press({270, 480}, screen));
+  EXPECT_TRUE(ads.pressOverlay({270, 480}, screen));
   EXPECT_TRUE(ads.interstitialShowing());
   const engine::ScreenRect close = engine::HouseAds::closeControl(screen);
-  EXPECT_TRUE(ads.press({close.x + 1, close.y + 1}, screen));
+  EXPECT_TRUE(ads.pressOverlay({close.x + 1, close.y + 1}, screen));
   EXPECT_FALSE(ads.interstitialShowing());
   deliver();
   EXPECT_EQ(heard, (std::vector<std::string>{"loaded", "opened", "left", "closed"}));
   EXPECT_EQ(app.openedUrls(), std::vector<std::string>{"https://example.org/ad"});
-  EXPECT_FALSE(ads.press({270, 480}, screen)) << "with nothing shown the press is the game's";
+  EXPECT_FALSE(ads.pressOverlay({270, 480}, screen))
+      << "with nothing shown the press is the game's";
 }
 
 TEST_F(HouseAdsTest, FailingLoadReportsAndNothingShows) {
@@ -122,6 +131,7 @@ TEST_F(HouseAdsTest, OverlayDrawsBannersAndTheCardOnTop) {
   ads.appendOverlay(list);
   ASSERT_FALSE(list.items.empty());
   EXPECT_GT(list.items.front().y, 900) << "the top view's strip is at the top";
+  EXPECT_EQ(list.items.back().text, "a banner line");
   const std::size_t bannerOnly = list.items.size();
   ads.requestInterstitial(top);
   ads.tick(1);
@@ -129,9 +139,11 @@ TEST_F(HouseAdsTest, OverlayDrawsBannersAndTheCardOnTop) {
   list.items.clear();
   ads.appendOverlay(list);
   EXPECT_GT(list.items.size(), bannerOnly);
-  bool hasClose = false;
-  for (const auto& item : list.items) hasClose = hasClose || item.text == "X";
-  EXPECT_TRUE(hasClose);
+  // The words are the ones it was given; an empty one is left out rather than drawn blank.
+  std::vector<std::string> texts;
+  for (const auto& item : list.items)
+    if (item.kind == engine::DrawItem::Kind::Text) texts.push_back(item.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"a banner line", "A TITLE", "a reward line", "X"}));
 }
 
 }  // namespace

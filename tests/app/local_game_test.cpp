@@ -1,4 +1,4 @@
-#include "app/game_host.h"
+#include "app/local_game.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,10 @@ struct GameHostTest : ::testing::Test {
 
 // An interstitial loaded and put on screen, with counters for its events.
 struct AdOnScreen {
-  app::GameHost& host;
+  app::LocalGame& host;
   int opened = 0, closed = 0, left = 0;
 
-  explicit AdOnScreen(app::GameHost& h) : host(h) {
+  explicit AdOnScreen(app::LocalGame& h) : host(h) {
     AdPlugin::ViewConfig config;
     config.interstitialUnitId = "unit";
     host.ads().createView(kView, config);
@@ -38,7 +38,7 @@ struct AdOnScreen {
 };
 
 TEST_F(GameHostTest, TheGameStandsStillWhileTheInterstitialCoversTheScreen) {
-  app::GameHost host(options());
+  app::LocalGame host(options());
   AdOnScreen ad(host);
   ASSERT_TRUE(host.ads().interstitialShowing());
   const double before = host.world().time().now();
@@ -66,7 +66,7 @@ TEST_F(GameHostTest, TheGameStandsStillWhileTheInterstitialCoversTheScreen) {
 }
 
 TEST_F(GameHostTest, EscapeClosesTheInterstitialAndOtherKeysAreDropped) {
-  app::GameHost host(options());
+  app::LocalGame host(options());
   AdOnScreen ad(host);
   host.keyPressed(engine::Input::Key::Enter);
   EXPECT_TRUE(host.ads().interstitialShowing());
@@ -84,7 +84,7 @@ TEST_F(GameHostTest, TheFailureFlagsReachTheServices) {
   app::HostOptions o = options();
   o.adsFail = true;
   o.signInFails = true;
-  app::GameHost host(o);
+  app::LocalGame host(o);
   int failed = 0;
   AdPlugin::ViewConfig config;
   config.interstitialUnitId = "unit";
@@ -98,7 +98,7 @@ TEST_F(GameHostTest, TheFailureFlagsReachTheServices) {
   EXPECT_FALSE(host.ads().interstitialReady(kView));
   EXPECT_EQ(signedIn, false);
 
-  app::GameHost fine(options());
+  app::LocalGame fine(options());
   fine.games().signIn([&](bool ok) { signedIn = ok; });
   fine.step();
   EXPECT_EQ(signedIn, true);
@@ -109,12 +109,12 @@ TEST_F(GameHostTest, AStoreFileKeepsTheValuesForTheNextRun) {
   app::HostOptions o = options();
   o.store = (temp.path / "progress" / "store.db").string();
   {
-    app::GameHost host(o);
+    app::LocalGame host(o);
     host.store().setInt("Coins", 12);
     host.step();
     host.store().setText("Name", "ana");  // after the last frame: the exit commits it
   }
-  app::GameHost again(o);
+  app::LocalGame again(o);
   EXPECT_EQ(again.store().getInt("Coins"), 12);
   EXPECT_EQ(again.store().getText("Name"), "ana");
   EXPECT_FALSE(again.storeNotice().has_value());
@@ -124,7 +124,7 @@ TEST_F(GameHostTest, ADamagedStoreIsKeptAsideWithANoticeAndTheRunStartsFresh) {
   app_tests::TempFolder temp;
   app::HostOptions o = options();
   o.store = temp.write("store.db", "not a database at all").string();
-  app::GameHost host(o);
+  app::LocalGame host(o);
   ASSERT_TRUE(host.storeNotice().has_value());
   EXPECT_NE(host.storeNotice()->find(o.store), std::string::npos) << *host.storeNotice();
   EXPECT_TRUE(host.log().contains("Store: ")) << "the reason goes to the debug log";
@@ -136,11 +136,11 @@ TEST_F(GameHostTest, AMemoryStoreLeavesNothingBehind) {
   app::HostOptions o = options();
   o.store = app::HostOptions::kMemoryStore;
   {
-    app::GameHost host(o);
+    app::LocalGame host(o);
     host.store().setInt("Coins", 3);
     host.step();
   }
-  app::GameHost again(o);
+  app::LocalGame again(o);
   EXPECT_EQ(again.store().getInt("Coins"), 0);
 }
 
@@ -152,25 +152,25 @@ TEST_F(GameHostTest, ScenesComeFromTheScenesFolderAheadOfTheAssets) {
   app::HostOptions o = options();
   o.assets = temp.path / "assets";
   {
-    app::GameHost host(o);
+    app::LocalGame host(o);
     host.start("A");
     EXPECT_NE(host.world().findByName("FromAssets"), nullptr);
   }
   o.scenes = temp.path / "mine";
-  app::GameHost host(o);
+  app::LocalGame host(o);
   host.start("A");
   EXPECT_NE(host.world().findByName("FromMine"), nullptr);
   EXPECT_THROW(host.start("notes"), engine::SceneError);
 
   o.scenes = temp.path / "missing";
-  EXPECT_THROW(app::GameHost{o}, engine::SceneError);
+  EXPECT_THROW(app::LocalGame{o}, engine::SceneError);
 }
 
 TEST_F(GameHostTest, TheSeedDecidesTheRandomNumbers) {
   auto draws = [&](std::uint64_t seed) {
     app::HostOptions o = options();
     o.seed = seed;
-    app::GameHost host(o);
+    app::LocalGame host(o);
     std::vector<std::int32_t> out;
     for (int i = 0; i < 8; ++i) out.push_back(host.world().random().range(0, 1000000));
     return out;
@@ -180,7 +180,7 @@ TEST_F(GameHostTest, TheSeedDecidesTheRandomNumbers) {
 }
 
 TEST_F(GameHostTest, HeadlessRunsRecordWhatTheGameOpens) {
-  app::GameHost host(options());
+  app::LocalGame host(options());
   ASSERT_NE(host.recordingApp(), nullptr);
   EXPECT_TRUE(host.app().openUrl("https://example.org/x"));
   EXPECT_EQ(host.recordingApp()->openedUrls().size(), 1u);
@@ -189,7 +189,7 @@ TEST_F(GameHostTest, HeadlessRunsRecordWhatTheGameOpens) {
 
   app::HostOptions windowed = options();
   windowed.headless = false;
-  app::GameHost desktop(windowed);
+  app::LocalGame desktop(windowed);
   EXPECT_EQ(desktop.recordingApp(), nullptr);
 }
 

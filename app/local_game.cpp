@@ -1,0 +1,102 @@
+#include "app/local_game.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+
+#include "engine/core/fault.h"
+#include "engine/core/scene_loader.h"
+#include "engine/store/data_dir.h"
+#include "engine/store/memory_store.h"
+#include "engine/store/sqlite_store.h"
+#include "game/settings.h"
+
+namespace app {
+
+namespace {
+
+std::unique_ptr<engine::AppServices> makeApp(bool headless) {
+  if (headless) return std::make_unique<engine::RecordingApp>();
+  return std::make_unique<engine::DesktopApp>();
+}
+
+engine::HouseAds::Options adOptions(const HostOptions& options) {
+  namespace settings = game::settings;
+  engine::HouseAds::Options ads;
+  ads.failToLoad = options.adsFail;
+  // The house advertisement asks the player to rate the game: following it opens the store
+  // page, as the menu's RATE does.
+  ads.followUrl = std::string(settings::kStorePageUrl);
+  ads.bannerText = std::string(settings::kHouseAdBanner);
+  ads.title = std::string(settings::kHouseAdTitle);
+  ads.pitch = std::string(settings::kHouseAdPitch);
+  ads.reward = std::string(settings::kHouseAdReward);
+  return ads;
+}
+
+// Serves every NAME.json of a folder as the scene NAME.
+void overlayScenes(engine::Resources& resources, const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec))
+    throw engine::SceneError(folder.string() + ": no such scenes folder");
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    resources.put("scenes/" + entry.path().stem().string() + ".json", std::move(text).str());
+  }
+}
+
+host::HostSettings hostSettings(const HostOptions& options) {
+  host::HostSettings settings;
+  settings.seed = options.seed;
+  settings.screen = options.screen;
+  return settings;
+}
+
+}  // namespace
+
+LocalPlatform::LocalPlatform(const HostOptions& options)
+    : resources_(options.assets.empty() ? engine::Resources::defaultRoot(options.argv0)
+                                        : options.assets),
+      app_(makeApp(options.headless)),
+      games_(mainQueue_),
+      ads_(mainQueue_, *app_, adOptions(options)) {
+  log_.setEcho(options.echoLog);
+  recordingApp_ = dynamic_cast<engine::RecordingApp*>(app_.get());
+
+  if (options.store == HostOptions::kMemoryStore) {
+    store_ = std::make_unique<engine::MemoryStore>();
+  } else {
+    const std::string path = options.store.empty() ? engine::defaultStorePath() : options.store;
+    engine::SqliteStore::OpenResult opened = engine::SqliteStore::open(path);
+    store_ = std::move(opened.store);
+    storeNotice_ = std::move(opened.notice);
+    if (!opened.problem.empty()) log_.write("Store: " + opened.problem);
+  }
+
+  if (!options.scenes.empty()) overlayScenes(resources_, options.scenes);
+  games_.setSignInSucceeds(!options.signInFails);
+}
+
+LocalPlatform::~LocalPlatform() {
+  try {
+    store_->commit();
+  } catch (const engine::StoreError& e) {
+    std::cerr << "wordslice: " << e.what() << '\n';
+  }
+}
+
+engine::Platform LocalPlatform::platform() {
+  return {log_, *store_, resources_, *app_, games_, ads_, mainQueue_};
+}
+
+LocalGame::LocalGame(HostOptions options)
+    : LocalPlatform(options),
+      host::GameHost(LocalPlatform::platform(), hostSettings(options)),
+      options_(std::move(options)) {}
+
+}  // namespace app

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/main_queue.h"
+#include "engine/core/resources.h"
+#include "engine/platform/app_services.h"
+#include "engine/platform/fake_game_services.h"
+#include "engine/platform/house_ads.h"
+#include "engine/platform/platform.h"
+#include "engine/store/store.h"
+#include "host/game_host.h"
+
+namespace app {
+
+// How a run of the game on this computer is set up. The command line, the scenario runner,
+// the replayer and the benchmarks fill one of these in and hand it to a LocalGame.
+struct HostOptions {
+  static constexpr const char* kMemoryStore = ":memory:";
+
+  std::uint64_t seed = 1;
+  // A store file, ":memory:" for a store that leaves nothing behind, or empty for the
+  // player's own file under the XDG data folder.
+  std::string store = kMemoryStore;
+  // The assets folder; empty: Resources::defaultRoot(argv0).
+  std::filesystem::path assets;
+  // Every NAME.json in this folder is served as the scene NAME, ahead of the assets folder's
+  // own scenes (test scenes that live beside their scripts).
+  std::filesystem::path scenes;
+  const char* argv0 = nullptr;
+  bool headless = true;  // RecordingApp; false: the desktop's DesktopApp
+  bool mute = false;     // the front end plays no sound
+  bool adsFail = false;  // every interstitial fails to load
+  bool signInFails = false;
+  bool echoLog = true;  // the debug log also goes to stderr
+  engine::Vec2 screen{540, 960};
+};
+
+// This computer as the game's platform: the log, the store (an SQLite file or memory), the
+// assets folder, the desktop's or a recording app services, the local game-services client
+// and the house advertisements. Construction opens the store, throwing engine::StoreError
+// when it cannot be used at all, and engine::SceneError for a missing scenes folder.
+class LocalPlatform {
+ public:
+  explicit LocalPlatform(const HostOptions& options);
+  ~LocalPlatform();
+  LocalPlatform(const LocalPlatform&) = delete;
+  LocalPlatform& operator=(const LocalPlatform&) = delete;
+
+  engine::Platform platform();
+
+  // The sentence for the player when the store file could not be used as it is (kept aside,
+  // or written by a newer version), in which case the game goes on.
+  const std::optional<std::string>& storeNotice() const { return storeNotice_; }
+  // Null in windowed runs, whose app services are the desktop's.
+  engine::RecordingApp* recordingApp() { return recordingApp_; }
+  engine::FakeGameServices& games() { return games_; }
+  engine::HouseAds& ads() { return ads_; }
+
+ private:
+  engine::Log log_;
+  std::unique_ptr<engine::Store> store_;
+  std::optional<std::string> storeNotice_;
+  engine::Resources resources_;
+  std::unique_ptr<engine::AppServices> app_;
+  engine::RecordingApp* recordingApp_ = nullptr;
+  engine::MainQueue mainQueue_;
+  engine::FakeGameServices games_;
+  engine::HouseAds ads_;
+};
+
+// The game on this computer: the one host, on the local platform. The platform is built first
+// and outlives the host. Windowed play, headless runs, screenshots, scenarios, replays and
+// benchmarks all run one of these.
+class LocalGame : public LocalPlatform, public host::GameHost {
+ public:
+  explicit LocalGame(HostOptions options);
+
+  const HostOptions& options() const { return options_; }
+
+  // The local services themselves, for scripts and tests that answer an advertisement or
+  // look at what was reported.
+  using host::GameHost::platform;
+  using LocalPlatform::ads;
+  using LocalPlatform::games;
+
+ private:
+  HostOptions options_;
+};
+
+}  // namespace app

@@ -1,0 +1,72 @@
+#include "host/game_host.h"
+
+#include "engine/render/draw_list.h"
+#include "game/register.h"
+
+namespace host {
+
+GameHost::GameHost(engine::Platform platform, HostSettings settings)
+    : platform_(platform), random_(settings.seed) {
+  engine::registerEngineComponents(registry_);
+  game::registerGame(registry_);
+  // Each host starts from a new process's values: play not requested, the advertising
+  // counter at 0.
+  game::resetProcessWideState();
+  world_ = std::make_unique<engine::World>(
+      engine::Services{platform_.log, platform_.store, platform_.resources, random_, platform_.app,
+                       platform_.games, platform_.ads, registry_, platform_.mainQueue});
+  world_->setScreenSize(settings.screen);
+}
+
+// The world goes first: its objects' disable steps may still use the platform.
+GameHost::~GameHost() {
+  world_.reset();
+}
+
+void GameHost::start(const std::string& scene) {
+  world_->loadSceneNow(scene);
+}
+
+bool GameHost::step(double realDelta) {
+  ++frames_;
+  platform_.ads.tick(realDelta);
+  if (platform_.ads.interstitialShowing()) {
+    // The game stands still under the advertisement; only its events arrive.
+    world_->runServiceCallbacks();
+    world_->commitStore();
+    return false;
+  }
+  world_->frame(realDelta);
+  return true;
+}
+
+engine::DrawList GameHost::drawList() {
+  return engine::buildDrawList(
+      *world_, [this](engine::DrawList& list) { platform_.ads.appendOverlay(list); });
+}
+
+void GameHost::pointerDown(engine::Vec2 screen) {
+  if (platform_.ads.interstitialShowing()) {
+    platform_.ads.pressOverlay(screen, world_->screenSize());
+    return;
+  }
+  world_->input().pointerDown(screen);
+}
+
+void GameHost::pointerMove(engine::Vec2 screen) {
+  world_->input().pointerMove(screen);
+}
+
+void GameHost::pointerUp(engine::Vec2 screen) {
+  world_->input().pointerUp(screen);
+}
+
+void GameHost::keyPressed(engine::Input::Key key) {
+  if (platform_.ads.interstitialShowing()) {
+    if (key == engine::Input::Key::Escape) platform_.ads.back();
+    return;
+  }
+  world_->input().keyPressed(key);
+}
+
+}  // namespace host

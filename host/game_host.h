@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/random.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
+#include "engine/platform/client.h"
+#include "engine/platform/platform.h"
+
+namespace host {
+
+// What the game itself needs to start, whatever platform it runs on.
+struct HostSettings {
+  std::uint64_t seed = 1;  // of the engine's random numbers
+  engine::Vec2 screen{540, 960};
+};
+
+// The game, for every front end: the registry of every class a scene may name, the seeded
+// random numbers and one world on the platform it is handed. It takes the player's input,
+// runs a frame and hands out what the frame looks like and sounds like, so that the window,
+// headless runs, scenarios, replays, benchmarks and a web page all run the same code and
+// differ only in the platform.
+//
+// A caller may add classes to registry() and texts to the platform's resources before start()
+// loads the first scene.
+class GameHost : public engine::Client {
+ public:
+  GameHost(engine::Platform platform, HostSettings settings);
+  ~GameHost() override;
+  GameHost(const GameHost&) = delete;
+  GameHost& operator=(const GameHost&) = delete;
+
+  // Loads the first scene now. Throws engine::SceneError for a missing or broken scene file,
+  // leaving the world empty.
+  void start(const std::string& scene);
+
+  // One frame of the given real duration (headless runs use Time::kFixedFrame). Real time
+  // passes for the advertising plugin first; while its interstitial covers the screen the game
+  // stands still: the queued callbacks run and the store commits, but no game frame runs.
+  // Returns whether a game frame ran.
+  bool step(double realDelta = engine::Time::kFixedFrame) override;
+  // The frame as it is now: the world's items, the advertising plugin's overlay on top, and
+  // the sounds the last frame started.
+  engine::DrawList drawList() override;
+  void setScreenSize(engine::Vec2 size) override { world_->setScreenSize(size); }
+  bool quitRequested() const override { return platform_.app.quitRequested(); }
+  // Frames stepped so far, the standing-still ones included.
+  std::int64_t frameCount() const { return frames_; }
+
+  // The player's input, fed between frames. While the interstitial shows, a press goes to it
+  // (its close control or the card), Escape is the back key that closes it, and other keys
+  // are dropped; a move or release still reaches the game so that no press stays held.
+  void pointerDown(engine::Vec2 screen) override;
+  void pointerMove(engine::Vec2 screen) override;
+  void pointerUp(engine::Vec2 screen) override;
+  void keyPressed(engine::Input::Key key) override;
+
+  engine::World& world() { return *world_; }
+  const engine::Platform& platform() const { return platform_; }
+  engine::Log& log() { return platform_.log; }
+  engine::Store& store() { return platform_.store; }
+  engine::Resources& resources() { return platform_.resources; }
+  engine::AppServices& app() { return platform_.app; }
+  engine::GameServices& games() { return platform_.games; }
+  engine::AdPlugin& ads() { return platform_.ads; }
+  engine::MainQueue& mainQueue() { return platform_.mainQueue; }
+  engine::SeededRandom& random() { return random_; }
+  engine::Registry& registry() { return registry_; }
+
+ private:
+  engine::Platform platform_;
+  engine::SeededRandom random_;
+  engine::Registry registry_;
+  std::unique_ptr<engine::World> world_;
+  std::int64_t frames_ = 0;
+};
+
+}  // namespace host
