@@ -30,6 +30,9 @@ void MachinePop::onStart() {
   showCoins();
   if (playNow != 1) return;
   Boxestext->setActive(true);
+  // The play screen's count shows the boxes from the first frame of play, in the words the box
+  // check writes; it would otherwise read "Boxes: 0" until the first tile pays its box.
+  setLabel(boxesLeft, "Boxes: ", store.getInt(keys::kBox));
   playMenu->setActive(false);
   world().scheduler().repeat(*this, BoxesExist, BoxesExist, [this] { Pop(); });
   world().scheduler().repeat(*this, 4, 4, [this] { PopTwo(); });

@@ -133,6 +133,29 @@ TEST_F(FieldTest, BoxCheckEndsPlayOnlyAtExactlyZero) {
   EXPECT_TRUE(obj("Canvas/PlayMenu").activeSelf()) << "the scene reloads into its menu";
 }
 
+TEST_F(FieldTest, PlayShowsTheStoredBoxCountFromItsFirstFrame) {
+  // The first tile pays its box three seconds into play; the count is right before that.
+  for (const std::int32_t boxes : {100, 7, 1}) {
+    SCOPED_TRACE(boxes);
+    game::MachinePop::playNow = 1;
+    t.store.setInt(keys::kFirstTime, 1);
+    t.store.setInt(keys::kBox, boxes);
+    load();
+    EXPECT_EQ(stored(keys::kBox), boxes) << "no tile has paid yet";
+    EXPECT_EQ(label("Canvas/Boxestext/BoxesLeft"), "Boxes: " + std::to_string(boxes));
+  }
+}
+
+TEST_F(FieldTest, TheMenuStateLeavesThePlayCountAsTheSceneHasIt) {
+  t.store.setInt(keys::kFirstTime, 1);
+  t.store.setInt(keys::kBox, 42);
+  t.w().loadSceneNow("Start");
+  const std::string asLoaded = label("Canvas/Boxestext/BoxesLeft");
+  t.frame();
+  EXPECT_EQ(label("Canvas/Boxestext/BoxesLeft"), asLoaded);
+  EXPECT_EQ(label("Canvas/PlayMenu/Boxes"), "Boxes: 42");
+}
+
 TEST_F(FieldTest, NegativeBoxesLeavePlayRunning) {
   game::MachinePop::playNow = 1;
   t.store.setInt(keys::kFirstTime, 1);
