@@ -66,6 +66,10 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
       games_(mainQueue_),
       ads_(mainQueue_, *app_, adOptions(options)) {
   log_.setEcho(options.echoLog);
+  // Before the store is opened, so that a mistyped folder creates nothing.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(resources_.root(), ec))
+    throw engine::SceneError(resources_.root().string() + ": no such assets folder");
   recordingApp_ = dynamic_cast<engine::RecordingApp*>(app_.get());
 
   if (options.store == HostOptions::kMemoryStore) {

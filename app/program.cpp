@@ -10,6 +10,7 @@
 #include "app/front_end.h"
 #include "app/local_game.h"
 #include "app/replay.h"
+#include "app/run_settings.h"
 #include "app/run_setup.h"
 #include "app/scenario_runner.h"
 
@@ -104,6 +105,7 @@ int runProgram(int argc, char** argv, std::ostream& out, std::ostream& err) {
       "replay ended differently, 2 a bad command line, script, scene or store.");
 
   GameRun game;
+  game.host.store.clear();  // the player's own store unless told otherwise
   std::vector<CLI::Option*> gameOptions;
   auto gameOption = [&](CLI::Option* o) {
     gameOptions.push_back(o);
@@ -111,30 +113,20 @@ int runProgram(int argc, char** argv, std::ostream& out, std::ostream& err) {
   };
   gameOption(cli.add_flag("--headless", game.headless,
                           "play without a window, at a fixed frame step of 1/60 s"));
-  gameOption(cli.add_option("--seed", game.host.seed, "seed of the random numbers (default 1)")
-                 ->type_name("N")
-                 ->check(check([](const std::string& v) {
-                   return wholeNumber(v, 0, std::numeric_limits<std::uint64_t>::max());
-                 })));
-  game.host.store.clear();  // the player's own store unless told otherwise
-  gameOption(
-      cli.add_option("--store", game.host.store,
-                     "the saved progress: a file, or :memory: to keep nothing "
-                     "(default: $XDG_DATA_HOME/wordslice/store.db)")
-          ->type_name("FILE")
-          ->check(check([](const std::string& v) { return notEmpty(v, "a file or :memory:"); })));
-  gameOption(cli.add_option("--assets", game.host.assets,
-                            "the assets folder (default: $WORDSLICE_ASSETS, the folder beside "
-                            "the program, or the source tree's)")
-                 ->type_name("FOLDER")
-                 ->check(check([](const std::string& v) {
-                   std::error_code ec;
-                   return std::filesystem::is_directory(v, ec) ? std::string()
-                                                               : "no such folder: \"" + v + "\"";
-                 })));
-  gameOption(cli.add_option("--scene", game.scene, "the first scene (default Splash)")
-                 ->type_name("NAME")
-                 ->check(check([](const std::string& v) { return notEmpty(v, "a scene name"); })));
+  // The settings a script shares with the command line, each an option of the same name.
+  std::vector<std::pair<const RunSetting*, std::vector<std::string>>> settings;
+  for (const RunSetting& setting : runSettings()) settings.push_back({&setting, {}});
+  for (auto& [setting, values] : settings) {
+    const std::string name = "--" + std::string(setting->name);
+    const std::string help(setting->help);
+    CLI::Option* o = setting->valueCount() == 0
+                         ? cli.add_flag(name, help)
+                         : cli.add_option(name, values, help)
+                               ->type_size(static_cast<int>(setting->valueCount()))
+                               ->expected(1)
+                               ->type_name(std::string(setting->values));
+    gameOption(o);
+  }
   std::int64_t frames = 0;
   CLI::Option* framesOption = gameOption(
       cli.add_option("--frames", frames,
@@ -150,11 +142,6 @@ int runProgram(int argc, char** argv, std::ostream& out, std::ostream& err) {
                             "as a PNG and exit")
                  ->type_name("FILE")
                  ->check(check([](const std::string& v) { return notEmpty(v, "a file name"); })));
-  gameOption(cli.add_flag("--ads-fail", game.host.adsFail,
-                          "every interstitial advertisement fails to load"));
-  gameOption(
-      cli.add_flag("--sign-in-fails", game.host.signInFails, "signing in to game services fails"));
-
   RunSetup setup;
   setup.argv0 = argc > 0 ? argv[0] : nullptr;
   std::string script;
@@ -196,6 +183,18 @@ int runProgram(int argc, char** argv, std::ostream& out, std::ostream& err) {
   }
   if (*replay) return replayFile(recording, setup, out, err);
 
+  for (const auto& [setting, values] : settings) {
+    const std::string name = "--" + std::string(setting->name);
+    if (cli.count(name) == 0) continue;
+    std::vector<Word> words;
+    for (const std::string& v : values) words.push_back({v, false});
+    try {
+      setting->read(words, std::filesystem::current_path(), {game.host, game.scene}, name);
+    } catch (const ScriptError& e) {
+      err << "wordslice: " << e.what() << "\nRun 'wordslice --help' for the options.\n";
+      return 2;
+    }
+  }
   if (framesOption->count() > 0) game.frames = frames;
   return playGame(std::move(game), setup.argv0, err);
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/run_settings.h"
 #include "app/scenario.h"
 #include "app/script_words.h"
 
@@ -10,13 +11,6 @@ namespace app {
 namespace {
 
 constexpr std::string_view kHeader = "wordslice-recording 1";
-
-std::filesystem::path absoluteOrBeside(const std::filesystem::path& file, const std::string& p) {
-  const std::filesystem::path path(p);
-  return path.is_absolute()
-             ? path
-             : std::filesystem::absolute(file.parent_path() / path).lexically_normal();
-}
 
 void needWords(const std::vector<Word>& words, std::size_t count, const char* usage) {
   if (words.size() != count) throw ScriptError(std::string("expected \"") + usage + "\"");
@@ -39,34 +33,10 @@ class Reader {
     if (verb.starts_with('@')) return event(words);
     if (verb == "end") return end(words);
     if (framesSeen_) throw ScriptError("only \"end\" lines may follow the frames line");
-    HostOptions& h = r_.host;
-    if (verb == "seed") {
-      needWords(words, 2, "seed N");
-      h.seed = parseUint64(words[1], "seed");
-    } else if (verb == "store") {
-      needWords(words, 2, "store FILE");
-      h.store = words[1].text == HostOptions::kMemoryStore
-                    ? words[1].text
-                    : absoluteOrBeside(file_, words[1].text).string();
-    } else if (verb == "assets") {
-      needWords(words, 2, "assets FOLDER");
-      h.assets = absoluteOrBeside(file_, words[1].text);
-    } else if (verb == "scenes") {
-      needWords(words, 2, "scenes FOLDER");
-      h.scenes = absoluteOrBeside(file_, words[1].text);
-    } else if (verb == "screen") {
-      needWords(words, 3, "screen WIDTH HEIGHT");
-      h.screen = {static_cast<float>(parseCount(words[1], "screen width")),
-                  static_cast<float>(parseCount(words[2], "screen height"))};
-    } else if (verb == "ads-fail") {
-      needWords(words, 1, "ads-fail");
-      h.adsFail = true;
-    } else if (verb == "sign-in-fails") {
-      needWords(words, 1, "sign-in-fails");
-      h.signInFails = true;
-    } else if (verb == "scene") {
-      needWords(words, 2, "scene NAME");
-      r_.scene = words[1].text;
+    if (const RunSetting* setting = findRunSetting(verb)) {
+      needWords(words, setting->valueCount() + 1, setting->usage().c_str());
+      setting->read({words.begin() + 1, words.end()}, file_.parent_path(), {r_.host, r_.scene},
+                    verb);
     } else if (verb == "frames") {
       needWords(words, 2, "frames N");
       std::int64_t n = 0;
@@ -133,14 +103,13 @@ class Reader {
 void Recording::write(std::ostream& out) const {
   out << kHeader << "\n";
   out << "# Input of one run; replay it with: wordslice replay FILE\n";
-  out << "seed " << host.seed << "\n";
-  out << "store " << quoteText(host.store) << "\n";
-  if (!host.assets.empty()) out << "assets " << quoteText(host.assets.string()) << "\n";
-  if (!host.scenes.empty()) out << "scenes " << quoteText(host.scenes.string()) << "\n";
-  out << "screen " << formatFloat(host.screen.x) << " " << formatFloat(host.screen.y) << "\n";
-  if (host.adsFail) out << "ads-fail\n";
-  if (host.signInFails) out << "sign-in-fails\n";
-  out << "scene " << quoteText(scene) << "\n";
+  for (const RunSetting& setting : runSettings()) {
+    const auto values = setting.write(host, scene);
+    if (!values) continue;
+    out << setting.name;
+    for (const std::string& v : *values) out << " " << v;
+    out << "\n";
+  }
   for (const Entry& e : events) out << "@" << e.frame << " " << e.event.format() << "\n";
   out << "frames " << frames << "\n";
   if (!end) return;

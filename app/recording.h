@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/local_game.h"
 #include "app/input_event.h"
+#include "app/local_game.h"
 #include "app/snapshot.h"
 
 namespace app {

@@ -6,8 +6,8 @@
 namespace app {
 
 std::unique_ptr<LocalGame> startHost(HostOptions options, const std::string& scene,
-                                    const RunSetup& setup, const std::string& where,
-                                    std::ostream& err) {
+                                     const RunSetup& setup, const std::string& where,
+                                     std::ostream& err) {
   options.argv0 = setup.argv0;
   options.echoLog = setup.echoLog;
   std::unique_ptr<LocalGame> host;

@@ -28,7 +28,7 @@ struct RunSetup {
 // on `err` ("<where>: store: ...", "<where>: scene "X": ...") and returns null; a store file
 // that was kept aside is told on `err` in its one sentence, and the run goes on.
 std::unique_ptr<LocalGame> startHost(HostOptions options, const std::string& scene,
-                                    const RunSetup& setup, const std::string& where,
-                                    std::ostream& err);
+                                     const RunSetup& setup, const std::string& where,
+                                     std::ostream& err);
 
 }  // namespace app

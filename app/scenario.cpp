@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "app/run_settings.h"
+
 namespace app {
 
 namespace {
@@ -25,14 +27,6 @@ std::int64_t frameCount(const std::vector<Word>& words, std::size_t at, const ch
   if (unit != "frames" && !(unit == "frame" && n == 1))
     throw ScriptError(std::string("expected \"") + usage + "\", found \"" + unit + "\"");
   return n;
-}
-
-// Made absolute, so that a recording of the run names the same place wherever it is replayed
-// from.
-std::filesystem::path besideScript(const std::filesystem::path& script, const std::string& p) {
-  const std::filesystem::path path(p);
-  if (path.is_absolute()) return path;
-  return std::filesystem::absolute(script.parent_path() / path).lexically_normal();
 }
 
 class Reader {
@@ -105,7 +99,7 @@ class Reader {
     } else if (verb == "screenshot") {
       needWords(words, 2, "screenshot FILE");
       step.kind = Scenario::Step::Kind::Screenshot;
-      step.picture = besideScript(s_.file, words[1].text);
+      step.picture = absoluteFrom(s_.file.parent_path(), words[1].text);
     } else {
       throw ScriptError("unknown command \"" + verb + "\"");
     }
@@ -114,47 +108,18 @@ class Reader {
 
  private:
   bool setting(int number, const std::string& verb, const std::vector<Word>& words) {
-    static const char* const kSettings[] = {"seed",  "store",  "assets",   "scenes",
-                                            "scene", "screen", "ads-fail", "sign-in-fails"};
-    bool known = false;
-    for (const char* k : kSettings) known = known || verb == k;
-    if (!known) return false;
+    const RunSetting* setting = findRunSetting(verb);
+    if (!setting) return false;
     if (!s_.steps.empty())
       throw ScriptError("\"" + verb + "\" sets up the run and must come before line " +
                         std::to_string(s_.steps.front().line) + ", the first step");
     if (auto it = seen_.find(verb); it != seen_.end())
       throw ScriptError("\"" + verb + "\" was already given at line " + std::to_string(it->second));
     seen_[verb] = number;
-    HostOptions& h = s_.host;
-    if (verb == "seed") {
-      needWords(words, 2, "seed N");
-      h.seed = parseUint64(words[1], "seed");
-    } else if (verb == "store") {
-      needWords(words, 2, "store :memory:\" or \"store FILE");
-      h.store = words[1].text == HostOptions::kMemoryStore
-                    ? words[1].text
-                    : besideScript(s_.file, words[1].text).string();
-    } else if (verb == "assets") {
-      needWords(words, 2, "assets FOLDER");
-      h.assets = besideScript(s_.file, words[1].text);
-    } else if (verb == "scenes") {
-      needWords(words, 2, "scenes FOLDER");
-      h.scenes = besideScript(s_.file, words[1].text);
-    } else if (verb == "scene") {
-      needWords(words, 2, "scene NAME");
-      s_.scene = words[1].text;
-      s_.sceneLine = number;
-    } else if (verb == "screen") {
-      needWords(words, 3, "screen WIDTH HEIGHT");
-      h.screen = {static_cast<float>(parseCount(words[1], "screen width")),
-                  static_cast<float>(parseCount(words[2], "screen height"))};
-    } else if (verb == "ads-fail") {
-      needWords(words, 1, "ads-fail");
-      h.adsFail = true;
-    } else {
-      needWords(words, 1, "sign-in-fails");
-      h.signInFails = true;
-    }
+    needWords(words, setting->valueCount() + 1, setting->usage().c_str());
+    setting->read({words.begin() + 1, words.end()}, s_.file.parent_path(), {s_.host, s_.scene},
+                  verb);
+    if (verb == "scene") s_.sceneLine = number;
     return true;
   }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/expectation.h"
-#include "app/local_game.h"
 #include "app/input_event.h"
+#include "app/local_game.h"
 
 namespace app {
 

@@ -154,11 +154,12 @@ class Run {
     out_ << "--- dump " << s_.file.string() << ":" << step.line << ": frame " << host_.frameCount()
          << ", game time " << fixed(time.now(), 3) << " s, scene " << quoteText(snap.scene) << "\n";
     for (const Snapshot::Label& l : snap.labels)
-      out_ << "label " << scriptWord(l.path) << " " << quoteText(l.text) << (l.active ? "" : " (inactive)")
-           << "\n";
+      out_ << "label " << scriptWord(l.path) << " " << quoteText(l.text)
+           << (l.active ? "" : " (inactive)") << "\n";
     for (const Snapshot::Root& r : snap.roots)
       out_ << "active " << scriptWord(r.name) << " " << (r.active ? "true" : "false") << "\n";
-    for (const auto& [tag, n] : snap.tags) out_ << "count tag " << scriptWord(tag) << " " << n << "\n";
+    for (const auto& [tag, n] : snap.tags)
+      out_ << "count tag " << scriptWord(tag) << " " << n << "\n";
     const auto& lines = host_.log().lines();
     const std::size_t first = lines.size() > kDumpLogLines ? lines.size() - kDumpLogLines : 0;
     for (std::size_t i = first; i < lines.size(); ++i) out_ << "log " << lines[i] << "\n";

@@ -56,6 +56,7 @@ TEST_P(CommandLineTest, ExitCodeAndMessage) {
 const std::string kNoScene =
     "wordslice: scene \"Nope\": " + kAssets + "/scenes/Nope.json: no such scene file\n";
 const std::string kPanel = kAssets + "/panel.scn";
+const std::string kScenes = kAssets + "/scenes";
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, CommandLineTest,
@@ -67,6 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
              {"--headless", "--store", ":memory:", "--assets", kAssets, "--scene", "Panel",
               "--frames", "5", "--seed", "18446744073709551615", "--mute", "--ads-fail",
               "--sign-in-fails"},
+             0,
+             "",
+             ""},
+        // The settings a script takes are options too: scenes beside the assets, the screen.
+        Case{"ScriptSettingsOnTheCommandLine",
+             {"--headless", "--store", ":memory:", "--scenes", kScenes, "--scene", "Panel",
+              "--screen", "1080", "1920", "--frames", "2"},
              0,
              "",
              ""},
@@ -95,7 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
              {"--assets", "/no/such/folder"},
              2,
              "",
-             "--assets: no such folder: \"/no/such/folder\""},
+             "wordslice: /no/such/folder: no such assets folder\n"},
+        Case{"ScreenNeedsTwoNumbers",
+             {"--headless", "--screen", "540"},
+             2,
+             "",
+             "wordslice: --screen"},
+        Case{"ScreenNotANumber",
+             {"--headless", "--screen", "540", "wide"},
+             2,
+             "",
+             "wordslice: --screen height: expected a whole number of at least 1, found \"wide\""},
         Case{"MissingScene",
              {"--headless", "--store", ":memory:", "--assets", kAssets, "--scene", "Nope"},
              2,

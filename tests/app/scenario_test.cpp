@@ -39,8 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"seed -4",
                   "seed: expected a whole number from 0 to 18446744073709551615, "
                   "found \"-4\""},
-        Malformed{"seed", "expected \"seed N\""},
-        Malformed{"store", "expected \"store :memory:\" or \"store FILE\""},
+        Malformed{"seed", "expected \"seed N\""}, Malformed{"store", "expected \"store FILE\""},
+        Malformed{"store \"\"", "store: needs a file or :memory:"},
+        Malformed{"seed 1 2", "expected \"seed N\""},
         Malformed{"screen 540", "expected \"screen WIDTH HEIGHT\""},
         Malformed{"wait 3 apples",
                   "expected \"wait N frames\" or \"wait SECONDSs\", found "

@@ -1,0 +1,110 @@
+#include "app/run_settings.h"
+
+#include <algorithm>
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string nonEmpty(const Word& word, std::string_view what, std::string_view needs) {
+  if (word.text.empty()) throw ScriptError(std::string(what) + ": needs " + std::string(needs));
+  return word.text;
+}
+
+// Whether it exists is the platform's to find out when the run starts.
+fs::path folder(const Word& word, const fs::path& base, std::string_view what) {
+  return absoluteFrom(base, nonEmpty(word, what, "a folder"));
+}
+
+using Words = std::optional<std::vector<std::string>>;
+
+const RunSetting kSettings[] = {
+    {"seed", "N", "seed of the random numbers (default 1)",
+     [](const std::vector<Word>& v, const fs::path&, RunSetting::Target run,
+        std::string_view what) { run.host.seed = parseUint64(v[0], what); },
+     [](const HostOptions& h, const std::string&) { return Words{{std::to_string(h.seed)}}; }},
+    {"store", "FILE",
+     "the saved progress: a file, or :memory: to keep nothing (the command line's default is "
+     "the player's own, $XDG_DATA_HOME/wordslice/store.db; a script's is :memory:)",
+     [](const std::vector<Word>& v, const fs::path& base, RunSetting::Target run,
+        std::string_view what) {
+       const std::string store = nonEmpty(v[0], what, "a file or :memory:");
+       run.host.store =
+           store == HostOptions::kMemoryStore ? store : absoluteFrom(base, store).string();
+     },
+     [](const HostOptions& h, const std::string&) { return Words{{quoteText(h.store)}}; }},
+    {"assets", "FOLDER",
+     "the assets folder (default: $WORDSLICE_ASSETS, the folder beside the program, or the "
+     "source tree's)",
+     [](const std::vector<Word>& v, const fs::path& base, RunSetting::Target run,
+        std::string_view what) { run.host.assets = folder(v[0], base, what); },
+     [](const HostOptions& h, const std::string&) {
+       return h.assets.empty() ? Words() : Words{{quoteText(h.assets.string())}};
+     }},
+    {"scenes", "FOLDER",
+     "every NAME.json in the folder is served as the scene NAME, ahead of the assets' own",
+     [](const std::vector<Word>& v, const fs::path& base, RunSetting::Target run,
+        std::string_view what) { run.host.scenes = folder(v[0], base, what); },
+     [](const HostOptions& h, const std::string&) {
+       return h.scenes.empty() ? Words() : Words{{quoteText(h.scenes.string())}};
+     }},
+    {"screen", "WIDTH HEIGHT", "the game area in pixels (default 540 960)",
+     [](const std::vector<Word>& v, const fs::path&, RunSetting::Target run,
+        std::string_view what) {
+       const std::string name(what);
+       run.host.screen = {static_cast<float>(parseCount(v[0], name + " width")),
+                          static_cast<float>(parseCount(v[1], name + " height"))};
+     },
+     [](const HostOptions& h, const std::string&) {
+       return Words{{formatFloat(h.screen.x), formatFloat(h.screen.y)}};
+     }},
+    {"ads-fail", "", "every interstitial advertisement fails to load",
+     [](const std::vector<Word>&, const fs::path&, RunSetting::Target run, std::string_view) {
+       run.host.adsFail = true;
+     },
+     [](const HostOptions& h, const std::string&) {
+       return h.adsFail ? Words{std::vector<std::string>{}} : Words();
+     }},
+    {"sign-in-fails", "", "signing in to game services fails",
+     [](const std::vector<Word>&, const fs::path&, RunSetting::Target run, std::string_view) {
+       run.host.signInFails = true;
+     },
+     [](const HostOptions& h, const std::string&) {
+       return h.signInFails ? Words{std::vector<std::string>{}} : Words();
+     }},
+    {"scene", "NAME", "the first scene (the program's default is Splash)",
+     [](const std::vector<Word>& v, const fs::path&, RunSetting::Target run,
+        std::string_view what) { run.scene = nonEmpty(v[0], what, "a scene name"); },
+     [](const HostOptions&, const std::string& scene) { return Words{{quoteText(scene)}}; }},
+};
+
+}  // namespace
+
+fs::path absoluteFrom(const fs::path& base, const std::string& p) {
+  const fs::path path(p);
+  if (path.is_absolute()) return path;
+  return fs::absolute(base / path).lexically_normal();
+}
+
+std::size_t RunSetting::valueCount() const {
+  if (values.empty()) return 0;
+  return static_cast<std::size_t>(std::count(values.begin(), values.end(), ' ')) + 1;
+}
+
+std::string RunSetting::usage() const {
+  return values.empty() ? std::string(name) : std::string(name) + " " + std::string(values);
+}
+
+std::span<const RunSetting> runSettings() {
+  return kSettings;
+}
+
+const RunSetting* findRunSetting(std::string_view name) {
+  for (const RunSetting& s : kSettings)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+}  // namespace app
