@@ -11,7 +11,7 @@ using engine::AdPlugin;
 
 constexpr engine::ObjectId kView = 77;
 
-struct GameHostTest : ::testing::Test {
+struct LocalGameTest : ::testing::Test {
   app::HostOptions options() {
     app::HostOptions o;
     o.echoLog = false;
@@ -37,7 +37,7 @@ struct AdOnScreen {
   }
 };
 
-TEST_F(GameHostTest, TheGameStandsStillWhileTheInterstitialCoversTheScreen) {
+TEST_F(LocalGameTest, TheGameStandsStillWhileTheInterstitialCoversTheScreen) {
   app::LocalGame host(options());
   AdOnScreen ad(host);
   ASSERT_TRUE(host.ads().interstitialShowing());
@@ -65,7 +65,7 @@ TEST_F(GameHostTest, TheGameStandsStillWhileTheInterstitialCoversTheScreen) {
   EXPECT_FALSE(host.world().input().pressed());
 }
 
-TEST_F(GameHostTest, EscapeClosesTheInterstitialAndOtherKeysAreDropped) {
+TEST_F(LocalGameTest, EscapeClosesTheInterstitialAndOtherKeysAreDropped) {
   app::LocalGame host(options());
   AdOnScreen ad(host);
   host.keyPressed(engine::Input::Key::Enter);
@@ -80,7 +80,7 @@ TEST_F(GameHostTest, EscapeClosesTheInterstitialAndOtherKeysAreDropped) {
   ASSERT_EQ(host.world().input().keysThisFrame().size(), 1u);
 }
 
-TEST_F(GameHostTest, TheFailureFlagsReachTheServices) {
+TEST_F(LocalGameTest, TheFailureFlagsReachTheServices) {
   app::HostOptions o = options();
   o.adsFail = true;
   o.signInFails = true;
@@ -104,7 +104,7 @@ TEST_F(GameHostTest, TheFailureFlagsReachTheServices) {
   EXPECT_EQ(signedIn, true);
 }
 
-TEST_F(GameHostTest, AStoreFileKeepsTheValuesForTheNextRun) {
+TEST_F(LocalGameTest, AStoreFileKeepsTheValuesForTheNextRun) {
   app_tests::TempFolder temp;
   app::HostOptions o = options();
   o.store = (temp.path / "progress" / "store.db").string();
@@ -120,7 +120,7 @@ TEST_F(GameHostTest, AStoreFileKeepsTheValuesForTheNextRun) {
   EXPECT_FALSE(again.storeNotice().has_value());
 }
 
-TEST_F(GameHostTest, ADamagedStoreIsKeptAsideWithANoticeAndTheRunStartsFresh) {
+TEST_F(LocalGameTest, ADamagedStoreIsKeptAsideWithANoticeAndTheRunStartsFresh) {
   app_tests::TempFolder temp;
   app::HostOptions o = options();
   o.store = temp.write("store.db", "not a database at all").string();
@@ -131,7 +131,7 @@ TEST_F(GameHostTest, ADamagedStoreIsKeptAsideWithANoticeAndTheRunStartsFresh) {
   EXPECT_EQ(host.store().getInt("Coins"), 0);
 }
 
-TEST_F(GameHostTest, AMemoryStoreLeavesNothingBehind) {
+TEST_F(LocalGameTest, AMemoryStoreLeavesNothingBehind) {
   app_tests::TempFolder temp;
   app::HostOptions o = options();
   o.store = app::HostOptions::kMemoryStore;
@@ -144,7 +144,7 @@ TEST_F(GameHostTest, AMemoryStoreLeavesNothingBehind) {
   EXPECT_EQ(again.store().getInt("Coins"), 0);
 }
 
-TEST_F(GameHostTest, ScenesComeFromTheScenesFolderAheadOfTheAssets) {
+TEST_F(LocalGameTest, ScenesComeFromTheScenesFolderAheadOfTheAssets) {
   app_tests::TempFolder temp;
   temp.write("assets/scenes/A.json", R"({"objects": [{"name": "FromAssets"}]})");
   temp.write("mine/A.json", R"({"objects": [{"name": "FromMine"}]})");
@@ -166,7 +166,7 @@ TEST_F(GameHostTest, ScenesComeFromTheScenesFolderAheadOfTheAssets) {
   EXPECT_THROW(app::LocalGame{o}, engine::SceneError);
 }
 
-TEST_F(GameHostTest, TheSeedDecidesTheRandomNumbers) {
+TEST_F(LocalGameTest, TheSeedDecidesTheRandomNumbers) {
   auto draws = [&](std::uint64_t seed) {
     app::HostOptions o = options();
     o.seed = seed;
@@ -179,7 +179,7 @@ TEST_F(GameHostTest, TheSeedDecidesTheRandomNumbers) {
   EXPECT_NE(draws(5), draws(6));
 }
 
-TEST_F(GameHostTest, HeadlessRunsRecordWhatTheGameOpens) {
+TEST_F(LocalGameTest, HeadlessRunsRecordWhatTheGameOpens) {
   app::LocalGame host(options());
   ASSERT_NE(host.recordingApp(), nullptr);
   EXPECT_TRUE(host.app().openUrl("https://example.org/x"));

@@ -1,0 +1,109 @@
+#include "host/game_host.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/platform/fake_game_services.h"
+#include "engine/store/memory_store.h"
+#include "game/state/keys.h"
+
+namespace {
+
+// A store that counts its commits.
+struct CountingStore : engine::Store {
+  engine::MemoryStore values;
+  int commits = 0;
+  std::int32_t getInt(std::string_view key) const override { return values.getInt(key); }
+  void setInt(std::string_view key, std::int32_t v) override { values.setInt(key, v); }
+  std::string getText(std::string_view key) const override { return values.getText(key); }
+  void setText(std::string_view key, std::string_view v) override { values.setText(key, v); }
+  void deleteAll() override { values.deleteAll(); }
+  void commit() override { ++commits; }
+};
+
+// An advertising plugin as another platform might bring: it draws one strip over the game and
+// covers the screen while `covering`; it records what the host handed it.
+struct StripAds : engine::AdPlugin {
+  bool covering = false;
+  double ticked = 0;
+  int presses = 0, backs = 0;
+  void createView(engine::ObjectId, const ViewConfig&) override {}
+  void requestBanner(engine::ObjectId) override {}
+  void showBanner(engine::ObjectId) override {}
+  void hideBanner(engine::ObjectId) override {}
+  void requestInterstitial(engine::ObjectId) override {}
+  void showInterstitial(engine::ObjectId) override {}
+  void subscribe(Event, HandlerKey, std::function<void()>) override {}
+  void unsubscribe(Event, HandlerKey) override {}
+  void unsubscribeAll(const void*) override {}
+  bool interstitialShowing() const override { return covering; }
+  void tick(double realDelta) override { ticked += realDelta; }
+  bool pressOverlay(engine::Vec2, engine::Vec2) override { return ++presses > 0; }
+  void back() override { ++backs; }
+  void appendOverlay(engine::DrawList& list) const override {
+    list.items.push_back(engine::rectItem(0, 0, list.screenSize.x, 10, {1, 0, 0, 1}));
+  }
+};
+
+// The host on a platform made here from engine parts alone: nothing of the desktop program.
+struct GameHostTest : ::testing::Test {
+  engine::Log log;
+  CountingStore store;
+  engine::Resources resources{WORDSLICE_SOURCE_ASSETS};
+  engine::RecordingApp app;
+  engine::MainQueue queue;
+  engine::FakeGameServices games{queue};
+  StripAds ads;
+  std::unique_ptr<host::GameHost> host;
+
+  GameHostTest() {
+    log.setEcho(false);
+    host = std::make_unique<host::GameHost>(
+        engine::Platform{log, store, resources, app, games, ads, queue},
+        host::HostSettings{.seed = 3, .screen = {360, 640}});
+    host->start("Start");
+  }
+};
+
+TEST_F(GameHostTest, RunsTheGameOnThePlatformItIsGiven) {
+  EXPECT_EQ(host->world().screenSize(), (engine::Vec2{360, 640}));
+  EXPECT_TRUE(host->step());
+  EXPECT_EQ(store.getInt(game::keys::kBox), 100) << "the play scene wrote its first-run defaults";
+  EXPECT_GE(store.commits, 1) << "the frame ends with the store's commit";
+  EXPECT_DOUBLE_EQ(ads.ticked, engine::Time::kFixedFrame);
+
+  const engine::DrawList list = host->drawList();
+  ASSERT_GT(list.items.size(), 1u);
+  EXPECT_EQ(list.screenSize, (engine::Vec2{360, 640}));
+  const engine::DrawItem& last = list.items.back();
+  EXPECT_EQ(last.kind, engine::DrawItem::Kind::Rect) << "the plugin's overlay comes last";
+  EXPECT_EQ(last.h, 10);
+}
+
+TEST_F(GameHostTest, UnderACoveringAdvertisementOnlyCallbacksAndTheCommitRun) {
+  host->step();
+  ads.covering = true;
+  int delivered = 0;
+  queue.post([&] { ++delivered; });
+  const double clock = host->world().time().now();
+  const int commits = store.commits;
+
+  EXPECT_FALSE(host->step());
+  EXPECT_EQ(delivered, 1);
+  EXPECT_EQ(store.commits, commits + 1);
+  EXPECT_EQ(host->world().time().now(), clock) << "no game time passes";
+  EXPECT_EQ(host->frameCount(), 2);
+
+  host->pointerDown({100, 100});
+  host->keyPressed(engine::Input::Key::Escape);
+  host->keyPressed(engine::Input::Key::Enter);
+  EXPECT_EQ(ads.presses, 1);
+  EXPECT_EQ(ads.backs, 1) << "Escape is the back key; other keys are dropped";
+
+  ads.covering = false;
+  EXPECT_TRUE(host->step());
+  EXPECT_FALSE(host->world().input().pressed()) << "the press went to the advertisement";
+  EXPECT_TRUE(host->world().input().keysThisFrame().empty());
+  EXPECT_GT(host->world().time().now(), clock);
+}
+
+}  // namespace
