@@ -3,22 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/fake_game_services.h"
-#include "engine/store/memory_store.h"
 #include "game/state/keys.h"
+#include "tests/support/counting_store.h"
 
 namespace {
-
-// A store that counts its commits.
-struct CountingStore : engine::Store {
-  engine::MemoryStore values;
-  int commits = 0;
-  std::int32_t getInt(std::string_view key) const override { return values.getInt(key); }
-  void setInt(std::string_view key, std::int32_t v) override { values.setInt(key, v); }
-  std::string getText(std::string_view key) const override { return values.getText(key); }
-  void setText(std::string_view key, std::string_view v) override { values.setText(key, v); }
-  void deleteAll() override { values.deleteAll(); }
-  void commit() override { ++commits; }
-};
 
 // An advertising plugin as another platform might bring: it draws one strip over the game and
 // covers the screen while `covering`; it records what the host handed it.
@@ -47,7 +35,7 @@ struct StripAds : engine::AdPlugin {
 // The host on a platform made here from engine parts alone: nothing of the desktop program.
 struct GameHostTest : ::testing::Test {
   engine::Log log;
-  CountingStore store;
+  testing_support::CountingStore store;
   engine::Resources resources{WORDSLICE_SOURCE_ASSETS};
   engine::RecordingApp app;
   engine::MainQueue queue;
