@@ -451,32 +451,9 @@ std::string fileUri(const std::string& path) {
   return uri;
 }
 
-// Reads the values of a newer file without any chance of changing it: SQLite is told the file
-// is on read-only media, so it takes no lock and makes no -wal or -shm. Only for a file with
-// no write-ahead log, which such a connection would not see. Returns what went wrong, if
-// anything, and how many rows it could not make sense of.
-std::string readNewerFile(const std::string& path, ValueMap& values) {
-  values.clear();
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2((fileUri(path) + "?immutable=1").c_str(), &raw,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-  Database db(raw);
-  if (rc != SQLITE_OK) {
-    return std::string("its values could not be read: ") +
-           (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
-  }
-  try {
-    if (const std::size_t odd = readValues(db.get(), values); odd > 0) {
-      return std::to_string(odd) + " of its values were not understood and left out";
-    }
-  } catch (const SqlFailure& failure) {
-    values.clear();
-    return std::string("its values could not be read: ") + failure.what();
-  }
-  return {};
-}
-
-// The same, on a connection that has already read the file's write-ahead log; only reads.
+// Reads what it can of a newer file's values into `values` on a connection that only reads,
+// and says what it left out, if anything. Rows of kinds this program does not know are
+// skipped: the game plays on with the rest.
 std::string readNewerValues(sqlite3* db, ValueMap& values) {
   try {
     if (const std::size_t odd = readValues(db, values); odd > 0) {
@@ -487,6 +464,22 @@ std::string readNewerValues(sqlite3* db, ValueMap& values) {
     return std::string("its values could not be read: ") + failure.what();
   }
   return {};
+}
+
+// The same for a file with no write-ahead log, read without any chance of changing it: SQLite
+// is told the file is on read-only media, so it takes no lock and makes no -wal or -shm (and
+// would not see a log, hence only for a file without one).
+std::string readNewerFile(const std::string& path, ValueMap& values) {
+  values.clear();
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2((fileUri(path) + "?immutable=1").c_str(), &raw,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  Database db(raw);
+  if (rc != SQLITE_OK) {
+    return std::string("its values could not be read: ") +
+           (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+  }
+  return readNewerValues(db.get(), values);
 }
 
 }  // namespace
