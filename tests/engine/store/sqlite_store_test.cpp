@@ -709,6 +709,26 @@ TEST_F(SqliteStoreTest, ABlankFileGetsEveryStep) {
   EXPECT_EQ(peek.rows(), (std::map<std::string, std::string>{{"Coins", "int:3"}}));
 }
 
+TEST_F(SqliteStoreTest, AnUpdateBlockedByAnotherProgramIsAnErrorAndChangesNothing) {
+  copyFixture(path_);
+  const std::string bytes = readBytes(path_);
+  {
+    // Another program is writing: the file reads, but no update can start.
+    Peek writer(path_, SQLITE_OPEN_READWRITE);
+    writer.exec("BEGIN IMMEDIATE");
+    try {
+      SqliteStore::open(path_, foundAt(), gameStepsAnd({kScoresStep}));
+      ADD_FAILURE() << "expected a StoreError";
+    } catch (const StoreError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(path_));
+    }
+    writer.exec("ROLLBACK");
+  }
+  EXPECT_EQ(readBytes(path_), bytes);
+  EXPECT_FALSE(fs::exists(path_ + ".damaged-" + kFoundAtStamp));
+  EXPECT_EQ(Peek(path_).single("PRAGMA user_version"), "1");
+}
+
 struct FailedUpdateCase {
   const char* name;
   std::function<void(const std::string& path)> make;
