@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -18,18 +20,8 @@ namespace engine {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
 constexpr std::int64_t kKindInt = 0;
 constexpr std::int64_t kKindText = 1;
-
-// The CHECK keeps every row one well-formed typed value, so a row read back can only be odd
-// when the file itself is damaged. The text must stay byte-identical: open() compares it with
-// the schema stored in the file to recognise our own store.
-constexpr const char* kCreateTable =
-    "CREATE TABLE kv(key TEXT NOT NULL PRIMARY KEY, kind INTEGER NOT NULL, int_value INTEGER, "
-    "text_value TEXT, CHECK ((kind = 0 AND int_value IS NOT NULL AND int_value BETWEEN "
-    "-2147483648 AND 2147483647 AND text_value IS NULL) OR (kind = 1 AND int_value IS NULL AND "
-    "text_value IS NOT NULL))) STRICT, WITHOUT ROWID";
 
 constexpr int kBusyTimeoutMs = 250;
 
@@ -46,6 +38,7 @@ std::string errnoText(int error) {
 class SqlFailure : public std::runtime_error {
  public:
   SqlFailure(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  int code() const { return code_; }
   int primaryCode() const { return code_ & 0xff; }
 
  private:
@@ -177,15 +170,94 @@ void preparePrivateFile(const std::string& path) {
   if (!regular) throw StoreError("Cannot open the store file " + path + ": it is not a file");
 }
 
-// Reads the whole file as our store. Returns what makes it unusable, or nothing when it is
-// ours (values filled in) or a new, empty database (`fresh` set). Only reads: the file is not
-// touched before it has passed. Failures that say nothing about the file's content (locked,
-// out of memory, I/O) are thrown as StoreError rather than taken for damage.
-std::optional<std::string> inspect(sqlite3* db, const std::string& path, ValueMap& values,
-                                   bool& fresh) {
+// What open() makes of a file.
+struct Verdict {
+  enum class Kind { kOurs, kNewer, kDamaged };
+  Kind kind = Kind::kOurs;
+  int version = 0;
+  // Why the file is damaged.
+  std::string problem;
+};
+
+// Failures that say nothing about the file's content: the file is locked, the disk is full or
+// failing, memory ran out. They are reported as StoreError, never taken for damage or for a
+// schema that does not fit.
+bool isEnvironmentFailure(const SqlFailure& failure) {
+  switch (failure.primaryCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_PROTOCOL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isDamage(const SqlFailure& failure) {
+  return failure.primaryCode() == SQLITE_NOTADB || failure.primaryCode() == SQLITE_CORRUPT;
+}
+
+// True when the file has the store's own `kv` table with exactly the store's columns, `key`
+// its primary key (the upsert of a commit needs it).
+bool hasOurTable(sqlite3* db) {
+  Statement columns(db, "SELECT name, pk FROM pragma_table_info('kv', 'main')");
+  std::map<std::string, std::int64_t> found;
+  while (columns.step()) found.emplace(columns.columnText(0), columns.columnInt(1));
+  const std::map<std::string, std::int64_t> ours = {
+      {"key", 1}, {"kind", 0}, {"int_value", 0}, {"text_value", 0}};
+  return found == ours && readInt(db,
+                                  "SELECT count(*) FROM main.sqlite_schema "
+                                  "WHERE type = 'table' AND name = 'kv'") == 1;
+}
+
+bool hasObjectNamedKv(sqlite3* db) {
+  return readInt(db, "SELECT count(*) FROM main.sqlite_schema WHERE name = 'kv' COLLATE NOCASE") >
+         0;
+}
+
+// Reads every row of `kv` that is one well-formed typed value into `values` and returns how
+// many rows were not.
+std::size_t readValues(sqlite3* db, ValueMap& values) {
   values.clear();
-  fresh = false;
+  std::size_t malformed = 0;
+  Statement rows(db, "SELECT key, kind, int_value, text_value FROM main.kv");
+  while (rows.step()) {
+    const std::int64_t kind = rows.columnInt(1);
+    const std::int64_t number = rows.columnInt(2);
+    if (rows.columnType(0) == SQLITE_TEXT && kind == kKindInt &&
+        rows.columnType(2) == SQLITE_INTEGER &&
+        number >= std::numeric_limits<std::int32_t>::min() &&
+        number <= std::numeric_limits<std::int32_t>::max()) {
+      values.emplace(rows.columnText(0), static_cast<std::int32_t>(number));
+    } else if (rows.columnType(0) == SQLITE_TEXT && kind == kKindText &&
+               rows.columnType(3) == SQLITE_TEXT) {
+      values.emplace(rows.columnText(0), rows.columnText(3));
+    } else {
+      ++malformed;
+    }
+  }
+  return malformed;
+}
+
+// Judges the file and, when it is ours at version 1 or later, reads its values. Only reads:
+// the file is not touched before it has passed. A newer file is not checked further, since
+// nothing of this program will ever write to it.
+Verdict inspect(sqlite3* db, const std::string& path, int latest, ValueMap& values) {
+  values.clear();
+  Verdict verdict;
   try {
+    verdict.version = readInt(db, "PRAGMA user_version");
+    if (verdict.version > latest) {
+      verdict.kind = Verdict::Kind::kNewer;
+      return verdict;
+    }
     {
       Statement check(db, "PRAGMA quick_check");
       std::string report;
@@ -193,56 +265,81 @@ std::optional<std::string> inspect(sqlite3* db, const std::string& path, ValueMa
         if (!report.empty()) report += "; ";
         report += check.columnText(0);
       }
-      if (report != "ok") return "quick_check reports: " + report;
-    }
-
-    const int version = readInt(db, "PRAGMA user_version");
-    if (version > kSchemaVersion) {
-      return "it was written by a newer version of the game (store version " +
-             std::to_string(version) + ")";
-    }
-
-    Statement schema(db, "SELECT type, name, sql FROM sqlite_schema");
-    int objects = 0;
-    bool ours = true;
-    while (schema.step()) {
-      ++objects;
-      ours = ours && schema.columnText(0) == "table" && schema.columnText(1) == "kv" &&
-             schema.columnText(2) == kCreateTable;
-    }
-    if (version == 0 && objects == 0) {
-      fresh = true;
-      return std::nullopt;
-    }
-    if (version != kSchemaVersion || objects != 1 || !ours) {
-      return "it does not hold the tables of a store (store version " + std::to_string(version) +
-             ")";
-    }
-
-    Statement rows(db, "SELECT key, kind, int_value, text_value FROM kv");
-    while (rows.step()) {
-      const std::int64_t kind = rows.columnInt(1);
-      const std::int64_t number = rows.columnInt(2);
-      if (rows.columnType(0) == SQLITE_TEXT && kind == kKindInt &&
-          rows.columnType(2) == SQLITE_INTEGER &&
-          number >= std::numeric_limits<std::int32_t>::min() &&
-          number <= std::numeric_limits<std::int32_t>::max()) {
-        values.emplace(rows.columnText(0), static_cast<std::int32_t>(number));
-      } else if (rows.columnType(0) == SQLITE_TEXT && kind == kKindText &&
-                 rows.columnType(3) == SQLITE_TEXT) {
-        values.emplace(rows.columnText(0), rows.columnText(3));
-      } else {
-        values.clear();
-        return "a stored value is malformed";
+      if (report != "ok") {
+        verdict.kind = Verdict::Kind::kDamaged;
+        verdict.problem = "quick_check reports: " + report;
+        return verdict;
       }
     }
-    return std::nullopt;
-  } catch (const SqlFailure& failure) {
-    if (failure.primaryCode() == SQLITE_NOTADB || failure.primaryCode() == SQLITE_CORRUPT) {
+    const std::string version = " (store version " + std::to_string(verdict.version) + ")";
+    verdict.kind = Verdict::Kind::kDamaged;
+    if (verdict.version < 0) {
+      verdict.problem = "its store version is not one the game ever wrote" + version;
+    } else if (verdict.version == 0 && hasObjectNamedKv(db)) {
+      verdict.problem = "it holds a kv that is not the store's" + version;
+    } else if (verdict.version > 0 && !hasOurTable(db)) {
+      verdict.problem = "its kv table does not have the store's columns" + version;
+    } else if (verdict.version > 0 && readValues(db, values) > 0) {
       values.clear();
-      return failure.what();
+      verdict.problem = "a stored value is malformed" + version;
+    } else {
+      verdict.kind = Verdict::Kind::kOurs;
     }
-    throw StoreError("Cannot read the store file " + path + ": " + failure.what());
+    return verdict;
+  } catch (const SqlFailure& failure) {
+    if (!isDamage(failure)) {
+      throw StoreError("Cannot read the store file " + path + ": " + failure.what());
+    }
+    values.clear();
+    verdict.kind = Verdict::Kind::kDamaged;
+    verdict.problem = failure.what();
+    return verdict;
+  }
+}
+
+// Runs every statement of a step.
+void executeScript(sqlite3* db, std::string_view sql) {
+  while (!sql.empty()) {
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+    if (rc != SQLITE_OK) throwSql(db, rc);
+    sql.remove_prefix(static_cast<std::size_t>(tail - sql.data()));
+    if (raw == nullptr) continue;  // only blanks or a comment were left
+    int step = SQLITE_ROW;
+    while (step == SQLITE_ROW) step = sqlite3_step(raw);
+    sqlite3_finalize(raw);
+    if (step != SQLITE_DONE) throwSql(db, step);
+  }
+}
+
+// Runs the steps the file has not had yet and records the new version, all in one
+// transaction. The version is read again inside it, since another copy of the game may have
+// updated the file in the meantime. Throws SqlFailure, naming the step that failed, after
+// rolling everything back.
+void migrate(sqlite3* db, std::span<const StoreMigration> steps) {
+  const int latest = static_cast<int>(steps.size());
+  execute(db, "BEGIN IMMEDIATE");
+  try {
+    const int version = readInt(db, "PRAGMA user_version");
+    if (version < 0 || version > latest) {
+      throw SqlFailure(SQLITE_ERROR, "the file changed to store version " +
+                                         std::to_string(version) + " while it was opened");
+    }
+    for (int number = version + 1; number <= latest; ++number) {
+      const StoreMigration& step = steps[static_cast<std::size_t>(number - 1)];
+      try {
+        executeScript(db, step.sql);
+      } catch (const SqlFailure& failure) {
+        throw SqlFailure(failure.code(), "step " + std::to_string(number) + " (" +
+                                             std::string(step.name) + "): " + failure.what());
+      }
+    }
+    execute(db, "PRAGMA user_version = " + std::to_string(latest));
+    execute(db, "COMMIT");
+  } catch (const SqlFailure&) {
+    if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
   }
 }
 
@@ -311,6 +408,80 @@ std::string moveAside(const std::string& path, std::chrono::system_clock::time_p
                    "-N is taken");
 }
 
+// The store version in the file's header, when the file starts as an SQLite database does.
+// Read with a plain read, so that nothing of SQLite comes near a file that may not be ours.
+std::optional<std::int32_t> headerVersion(const std::string& path) {
+  constexpr char kMagic[] = "SQLite format 3";  // and its terminating zero
+  constexpr std::size_t kVersionAt = 60;
+  unsigned char header[kVersionAt + 4] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::size_t got = 0;
+  while (got < sizeof header) {
+    const ssize_t n = ::read(fd, header + got, sizeof header - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got < sizeof header || std::memcmp(header, kMagic, sizeof kMagic) != 0) return std::nullopt;
+  std::uint32_t version = 0;
+  for (std::size_t i = 0; i < 4; ++i) version = (version << 8) | header[kVersionAt + i];
+  return static_cast<std::int32_t>(version);
+}
+
+bool nonEmpty(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && info.st_size > 0;
+}
+
+// "file:" and the path with every byte that could mean something in a URI escaped.
+std::string fileUri(const std::string& path) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0xf];
+    }
+  }
+  return uri;
+}
+
+// Reads what it can of a newer file's values into `values` on a connection that only reads,
+// and says what it left out, if anything. Rows of kinds this program does not know are
+// skipped: the game plays on with the rest.
+std::string readNewerValues(sqlite3* db, ValueMap& values) {
+  try {
+    if (const std::size_t odd = readValues(db, values); odd > 0) {
+      return std::to_string(odd) + " of its values were not understood and left out";
+    }
+  } catch (const SqlFailure& failure) {
+    values.clear();
+    return std::string("its values could not be read: ") + failure.what();
+  }
+  return {};
+}
+
+// The same for a file with no write-ahead log, read without any chance of changing it: SQLite
+// is told the file is on read-only media, so it takes no lock and makes no -wal or -shm (and
+// would not see a log, hence only for a file without one).
+std::string readNewerFile(const std::string& path, ValueMap& values) {
+  values.clear();
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2((fileUri(path) + "?immutable=1").c_str(), &raw,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  Database db(raw);
+  if (rc != SQLITE_OK) {
+    return std::string("its values could not be read: ") +
+           (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+  }
+  return readNewerValues(db.get(), values);
+}
+
 }  // namespace
 
 struct SqliteStore::Connection {
@@ -335,9 +506,14 @@ struct SqliteStore::Connection {
 };
 
 SqliteStore::OpenResult SqliteStore::open(const std::string& path,
-                                          std::chrono::system_clock::time_point now) {
+                                          std::chrono::system_clock::time_point now,
+                                          std::span<const StoreMigration> migrations) {
   if (path.empty()) throw StoreError("The store needs a file name");
+  if (migrations.empty()) throw StoreError("The store of " + path + " has no schema");
+  const int latest = static_cast<int>(migrations.size());
   const bool inMemory = path == ":memory:";
+  const std::string wal = path + "-wal";
+  const std::string shm = path + "-shm";
   if (!inMemory) {
     const auto folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) createPrivateFolders(folder.string());
@@ -345,35 +521,100 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
   }
 
   OpenResult result;
-  Database db = connect(path);
   Values values;
-  bool fresh = false;
-  if (auto problem = inspect(db.get(), path, values, fresh)) {
+  // A file this program cannot update: played in memory, never written to.
+  auto playInMemory = [&](std::string notice, std::string problem) {
+    result.notice = std::move(notice);
+    result.problem = std::move(problem);
+    result.store.reset(new SqliteStore(path, nullptr, std::move(values)));
+    return std::move(result);
+  };
+  auto newerNotice = [&](int version, const std::string& detail) {
+    std::string problem = "store version " + std::to_string(version) +
+                          " is newer than this program's " + std::to_string(latest) +
+                          "; the file is left untouched";
+    if (!detail.empty()) problem += "; " + detail;
+    return playInMemory("The saved progress in " + path +
+                            " comes from a newer version of wordslice; you can play on, but "
+                            "this version will not save anything to it.",
+                        std::move(problem));
+  };
+
+  if (!inMemory) {
+    // Without a write-ahead log the header tells the version, and a newer file is then read
+    // without SQLite ever opening it for writing.
+    if (const auto version = headerVersion(path); version && *version > latest && !nonEmpty(wal)) {
+      const std::string detail = readNewerFile(path, values);
+      return newerNotice(*version, detail);
+    }
+  }
+
+  const bool hadWal = exists(wal);
+  const bool hadShm = exists(shm);
+  Database db = connect(path);
+  Verdict verdict = inspect(db.get(), path, latest, values);
+  if (verdict.kind == Verdict::Kind::kNewer) {
+    // The version came from the log: the file's values are read through it, and the
+    // connection, which only read, closes without a checkpoint. What it made beside the file
+    // goes again.
+    const std::string detail = readNewerValues(db.get(), values);
+    db.close();
+    if (!inMemory) {
+      if (!hadShm) ::unlink(shm.c_str());
+      if (!hadWal && !nonEmpty(wal)) ::unlink(wal.c_str());
+    }
+    return newerNotice(verdict.version, detail);
+  }
+  if (verdict.kind == Verdict::Kind::kDamaged) {
     db.close();
     const std::string aside = moveAside(path, now);
     result.notice = "The saved progress in " + path + " could not be read; it was kept as " +
                     aside + " and a fresh store was started.";
-    result.problem = std::move(*problem);
+    result.problem = std::move(verdict.problem);
 
     preparePrivateFile(path);
     db = connect(path);
-    if (auto again = inspect(db.get(), path, values, fresh); again || !fresh) {
+    verdict = inspect(db.get(), path, latest, values);
+    if (verdict.kind != Verdict::Kind::kOurs || verdict.version != 0) {
       throw StoreError("Cannot start a fresh store in " + path +
                        ": the new file is not empty or cannot be read");
     }
   }
 
+  if (verdict.version < latest) {
+    try {
+      migrate(db.get(), migrations);
+    } catch (const SqlFailure& failure) {
+      if (isEnvironmentFailure(failure)) {
+        throw StoreError("Cannot update the store file " + path + ": " + failure.what());
+      }
+      // Rolled back: the file is as it was. Closing may checkpoint what the file's own log
+      // already held; that is ours to do at a version this program knows.
+      setCheckpointOnClose(db.get(), true);
+      db.close();
+      return playInMemory("The saved progress in " + path +
+                              " could not be brought up to date; you can play on, but nothing "
+                              "will be saved to it.",
+                          "the update from store version " + std::to_string(verdict.version) +
+                              " to " + std::to_string(latest) + " failed at " + failure.what() +
+                              "; the file is left at store version " +
+                              std::to_string(verdict.version));
+    }
+    try {
+      if (readValues(db.get(), values) > 0) {
+        throw StoreError("The update of the store file " + path + " left a malformed value");
+      }
+    } catch (const SqlFailure& failure) {
+      throw StoreError("Cannot read the updated store file " + path + ": " + failure.what());
+    }
+  }
+
   try {
     // WAL with synchronous=NORMAL: a commit is one append, and a crash or power loss can
-    // only lose the last frames, never tear one.
+    // only lose the last frames, never tear one. Switched on only after the update, so that an
+    // update that fails on a new file leaves it as empty as it was.
     execute(db.get(), "PRAGMA journal_mode = WAL");
     execute(db.get(), "PRAGMA synchronous = NORMAL");
-    if (fresh) {
-      execute(db.get(), "BEGIN IMMEDIATE");
-      execute(db.get(), kCreateTable);
-      execute(db.get(), "PRAGMA user_version = " + std::to_string(kSchemaVersion));
-      execute(db.get(), "COMMIT");
-    }
     setCheckpointOnClose(db.get(), true);
     auto connection = std::make_unique<Connection>(std::move(db));
     result.store.reset(new SqliteStore(path, std::move(connection), std::move(values)));
@@ -438,6 +679,11 @@ void SqliteStore::write(std::string_view key, Value value) {
 }
 
 void SqliteStore::commit() {
+  if (connection_ == nullptr) {
+    // A store that does not save keeps its values in memory only.
+    dirty_.clear();
+    clearPending_ = false;
+  }
   if (!clearPending_ && dirty_.empty()) return;
   Connection& c = *connection_;
   try {

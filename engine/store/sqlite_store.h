@@ -7,11 +7,13 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "engine/store/data_dir.h"
+#include "engine/store/migrations.h"
 #include "engine/store/store.h"
 
 namespace engine {
@@ -22,27 +24,43 @@ namespace engine {
 // loses at most the frame in progress, never half of one. A write that leaves a key's type and
 // value as they were marks nothing, and a commit with nothing marked does no SQL at all.
 //
-// A file at the path that cannot be read as our store (not a database, damaged, written by a
-// newer version, or holding something else) is never written to: open() renames it to
-// "<path>.damaged-YYYYMMDD-HHMMSS" (with "-2", "-3", ... if that name is taken), starts a fresh
-// store at the path and says so in OpenResult::notice. The path ":memory:" gives a store that
-// is never written to disk.
+// The file's schema grows by numbered steps (see migrations.h): open() runs the steps a file
+// has not had yet in one transaction, so a new file gets them all and an older one is updated
+// in place. Tables that are not the store's own are left alone.
+//
+// What open() finds at the path:
+// - our store (store version this program knows, `kv` with the store's columns, every row one
+//   typed value): it is updated if needed and used;
+// - a file of a newer version: it is never written to (not even a checkpoint or a leftover
+//   -wal/-shm beside it); its values are read into memory, the game plays on with them, nothing
+//   is ever saved, and OpenResult::notice says so. savesProgress() is false;
+// - a file whose update fails (a step's SQL is refused): the same, left at its old version;
+// - a file that is not a database, is damaged, or whose `kv` cannot be read as ours: it is
+//   never written to either; open() renames it to "<path>.damaged-YYYYMMDD-HHMMSS" (with "-2",
+//   "-3", ... if that name is taken), starts a fresh store at the path and says so in
+//   OpenResult::notice.
+// The path ":memory:" gives a store that is never written to disk.
 class SqliteStore final : public Store {
  public:
   struct OpenResult {
     std::unique_ptr<SqliteStore> store;
-    // One sentence for the player when an unreadable file was moved aside, otherwise unset.
+    // One sentence for the player when the file was moved aside or will not be saved to,
+    // otherwise unset.
     std::optional<std::string> notice;
-    // What was wrong with that file, for the debug log; empty when nothing was moved aside.
+    // What was wrong with that file, for the debug log; empty when there is no notice.
     std::string problem;
   };
 
   // Creates the file's folder (mode 0700) and the file itself (mode 0600) when missing. `now`
-  // only stamps the name of a file moved aside. Throws StoreError, naming the file and the
-  // reason, when the folder cannot be created or the file cannot be opened or read at all
-  // (for example because it is locked by another program); nothing is moved aside then.
-  static OpenResult open(const std::string& path, std::chrono::system_clock::time_point now =
-                                                      std::chrono::system_clock::now());
+  // only stamps the name of a file moved aside; `migrations` is the file's schema, the game's
+  // own list unless a test brings another. Throws StoreError, naming the file and the reason,
+  // when the folder cannot be created or the file cannot be opened, read or updated at all
+  // (for example because it is locked by another program or the disk is full); the file is
+  // left as it was then.
+  static OpenResult open(
+      const std::string& path,
+      std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
+      std::span<const StoreMigration> migrations = storeMigrations());
 
   // Commits what is still pending; a failure is reported on stderr, since nobody is left to
   // catch it. Call commit() first to handle it yourself.
@@ -58,16 +76,20 @@ class SqliteStore final : public Store {
 
   // All or none. On failure (disk full, file locked by another program) nothing of this
   // frame reaches the file, the changes stay pending for the next commit, and StoreError is
-  // thrown naming the file and the reason.
+  // thrown naming the file and the reason. Does nothing when the store does not save.
   void commit() override;
 
   const std::string& path() const { return path_; }
+  // False when the file is left untouched (newer version, failed update): the values then last
+  // only as long as the store.
+  bool savesProgress() const { return connection_ != nullptr; }
 
  private:
   using Value = std::variant<std::int32_t, std::string>;
   using Values = std::map<std::string, Value, std::less<>>;
   struct Connection;
 
+  // A null connection makes a store that never saves.
   SqliteStore(std::string path, std::unique_ptr<Connection> connection, Values values);
   void write(std::string_view key, Value value);
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
@@ -489,16 +490,42 @@ INSTANTIATE_TEST_SUITE_P(
                      bytes[39] = static_cast<char>(bytes[39] + 5);
                      writeBytes(path, bytes);
                    }},
-        DamageCase{"NewerVersion",
-                   [](const std::string& path) {
-                     makeBigStore(path);
-                     Peek(path, SQLITE_OPEN_READWRITE).exec("PRAGMA user_version = 2");
-                   }},
-        DamageCase{"SomeoneElsesDatabase",
+        DamageCase{"NoKvAtVersion1",
                    [](const std::string& path) {
                      fs::create_directories(fs::path(path).parent_path());
                      Peek other(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-                     other.exec("CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES ('hi')");
+                     other.exec(
+                         "CREATE TABLE notes(body TEXT); INSERT INTO notes VALUES ('hi');"
+                         "PRAGMA user_version = 1");
+                   }},
+        DamageCase{"KvWithoutItsKey",
+                   [](const std::string& path) {
+                     // The right columns, but a commit could not replace a key's row.
+                     fs::create_directories(fs::path(path).parent_path());
+                     Peek other(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                     other.exec(
+                         "CREATE TABLE kv(key TEXT, kind INTEGER, int_value INTEGER, "
+                         "text_value TEXT); INSERT INTO kv VALUES ('Coins', 0, 5, NULL);"
+                         "PRAGMA user_version = 1");
+                   }},
+        DamageCase{"SomeoneElsesKvAtVersion0",
+                   [](const std::string& path) {
+                     fs::create_directories(fs::path(path).parent_path());
+                     Peek other(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                     other.exec("CREATE TABLE kv(k, v); INSERT INTO kv VALUES ('a', 'b')");
+                   }},
+        DamageCase{"MalformedRow",
+                   [](const std::string& path) {
+                     makeBigStore(path);
+                     Peek(path, SQLITE_OPEN_READWRITE)
+                         .exec(
+                             "PRAGMA ignore_check_constraints = ON;"
+                             "INSERT INTO kv VALUES ('Coins', 2, 5, 'five')");
+                   }},
+        DamageCase{"NegativeVersion",
+                   [](const std::string& path) {
+                     makeBigStore(path);
+                     Peek(path, SQLITE_OPEN_READWRITE).exec("PRAGMA user_version = -1");
                    }},
         DamageCase{"TableChanged",
                    [](const std::string& path) {
@@ -543,6 +570,399 @@ TEST_F(SqliteStoreTest, TheWriteAheadLogGoesAsideWithItsFile) {
   result.store->setInt("Coins", 1);
   result.store->commit();
   EXPECT_EQ(Peek(path_).rows(), (std::map<std::string, std::string>{{"Coins", "int:1"}}));
+}
+
+// ---- Files from other versions of the game ------------------------------------------------
+
+// The values in tests/data/store_v1.db, as Peek::rows() shows them.
+const std::map<std::string, std::string>& fixtureRows() {
+  static const std::map<std::string, std::string> rows = {
+      {"BestScore", "int:3450"},
+      {"Box", "int:0"},
+      {"Coins", "int:120"},
+      {"EmptyText", "text:"},
+      {"IntMax", "int:2147483647"},
+      {"IntMin", "int:-2147483648"},
+      {"Negative", "int:-17"},
+      {"PlayerName", "text:Zo\xc3\xab \xf0\x9f\x99\x82 \xe6\x97\xa5\xe6\x9c\xac"},
+      {"Wordz0", "text:apple"},
+      {"Wordz1", "text:kiwi"},
+      {"Wordz2", "text:cr\xc3\xa8me"},
+      {"Wordz3", "text:zebra"},
+      {"Wordz4", "text:quiz"},
+      {"firsttime", "int:1"},
+      {"numberOfWords", "int:5"},
+  };
+  return rows;
+}
+
+// Every value of the fixture, as the store reads it: ints as ints, texts as texts.
+void expectFixtureValues(const Store& store) {
+  for (const auto& [key, row] : fixtureRows()) {
+    if (row.starts_with("int:")) {
+      EXPECT_EQ(store.getInt(key), std::stoi(row.substr(4))) << key;
+      EXPECT_EQ(store.getText(key), "") << key;
+    } else {
+      EXPECT_EQ(store.getText(key), row.substr(5)) << key;
+      EXPECT_EQ(store.getInt(key), 0) << key;
+    }
+  }
+}
+
+// The store file written by the game before its schema had numbered steps, copied in place
+// of `path`; the fixture itself is never opened.
+void copyFixture(const std::string& path) {
+  fs::create_directories(fs::path(path).parent_path());
+  fs::copy_file(std::string(WORDSLICE_TEST_DATA) + "/store_v1.db", path,
+                fs::copy_options::overwrite_existing);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_FALSE(fs::exists(path + "-wal")) << "the fixture must be one self-contained file";
+}
+
+// Every file in the folder of `path`, with its size and a digest of its bytes (short enough to
+// read in a failure). SQLite's shared-memory index is only listed: readers note their place in
+// it, and it holds nothing of the player's.
+std::map<std::string, std::string> filesBeside(const std::string& path) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with("-shm")) {
+      files[name] = "(index)";
+      continue;
+    }
+    const std::string bytes = readBytes(entry.path().string());
+    files[name] = std::to_string(bytes.size()) + " bytes, digest " +
+                  std::to_string(std::hash<std::string>{}(bytes));
+  }
+  return files;
+}
+
+std::vector<StoreMigration> gameStepsAnd(std::initializer_list<StoreMigration> extra) {
+  std::vector<StoreMigration> steps(storeMigrations().begin(), storeMigrations().end());
+  steps.insert(steps.end(), extra);
+  return steps;
+}
+
+constexpr StoreMigration kScoresStep{
+    "a scores table",
+    "CREATE TABLE scores(name TEXT NOT NULL, score INTEGER NOT NULL);"
+    "INSERT INTO scores VALUES ('first', 10);"};
+constexpr StoreMigration kMedalsStep{"a medals table",
+                                     "CREATE TABLE medals(name TEXT); INSERT INTO medals "
+                                     "VALUES ('gold')"};
+// Fails after its first statements have run.
+constexpr StoreMigration kBrokenStep{
+    "a broken step",
+    "CREATE TABLE trophies(name TEXT); INSERT INTO trophies VALUES ('cup');"
+    "INSERT INTO no_such_table VALUES (1)"};
+
+TEST_F(SqliteStoreTest, TodaysFileOpensWithEveryValueKept) {
+  copyFixture(path_);
+  {
+    auto store = openClean();
+    ASSERT_TRUE(store->savesProgress());
+    expectFixtureValues(*store);
+    store->setInt("Coins", 121);
+  }
+  Peek peek(path_);
+  EXPECT_EQ(peek.single("PRAGMA user_version"), "1");
+  auto rows = fixtureRows();
+  rows["Coins"] = "int:121";
+  EXPECT_EQ(peek.rows(), rows);
+}
+
+TEST_F(SqliteStoreTest, TodaysFileIsUpdatedInPlaceByANewStep) {
+  copyFixture(path_);
+  const auto steps = gameStepsAnd({kScoresStep, kMedalsStep});
+  auto result = SqliteStore::open(path_, foundAt(), steps);
+  ASSERT_FALSE(result.notice.has_value()) << *result.notice;
+  expectFixtureValues(*result.store);
+
+  // Both steps and the new version landed in one transaction.
+  EXPECT_EQ(walCommits(path_ + "-wal"), 1);
+  {
+    Peek peek(path_);
+    EXPECT_EQ(peek.single("PRAGMA user_version"), "3");
+    EXPECT_EQ(peek.single("SELECT group_concat(name || '=' || score) FROM scores"), "first=10");
+    EXPECT_EQ(peek.single("SELECT group_concat(name) FROM medals"), "gold");
+    EXPECT_EQ(peek.rows(), fixtureRows());
+  }
+  result.store.reset();
+
+  // Once updated, the file opens without running a step again.
+  auto again = SqliteStore::open(path_, foundAt(), steps);
+  EXPECT_FALSE(again.notice.has_value());
+  EXPECT_EQ(Peek(path_).single("SELECT count(*) FROM scores"), "1");
+}
+
+TEST_F(SqliteStoreTest, ABlankFileGetsEveryStep) {
+  fs::create_directories(fs::path(path_).parent_path());
+  writeBytes(path_, "");
+  auto result = SqliteStore::open(path_, foundAt(), gameStepsAnd({kScoresStep}));
+  ASSERT_FALSE(result.notice.has_value()) << *result.notice;
+  result.store->setInt("Coins", 3);
+  result.store.reset();
+  Peek peek(path_);
+  EXPECT_EQ(peek.single("PRAGMA user_version"), "2");
+  EXPECT_EQ(peek.single("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(peek.single("SELECT count(*) FROM scores"), "1");
+  EXPECT_EQ(peek.rows(), (std::map<std::string, std::string>{{"Coins", "int:3"}}));
+}
+
+TEST_F(SqliteStoreTest, AnUpdateBlockedByAnotherProgramIsAnErrorAndChangesNothing) {
+  copyFixture(path_);
+  const std::string bytes = readBytes(path_);
+  {
+    // Another program is writing: the file reads, but no update can start.
+    Peek writer(path_, SQLITE_OPEN_READWRITE);
+    writer.exec("BEGIN IMMEDIATE");
+    try {
+      SqliteStore::open(path_, foundAt(), gameStepsAnd({kScoresStep}));
+      ADD_FAILURE() << "expected a StoreError";
+    } catch (const StoreError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(path_));
+    }
+    writer.exec("ROLLBACK");
+  }
+  EXPECT_EQ(readBytes(path_), bytes);
+  EXPECT_FALSE(fs::exists(path_ + ".damaged-" + kFoundAtStamp));
+  EXPECT_EQ(Peek(path_).single("PRAGMA user_version"), "1");
+}
+
+struct FailedUpdateCase {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+  std::vector<StoreMigration> steps;
+  int version;  // the file's, before and after
+  bool fixtureValues;
+};
+
+void PrintTo(const FailedUpdateCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FailedUpdate : public SqliteStoreTest,
+                     public testing::WithParamInterface<FailedUpdateCase> {};
+
+TEST_P(FailedUpdate, LeavesTheFileExactlyAsItWasAndPlaysOnInMemory) {
+  const FailedUpdateCase& c = GetParam();
+  c.make(path_);
+  const auto before = filesBeside(path_);
+
+  auto result = SqliteStore::open(path_, foundAt(), c.steps);
+  ASSERT_TRUE(result.notice.has_value());
+  EXPECT_EQ(*result.notice, "The saved progress in " + path_ +
+                                " could not be brought up to date; you can play on, but nothing "
+                                "will be saved to it.");
+  EXPECT_THAT(result.problem, HasSubstr("(a broken step)"));
+  EXPECT_THAT(result.problem, HasSubstr("no_such_table"));
+  EXPECT_EQ(filesBeside(path_), before);
+
+  SqliteStore& store = *result.store;
+  EXPECT_FALSE(store.savesProgress());
+  if (c.fixtureValues) {
+    expectFixtureValues(store);
+  } else {
+    EXPECT_EQ(store.getInt("Coins"), 0);
+  }
+  store.setInt("Coins", 9);
+  EXPECT_NO_THROW(store.commit());
+  EXPECT_EQ(store.getInt("Coins"), 9);
+  result.store.reset();
+  EXPECT_EQ(filesBeside(path_), before);
+
+  // Nothing of the steps before the broken one stayed either: the game's own steps still
+  // find the file as it was.
+  if (c.version > 0) {
+    Peek peek(path_);
+    EXPECT_EQ(peek.single("PRAGMA user_version"), std::to_string(c.version));
+    EXPECT_EQ(peek.single("SELECT count(*) FROM sqlite_schema WHERE name <> 'kv'"), "0");
+  }
+  auto again = SqliteStore::open(path_, foundAt());
+  EXPECT_FALSE(again.notice.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, FailedUpdate,
+    testing::Values(FailedUpdateCase{"BlankFile",
+                                     [](const std::string& path) {
+                                       fs::create_directories(fs::path(path).parent_path());
+                                       writeBytes(path, "");
+                                     },
+                                     gameStepsAnd({kBrokenStep}), 0, false},
+                    FailedUpdateCase{"TodaysFile", copyFixture,
+                                     gameStepsAnd({kScoresStep, kMedalsStep, kBrokenStep}), 1,
+                                     true}),
+    [](const testing::TestParamInfo<FailedUpdateCase>& param) {
+      return std::string(param.param.name);
+    });
+
+struct ForeignTableCase {
+  const char* name;
+  // Makes the file, with someone else's table `notes` in it.
+  std::function<void(const std::string& path)> make;
+};
+
+void PrintTo(const ForeignTableCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ForeignTable : public SqliteStoreTest,
+                     public testing::WithParamInterface<ForeignTableCase> {};
+
+TEST_P(ForeignTable, SurvivesOpenWritesCommitsAndClose) {
+  GetParam().make(path_);
+  const char* kNotes = "SELECT group_concat(id || ':' || body, '|') FROM notes";
+  const char* kSchema = "SELECT group_concat(sql, '|') FROM sqlite_schema WHERE name <> 'kv'";
+  std::string notes;
+  std::string schema;
+  {
+    Peek peek(path_);
+    notes = peek.single(kNotes);
+    schema = peek.single(kSchema);
+  }
+  ASSERT_EQ(notes, "1:first|2:second");
+
+  {
+    auto store = openClean();
+    store->setInt("Coins", 44);
+    store->setText("Wordz0", "plum");
+    store->commit();
+    store->deleteAll();
+    store->setInt("Box", 1);
+    store->commit();
+    store->setInt("Box", 2);
+  }
+  auto store = openClean();
+  EXPECT_EQ(store->getInt("Box"), 2);
+  EXPECT_EQ(store->getInt("Coins"), 0);
+  Peek peek(path_);
+  EXPECT_EQ(peek.single(kNotes), notes);
+  EXPECT_EQ(peek.single(kSchema), schema);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, ForeignTable,
+    testing::Values(
+        ForeignTableCase{"InTodaysFile",
+                         [](const std::string& path) {
+                           copyFixture(path);
+                           Peek(path, SQLITE_OPEN_READWRITE)
+                               .exec(
+                                   "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);"
+                                   "CREATE INDEX notes_body ON notes(body);"
+                                   "INSERT INTO notes(body) VALUES ('first'), ('second')");
+                         }},
+        ForeignTableCase{"InABlankDatabase",
+                         [](const std::string& path) {
+                           // Someone's database at version 0 gets the store's table beside
+                           // its own.
+                           fs::create_directories(fs::path(path).parent_path());
+                           Peek(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+                               .exec(
+                                   "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT);"
+                                   "INSERT INTO notes(body) VALUES ('first'), ('second')");
+                         }}),
+    [](const testing::TestParamInfo<ForeignTableCase>& param) {
+      return std::string(param.param.name);
+    });
+
+struct NewerFileCase {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+  int version;
+  // What the game plays with: the file's value of Coins (0 when its values cannot be read).
+  int coins;
+};
+
+void PrintTo(const NewerFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class NewerFile : public SqliteStoreTest, public testing::WithParamInterface<NewerFileCase> {};
+
+TEST_P(NewerFile, IsLeftByteForByteWhileTheGamePlaysOnInMemory) {
+  const NewerFileCase& c = GetParam();
+  c.make(path_);
+  const auto before = filesBeside(path_);
+
+  auto result = SqliteStore::open(path_, foundAt());
+  ASSERT_TRUE(result.notice.has_value());
+  EXPECT_EQ(*result.notice, "The saved progress in " + path_ +
+                                " comes from a newer version of wordslice; you can play on, but "
+                                "this version will not save anything to it.");
+  EXPECT_THAT(result.problem, HasSubstr("store version " + std::to_string(c.version)));
+  EXPECT_EQ(filesBeside(path_), before);
+
+  SqliteStore& store = *result.store;
+  EXPECT_FALSE(store.savesProgress());
+  EXPECT_EQ(store.getInt("Coins"), c.coins);
+  store.setInt("Coins", 5);
+  store.setText("Wordz9", "pear");
+  EXPECT_NO_THROW(store.commit());
+  EXPECT_EQ(store.getInt("Coins"), 5);
+  EXPECT_EQ(store.getText("Wordz9"), "pear");
+  store.deleteAll();
+  EXPECT_NO_THROW(store.commit());
+  EXPECT_EQ(store.getInt("Coins"), 0);
+  store.setInt("Box", 1);
+  result.store.reset();
+  EXPECT_EQ(filesBeside(path_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, NewerFile,
+    testing::Values(
+        NewerFileCase{"Checkpointed",
+                      [](const std::string& path) {
+                        copyFixture(path);
+                        Peek(path, SQLITE_OPEN_READWRITE)
+                            .exec(
+                                "PRAGMA user_version = 2; CREATE TABLE leaderboard(score "
+                                "INTEGER); INSERT INTO leaderboard VALUES (10)");
+                        ASSERT_FALSE(fs::exists(path + "-wal"));
+                      },
+                      2, 120},
+        NewerFileCase{"RollbackJournal",
+                      [](const std::string& path) {
+                        copyFixture(path);
+                        Peek(path, SQLITE_OPEN_READWRITE)
+                            .exec("PRAGMA journal_mode = DELETE; PRAGMA user_version = 7");
+                      },
+                      7, 120},
+        NewerFileCase{"OnlyItsLogKnowsTheVersion",
+                      [](const std::string& path) {
+                        // A newer game that died before it checkpointed its last frames.
+                        copyFixture(path);
+                        Peek writer(path, SQLITE_OPEN_READWRITE);
+                        sqlite3_db_config(writer.db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1,
+                                          nullptr);
+                        writer.exec(
+                            "PRAGMA user_version = 2;"
+                            "UPDATE kv SET int_value = 999 WHERE key = 'Coins'");
+                      },
+                      2, 999},
+        NewerFileCase{"ValuesMovedElsewhere",
+                      [](const std::string& path) {
+                        copyFixture(path);
+                        Peek(path, SQLITE_OPEN_READWRITE)
+                            .exec(
+                                "CREATE TABLE kv2(key TEXT, value ANY); DROP TABLE kv;"
+                                "PRAGMA user_version = 3");
+                      },
+                      3, 0}),
+    [](const testing::TestParamInfo<NewerFileCase>& param) {
+      return std::string(param.param.name);
+    });
+
+TEST_F(SqliteStoreTest, TheFixtureIsTodaysStoreFile) {
+  // Guards the fixture itself: the game's first step is still exactly the table it holds.
+  copyFixture(path_);
+  Peek peek(path_);
+  EXPECT_EQ(peek.single("SELECT sql FROM sqlite_schema WHERE name = 'kv'"),
+            std::string(storeMigrations().front().sql));
+  EXPECT_EQ(peek.single("SELECT count(*) FROM sqlite_schema"), "1");
+  EXPECT_EQ(peek.rows(), fixtureRows());
 }
 
 }  // namespace
