@@ -44,6 +44,20 @@ class Component {
 //  - onUpdate: every frame while the object is active.
 //  - onTriggerEnter: after the physics step in which another collider began to overlap a
 //    trigger of this object (or this object's collider entered a trigger).
+// A behaviour added to an object that is already alive (Object::add during play) gets the
+// same steps as one created with the object: on an active object its onLoad and onEnable run
+// inside the add call and its onStart at the frame's next start point (the start steps before
+// physics, or the late start after the timers); on an inactive one they wait for activation.
+//
+// Whatever a step throws ends only that step: a Fault (a missing object, component or
+// reference), any std::exception (an at() out of range, a failed conversion) or anything else.
+// The same holds for a button's or UI event's binding, a timer firing, an animation event and
+// each resume of a timed sequence. The world writes one line naming the object, the class and
+// the step, and the frame goes on (the other behaviours, timers, destroys, the store's commit):
+//   Fault in "Machine" (MachinePop, start): reference letterBox is not set
+//   Error in "Machine" (MachinePop, update): vector::_M_range_check: __n (which is 3) >= ...
+//   Error in "Machine" (MachinePop, timer): unknown exception
+// The step's work done before the throw stays done.
 class Behaviour : public Component {
  public:
   virtual void onLoad() {}

@@ -116,7 +116,10 @@ Vec3 Object::transformPoint(Vec3 local) const {
 Component& Object::attach(std::unique_ptr<Component> component) {
   component->object_ = this;
   components_.push_back(std::move(component));
-  return *components_.back();
+  Component& added = *components_.back();
+  if (auto* behaviour = dynamic_cast<Behaviour*>(&added))
+    world_->onBehaviourAdded(*this, *behaviour);
+  return added;
 }
 
 namespace {

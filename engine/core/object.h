@@ -96,6 +96,10 @@ class Object {
     attach(std::move(owned));
     return ref;
   }
+  // A behaviour added to an object whose steps have begun (one awakened or activated in the
+  // world) runs its load and enable steps inside this call when the object is active, and
+  // its start step at the frame's next start point; on an inactive object they wait for its
+  // activation. Objects still being built (before World::awaken) run nothing yet.
   Component& attach(std::unique_ptr<Component> component);
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   // The first behaviour that offers an operation of that name, or null.
@@ -113,6 +117,7 @@ class Object {
   bool isTemplate_ = false;
   bool destroyRequested_ = false;
   bool keepAlive_ = false;
+  bool awake_ = false;  // its steps have begun: a behaviour added now gets them at once
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   Vec3 localPosition_{};

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +33,19 @@ class Reflector {
   virtual void field(std::string_view name, Vec2& value) = 0;
   virtual void field(std::string_view name, Vec3& value) = 0;
   virtual void field(std::string_view name, Color& value) = 0;
+  virtual void field(std::string_view name, std::vector<Color>& value) = 0;
   virtual void field(std::string_view name, Ref& value) = 0;
   virtual void field(std::string_view name, std::vector<Ref>& value) = 0;
   virtual void field(std::string_view name, std::vector<std::string>& value) = 0;
   virtual void field(std::string_view name, std::vector<Binding>& value) = 0;
+  // A text that must be one of a few words, like a collider's shape: a scene file with any
+  // other word does not load. The words are only valid during the call.
+  virtual void choice(std::string_view name, std::string& value,
+                      std::span<const std::string_view> words) = 0;
+  void choice(std::string_view name, std::string& value,
+              std::initializer_list<std::string_view> words) {
+    choice(name, value, std::span<const std::string_view>(words.begin(), words.size()));
+  }
 
   // A public operation that buttons, UI events and animation events can call by name.
   virtual void operation(std::string_view name, const std::function<void()>& call) = 0;
@@ -50,10 +61,17 @@ class ReflectorBase : public Reflector {
   void field(std::string_view, Vec2&) override {}
   void field(std::string_view, Vec3&) override {}
   void field(std::string_view, Color&) override {}
+  void field(std::string_view, std::vector<Color>&) override {}
   void field(std::string_view, Ref&) override {}
   void field(std::string_view, std::vector<Ref>&) override {}
   void field(std::string_view, std::vector<std::string>&) override {}
   void field(std::string_view, std::vector<Binding>&) override {}
+  // A choice is a text to a reflector that does not tell them apart.
+  using Reflector::choice;
+  void choice(std::string_view name, std::string& value,
+              std::span<const std::string_view>) override {
+    field(name, value);
+  }
   void operation(std::string_view, const std::function<void()>&) override {}
 };
 

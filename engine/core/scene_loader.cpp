@@ -1,5 +1,6 @@
 #include "engine/core/scene_loader.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
@@ -107,6 +108,19 @@ class FieldLoader : public Reflector {
   void field(std::string_view name, Color& v) override {
     if (const json* j = take(name)) v = toColor(*j, at(name));
   }
+  void field(std::string_view name, std::vector<Color>& v) override {
+    if (const json* j = take(name)) {
+      if (!j->is_array()) at(name).fail("expected a list of colours, found " + typeOf(*j));
+      std::vector<Color> colours;
+      colours.reserve(j->size());
+      for (std::size_t i = 0; i < j->size(); ++i) {
+        Where element = at(name);
+        element.field += "[" + std::to_string(i) + "]";
+        colours.push_back(toColor((*j)[i], element));
+      }
+      v = std::move(colours);
+    }
+  }
   void field(std::string_view name, Ref& v) override;
   void field(std::string_view name, std::vector<Ref>& v) override;
   void field(std::string_view name, std::vector<std::string>& v) override {
@@ -120,6 +134,18 @@ class FieldLoader : public Reflector {
     }
   }
   void field(std::string_view name, std::vector<Binding>& v) override;
+  void choice(std::string_view name, std::string& v,
+              std::span<const std::string_view> words) override {
+    if (const json* j = take(name)) {
+      std::string allowed;
+      for (std::string_view w : words) allowed += (allowed.empty() ? "" : ", ") + std::string(w);
+      if (!j->is_string()) at(name).fail("expected one of " + allowed + ", found " + typeOf(*j));
+      std::string word = j->get<std::string>();
+      if (std::find(words.begin(), words.end(), word) == words.end())
+        at(name).fail("\"" + word + "\" is not one of " + allowed);
+      v = std::move(word);
+    }
+  }
   void operation(std::string_view, const std::function<void()>&) override {}
 
   // Every key of the component's JSON must be a field it declared.

@@ -60,11 +60,7 @@ void Scheduler::resume(Entry entry, double dueTime) {
   if (h.promise().error) {
     std::exception_ptr error = h.promise().error;
     h.destroy();
-    try {
-      std::rethrow_exception(error);
-    } catch (const Fault& fault) {
-      world_.reportFault(*entry.owner, "sequence", fault.what());
-    }
+    world_.reportException(*entry.owner, "sequence", std::move(error));
     return;
   }
   if (h.done()) {

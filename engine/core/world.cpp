@@ -23,6 +23,20 @@ void collectTree(Object& root, std::vector<Object*>& out) {
   for (Object* c : root.children()) collectTree(*c, out);
 }
 
+std::string stepLine(std::string_view kind, const Component& who, std::string_view step,
+                     std::string_view what) {
+  std::string line(kind);
+  line += " in \"";
+  line += who.object().name();
+  line += "\" (";
+  line += who.typeName();
+  line += ", ";
+  line += step;
+  line += "): ";
+  line += what;
+  return line;
+}
+
 // Points references at objects of the original hierarchy to their copies.
 class Repointer : public ReflectorBase {
  public:
@@ -96,22 +110,34 @@ void World::onActiveChanged(Object& object, bool wasActive) {
     deactivateTree(object);
 }
 
+void World::wake(Object& object, Behaviour& b) {
+  if (!b.loaded_) {
+    b.loaded_ = true;
+    guard(b, "load", [&] { b.onLoad(); });
+  }
+  if (!b.enabledCalled_ && object.activeInHierarchy()) {
+    b.enabledCalled_ = true;
+    guard(b, "enable", [&] { b.onEnable(); });
+  }
+  if (!b.started_ && !b.startQueued_) {
+    b.startQueued_ = true;
+    pendingStarts_.emplace_back(object.id(), &b);
+  }
+}
+
+void World::onBehaviourAdded(Object& object, Behaviour& behaviour) {
+  // An object still being built (a scene, a copy, a test's fixture) waits for awaken(); an
+  // inactive one loads when it is activated.
+  if (object.isTemplate_ || tearingDown_ || !object.awake_ || !object.activeInHierarchy()) return;
+  wake(object, behaviour);
+}
+
 void World::activateTree(Object& object) {
   if (!object.activeSelf_) return;
+  object.awake_ = true;
   for (Behaviour* b : behavioursOf(object)) {
     if (!object.activeInHierarchy()) return;  // a step deactivated it again
-    if (!b->loaded_) {
-      b->loaded_ = true;
-      guard(*b, "load", [&] { b->onLoad(); });
-    }
-    if (!b->enabledCalled_ && object.activeInHierarchy()) {
-      b->enabledCalled_ = true;
-      guard(*b, "enable", [&] { b->onEnable(); });
-    }
-    if (!b->started_ && !b->startQueued_) {
-      b->startQueued_ = true;
-      pendingStarts_.emplace_back(object.id(), b);
-    }
+    wake(object, *b);
   }
   const std::vector<Object*> children = object.children_;
   for (Object* c : children)
@@ -239,15 +265,19 @@ std::vector<Object*> World::roots() const {
 }
 
 void World::reportFault(const Component& who, std::string_view step, std::string_view what) {
-  std::string line = "Fault in \"";
-  line += who.object().name();
-  line += "\" (";
-  line += who.typeName();
-  line += ", ";
-  line += step;
-  line += "): ";
-  line += what;
-  log().write(line);
+  log().write(stepLine("Fault", who, step, what));
+}
+
+void World::reportException(const Component& who, std::string_view step, std::exception_ptr error) {
+  try {
+    std::rethrow_exception(std::move(error));
+  } catch (const Fault& fault) {
+    reportFault(who, step, fault.what());
+  } catch (const std::exception& e) {
+    log().write(stepLine("Error", who, step, e.what()));
+  } catch (...) {
+    log().write(stepLine("Error", who, step, "unknown exception"));
+  }
 }
 
 void World::dispatchTriggerEnter(Collider& a, Collider& b) {
@@ -411,6 +441,10 @@ void World::runServiceCallbacks() {
       call();
     } catch (const Fault& fault) {
       log().write(std::string("Fault in a service callback: ") + fault.what());
+    } catch (const std::exception& e) {
+      log().write(std::string("Error in a service callback: ") + e.what());
+    } catch (...) {
+      log().write("Error in a service callback: unknown exception");
     }
   });
 }

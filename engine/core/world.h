@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,18 +96,25 @@ class World {
   void runServiceCallbacks();
   void commitStore();
 
-  // Runs one step of a behaviour; a Fault ends only that step, with one log line.
+  // Runs one step of a behaviour (or a binding, timer firing, animation event, sequence
+  // resume). Whatever it throws ends only that step, with one log line naming the object, the
+  // class and the step; the frame goes on. Returns false when the step threw.
   template <class F>
   bool guard(const Component& who, std::string_view step, F&& body) {
     try {
       body();
       return true;
-    } catch (const Fault& fault) {
-      reportFault(who, step, fault.what());
+    } catch (...) {
+      reportException(who, step, std::current_exception());
       return false;
     }
   }
+  // `Fault in "Machine" (MachinePop, start): reference letterBox is not set`
   void reportFault(const Component& who, std::string_view step, std::string_view what);
+  // The line for a caught exception: a Fault as above, anything else as
+  // `Error in "Machine" (MachinePop, update): <what()>` (`unknown exception` for one that is
+  // not a std::exception).
+  void reportException(const Component& who, std::string_view step, std::exception_ptr error);
 
   // Delivers a trigger entry to the behaviours of both objects (the physics calls this).
   void dispatchTriggerEnter(Collider& a, Collider& b);
@@ -116,6 +124,9 @@ class World {
 
   Object& newObject(std::string name, Object* parent, bool isTemplate);
   void activateTree(Object& object);
+  // Runs a behaviour's load and enable steps if they are due and queues its start step.
+  void wake(Object& object, Behaviour& behaviour);
+  void onBehaviourAdded(Object& object, Behaviour& behaviour);
   void deactivateTree(Object& object);
   void runStarts();
   void runUpdates();

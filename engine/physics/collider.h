@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -16,6 +17,9 @@ class Collider : public Cloneable<Collider, Component> {
  public:
   static constexpr std::string_view kTypeName = "Collider";
 
+  // The words a scene file may give the shape.
+  static constexpr std::string_view kShapes[] = {"sphere", "box"};
+
   std::string shape = "sphere";  // "sphere" or "box"
   float radius = 0.5f;
   Vec3 size{1, 1, 1};
@@ -25,7 +29,7 @@ class Collider : public Cloneable<Collider, Component> {
   bool isBox() const { return shape == "box"; }
 
   void reflect(Reflector& r) override {
-    r.field("shape", shape);
+    r.choice("shape", shape, kShapes);
     r.field("radius", radius);
     r.field("size", size);
     r.field("center", center);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -21,6 +22,9 @@ class Renderer : public Cloneable<Renderer, Component> {
 
   bool enabled = true;
   Material material;
+  // The words a scene file may give the shape.
+  static constexpr std::string_view kShapes[] = {"quad", "disc"};
+
   std::string shape = "quad";  // "quad" or "disc"
   // Turns the face about the object's own z axis, in degrees, before the object's rotation:
   // a tile launched upside down can still show its letter upright.
@@ -30,7 +34,7 @@ class Renderer : public Cloneable<Renderer, Component> {
     r.field("enabled", enabled);
     r.field("texture", material.texture);
     r.field("color", material.color);
-    r.field("shape", shape);
+    r.choice("shape", shape, kShapes);
     r.field("faceRotation", faceRotation);
   }
 };

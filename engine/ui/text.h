@@ -24,7 +24,7 @@ class Text : public Cloneable<Text, Component> {
     r.field("text", text);
     r.field("fontSize", fontSize);
     r.field("color", color);
-    r.field("alignment", alignment);
+    r.choice("alignment", alignment, {"left", "center", "right"});
   }
 };
 

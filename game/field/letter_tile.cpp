@@ -25,16 +25,6 @@ const T& slot(const std::vector<T>& list, std::size_t index, const char* name) {
 
 void LetterTile::onLoad() {
   for (char c = 'A'; c <= 'Z'; ++c) LetterArray.emplace_back(1, c);
-  const engine::Color colours[] = {
-      {0, 0, 1, 1},                            // blue
-      {0, 1, 1, 1},                            // cyan
-      {0, 1, 0, 1},                            // green
-      {1, 0, 1, 1},                            // magenta
-      {1, 0, 0, 1},                            // red
-      {1, 1, 1, 1},                            // white
-      {1, 235.0f / 255.0f, 4.0f / 255.0f, 1},  // the game's yellow, not pure yellow
-  };
-  colorsList.insert(colorsList.end(), std::begin(colours), std::end(colours));
 }
 
 void LetterTile::onStart() {
@@ -114,6 +104,7 @@ void LetterTile::reflect(engine::Reflector& r) {
   r.field("t2", t2);
   r.field("coin", coin);
   r.field("monkeyDone", monkeyDone);
+  r.field("colorsList", colorsList);
   r.operation("LetterSelection", [this] { LetterSelection(); });
   r.operation("changeColor", [this] { changeColor(); });
 }

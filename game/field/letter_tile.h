@@ -10,8 +10,8 @@
 
 namespace game {
 
-// A letter tile flung up by the launcher. When created it fills its letter and colour
-// tables; when it starts it draws its letter by weight, shows the letter's texture, pays one
+// A letter tile flung up by the launcher. When created it fills its letter table; when it
+// starts it draws its letter by weight, shows the letter's texture, pays one
 // box and asks the launcher to check the boxes; while it flies it tracks whether the pointer
 // is held; the blade touching it while the pointer is held cuts it (the letter goes onto the
 // word label, a coin may drop, it falls apart into two coloured halves); below the field it
@@ -36,7 +36,17 @@ class LetterTile : public engine::Behaviour {
   engine::Ref t2;
   engine::Ref coin;
   std::int32_t monkeyDone = 0;
-  std::vector<engine::Color> colorsList;
+  // The colours a cut tile's halves (and changeColor) draw from, one at random each; the
+  // scene file's tile templates list them.
+  std::vector<engine::Color> colorsList = {
+      {0, 0, 1, 1},                            // blue
+      {0, 1, 1, 1},                            // cyan
+      {0, 1, 0, 1},                            // green
+      {1, 0, 1, 1},                            // magenta
+      {1, 0, 0, 1},                            // red
+      {1, 1, 1, 1},                            // white
+      {1, 235.0f / 255.0f, 4.0f / 255.0f, 1},  // the game's yellow, not pure yellow
+  };
 
   void onStart() override;
   virtual std::string LetterSelection();

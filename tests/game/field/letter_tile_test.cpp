@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 #include "engine/render/renderer.h"
@@ -125,6 +127,58 @@ TEST_F(TileTest, PointerReleasedThisFrameEndsWithChZero) {
   t.w().input().pointerUp({5, 5});
   t.frame();
   EXPECT_EQ(l.ch, 0.0f);
+}
+
+TEST_F(TileTest, TheSceneFilesTilesListTheHalvesColours) {
+  const std::vector<engine::Color> colours = {{0, 0, 1, 1},
+                                              {0, 1, 1, 1},
+                                              {0, 1, 0, 1},
+                                              {1, 0, 1, 1},
+                                              {1, 0, 0, 1},
+                                              {1, 1, 1, 1},
+                                              {1, 235.0f / 255.0f, 4.0f / 255.0f, 1}};
+  EXPECT_EQ(game::letter().colorsList, colours) << "the default is the game's list";
+  for (engine::Object* templ : {machine().letterBox.get(), machine().letterBoxTwo.get()}) {
+    ASSERT_NE(templ, nullptr);
+    SCOPED_TRACE(templ->name());
+    EXPECT_EQ(templ->require<game::LetterTile>().colorsList, colours);
+  }
+  // The list is the file's own, not the default showing through.
+  const auto scene = nlohmann::json::parse(*t.resources.text("scenes/Start.json"));
+  int tiles = 0;
+  for (const auto& templ : scene["templates"])
+    for (const auto& c : templ["components"])
+      if (c["type"] == "letter" || c["type"] == "letter1") {
+        ++tiles;
+        EXPECT_EQ(c.value("colorsList", nlohmann::json()).size(), colours.size()) << templ["name"];
+      }
+  EXPECT_EQ(tiles, 2);
+}
+
+TEST_F(TileTest, CutHalvesTakeTheColoursDrawnFromTheTemplatesList) {
+  struct Case {
+    std::vector<engine::Color> list;
+    std::int32_t first, second;
+    engine::Color t1, t2;
+  };
+  const engine::Color yellow{1, 235.0f / 255.0f, 4.0f / 255.0f, 1};
+  const Case cases[] = {
+      {{}, 6, 0, yellow, {0, 0, 1, 1}},  // {} keeps the scene's list
+      {{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}, 2, 0, {0, 0, 1, 1}, {1, 0, 0, 1}},
+      {{{0.25f, 0.5f, 0.75f, 1}}, 0, 0, {0.25f, 0.5f, 0.75f, 1}, {0.25f, 0.5f, 0.75f, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list.size());
+    if (!c.list.empty()) machine().letterBox->require<game::LetterTile>().colorsList = c.list;
+    game::LetterTile& l = launch(0);
+    l.ch = 1;
+    t.random.pushFraction(0.5f);  // no coin
+    t.random.pushInt(c.first);
+    t.random.pushInt(c.second);
+    l.onTriggerEnter(blade());
+    EXPECT_EQ(l.t1->require<engine::Renderer>().material.color, c.t1);
+    EXPECT_EQ(l.t2->require<engine::Renderer>().material.color, c.t2);
+  }
 }
 
 TEST_F(TileTest, BoxPaymentSaturatesInsteadOfOverflowing) {
