@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "engine/core/scene_loader.h"
 #include "engine/core/world.h"
 #include "engine/platform/fake_game_services.h"
 #include "engine/platform/house_ads.h"
@@ -9,10 +11,12 @@
 
 namespace testing_support {
 
-// A fresh world on in-memory services, stepped by hand at the headless frame rate.
-struct TestWorld {
+// A fresh world on in-memory services, stepped by hand at the headless frame rate. A test that
+// watches the store's commits gives it a store of its own kind.
+template <class StoreType = engine::MemoryStore>
+struct BasicTestWorld {
   engine::Log log;
-  engine::MemoryStore store;
+  StoreType store;
   engine::Resources resources;
   engine::ScriptedRandom random;
   engine::RecordingApp app;
@@ -22,7 +26,7 @@ struct TestWorld {
   engine::Registry registry;
   std::unique_ptr<engine::World> world;
 
-  TestWorld() {
+  BasicTestWorld() {
     log.setEcho(false);
     engine::registerEngineComponents(registry);
     world = std::make_unique<engine::World>(
@@ -38,5 +42,18 @@ struct TestWorld {
   // Steps frames for `seconds` of real time at the headless frame rate.
   void runFor(double seconds) { frames(static_cast<int>(seconds * 60 + 0.5)); }
 };
+
+using TestWorld = BasicTestWorld<>;
+
+// The message a scene text is refused with, or "(loaded)".
+inline std::string sceneErrorOf(const std::string& text, engine::Registry& registry,
+                                const std::string& file = "scenes/Bad.json") {
+  try {
+    engine::parseScene(text, file, registry);
+  } catch (const engine::SceneError& e) {
+    return e.what();
+  }
+  return "(loaded)";
+}
 
 }  // namespace testing_support

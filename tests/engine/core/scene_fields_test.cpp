@@ -47,12 +47,7 @@ struct SceneFieldsTest : ::testing::Test {
     t.resources.put("scenes/Main.json", kScene);
   }
   std::string errorOf(const std::string& text) {
-    try {
-      engine::parseScene(text, "scenes/Bad.json", t.registry);
-    } catch (const engine::SceneError& e) {
-      return e.what();
-    }
-    return "(loaded)";
+    return testing_support::sceneErrorOf(text, t.registry);
   }
   // One object "A" (under "Canvas" when `underCanvas`) holding one component.
   static std::string sceneWith(const std::string& component, bool underCanvas = false) {

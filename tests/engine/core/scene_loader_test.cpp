@@ -58,12 +58,7 @@ struct SceneTest : ::testing::Test {
     t.resources.put("scenes/Main.json", kScene);
   }
   std::string errorOf(const std::string& text) {
-    try {
-      engine::parseScene(text, "scenes/Bad.json", t.registry);
-    } catch (const engine::SceneError& e) {
-      return e.what();
-    }
-    return "(loaded)";
+    return testing_support::sceneErrorOf(text, t.registry);
   }
 };
 

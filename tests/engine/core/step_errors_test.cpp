@@ -13,6 +13,7 @@
 #include "engine/physics/collider.h"
 #include "engine/render/animation.h"
 #include "engine/ui/button.h"
+#include "tests/support/counting_store.h"
 #include "tests/support/test_world.h"
 
 using engine::Cloneable;
@@ -21,55 +22,8 @@ using engine::Ref;
 
 namespace {
 
-// A store that remembers what each commit made lasting.
-class CountingStore : public engine::Store {
- public:
-  std::int32_t getInt(std::string_view key) const override { return values_.getInt(key); }
-  void setInt(std::string_view key, std::int32_t value) override {
-    values_.setInt(key, value);
-    pending_[std::string(key)] = value;
-  }
-  std::string getText(std::string_view key) const override { return values_.getText(key); }
-  void setText(std::string_view key, std::string_view value) override {
-    values_.setText(key, value);
-  }
-  void deleteAll() override { values_.deleteAll(); }
-  void commit() override {
-    ++commits;
-    for (const auto& [key, value] : pending_) committed[key] = value;
-    pending_.clear();
-  }
-
-  int commits = 0;
-  std::map<std::string, std::int32_t> committed;
-
- private:
-  engine::MemoryStore values_;
-  std::map<std::string, std::int32_t> pending_;
-};
-
-// A world on in-memory services whose store counts its commits.
-struct CountingWorld {
-  engine::Log log;
-  CountingStore store;
-  engine::Resources resources;
-  engine::ScriptedRandom random;
-  engine::RecordingApp app;
-  engine::MainQueue mainQueue;
-  engine::FakeGameServices games{mainQueue};
-  engine::HouseAds ads{mainQueue, app, {}};
-  engine::Registry registry;
-  std::unique_ptr<engine::World> world;
-
-  CountingWorld() {
-    log.setEcho(false);
-    engine::registerEngineComponents(registry);
-    world = std::make_unique<engine::World>(
-        engine::Services{log, store, resources, random, app, games, ads, registry, mainQueue});
-  }
-  engine::World& w() { return *world; }
-  void frame() { world->frame(engine::Time::kFixedFrame); }
-};
+// A world whose store counts its commits.
+using CountingWorld = testing_support::BasicTestWorld<testing_support::CountingStore>;
 
 enum class Step { Load, Enable, Start, Update, Trigger, Disable, Timer, Sequence, Binding, Event };
 enum class Kind { Fault, OutOfRange, BadConversion, NotStd };

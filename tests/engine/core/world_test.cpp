@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/counting_store.h"
 #include "tests/support/test_world.h"
 
 using engine::Behaviour;
@@ -191,25 +192,10 @@ TEST_F(ObjectsTest, ReferenceToDestroyedObjectIsDetected) {
 
 namespace {
 
-// A store whose commits fail until told otherwise.
-struct FlakyStore : engine::Store {
-  engine::MemoryStore values;
-  bool failing = true;
-  int commits = 0;
-  std::int32_t getInt(std::string_view key) const override { return values.getInt(key); }
-  void setInt(std::string_view key, std::int32_t v) override { values.setInt(key, v); }
-  std::string getText(std::string_view key) const override { return values.getText(key); }
-  void setText(std::string_view key, std::string_view v) override { values.setText(key, v); }
-  void deleteAll() override { values.deleteAll(); }
-  void commit() override {
-    ++commits;
-    if (failing) throw std::runtime_error("disk full");
-  }
-};
-
 TEST(WorldCommit, AFailingCommitIsReportedOnceAndRetriedEveryFrame) {
   testing_support::TestWorld t;
-  FlakyStore flaky;
+  testing_support::CountingStore flaky;
+  flaky.failing = true;
   engine::World w(engine::Services{t.log, flaky, t.resources, t.random, t.app, t.games, t.ads,
                                    t.registry, t.mainQueue});
   w.frame(engine::Time::kFixedFrame);

@@ -197,12 +197,7 @@ struct AnimationFileTest : ::testing::Test {
            "}]}]}";
   }
   std::string errorOf(const std::string& fields) {
-    try {
-      engine::parseScene(scene(fields), "scenes/Bad.json", t.registry);
-    } catch (const engine::SceneError& e) {
-      return e.what();
-    }
-    return "(loaded)";
+    return testing_support::sceneErrorOf(scene(fields), t.registry);
   }
 };
 
