@@ -3,11 +3,17 @@
 #include "app/game_host.h"
 
 #if WORDSLICE_HAS_FRONTEND
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "engine/render/draw_list.h"
 #include "frontend/client.h"
+#include "frontend/fonts.h"
 #include "frontend/frontend.h"
+#include "game/art/art.h"
+#include "game/art/glyphs.h"
 #endif
 
 namespace app {
@@ -21,7 +27,8 @@ namespace {
 // and interstitial are painted over the game.
 class HostClient : public frontend::Client {
  public:
-  HostClient(GameHost& host, std::int64_t frameLimit) : host_(host), limit_(frameLimit) {}
+  HostClient(GameHost& host, std::int64_t frameLimit, engine::TextureTable textures)
+      : host_(host), limit_(frameLimit), textures_(std::move(textures)) {}
 
   void pointerDown(engine::Vec2 screen) override { host_.pointerDown(screen); }
   void pointerMove(engine::Vec2 screen) override { host_.pointerMove(screen); }
@@ -35,7 +42,8 @@ class HostClient : public frontend::Client {
   }
   engine::DrawList drawList() override {
     return engine::buildDrawList(
-        host_.world(), [this](engine::DrawList& list) { host_.ads().appendOverlay(list); });
+        host_.world(), [this](engine::DrawList& list) { host_.ads().appendOverlay(list); },
+        &textures_);
   }
   bool quitRequested() const override {
     return host_.quitRequested() || (limit_ > 0 && steps_ >= limit_);
@@ -45,10 +53,38 @@ class HostClient : public frontend::Client {
   GameHost& host_;
   std::int64_t limit_;
   std::int64_t steps_ = 0;
+  engine::TextureTable textures_;
 };
 
-frontend::Options frontOptions(GameHost& host) {
+// --- the game's art, title and font for the front end -------------------------------------
+// The front end uploads whatever it is handed. $WORDSLICE_FONT names a font to prefer; the
+// font for the tiles' capitals is looked for where the front end looks for its own
+// (Fonts::candidates), and the first file that reads as a font is used.
+std::string preferredFont() {
+  const char* env = std::getenv("WORDSLICE_FONT");
+  return env ? env : "";
+}
+
+engine::ArtSet gameArt(GameHost& host) {
+  for (const std::string& path :
+       frontend::Fonts::candidates(preferredFont(), host.resources().root())) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    if (game::Glyphs(bytes).valid()) return game::Art::make(bytes);
+  }
+  host.log().write("Art: no font for the letter tiles; they show blank faces");
+  return game::Art::make({});
+}
+constexpr const char* kTitle = "wordslice";
+// -------------------------------------------------------------------------------------------
+
+frontend::Options frontOptions(GameHost& host, const engine::ArtSet& art) {
   frontend::Options o;
+  o.title = kTitle;
+  o.art = &art;
+  o.fontPath = preferredFont();
   o.width = static_cast<int>(host.options().screen.x);
   o.height = static_cast<int>(host.options().screen.y);
   o.mute = host.options().mute;
@@ -63,9 +99,10 @@ std::optional<std::string> whyNoWindow() {
 }
 
 int playWindowed(GameHost& host, std::int64_t frames, std::ostream& err) {
-  HostClient client(host, frames);
+  const engine::ArtSet art = gameArt(host);
+  HostClient client(host, frames, art.textureTable());
   const std::size_t logged = host.log().lines().size();
-  if (frontend::run(client, host.log(), frontOptions(host)) == 0) return 0;
+  if (frontend::run(client, host.log(), frontOptions(host, art)) == 0) return 0;
   // The front end wrote why to the debug log.
   const auto& lines = host.log().lines();
   err << "wordslice: no window could be opened"
@@ -84,9 +121,11 @@ bool takeScreenshot(GameHost& host, std::int64_t frames, const std::string& file
             std::to_string(std::numeric_limits<int>::max()) + " at the latest";
     return false;
   }
-  HostClient client(host, 0);
+  const engine::ArtSet art = gameArt(host);
+  HostClient client(host, 0, art.textureTable());
   const std::size_t logged = host.log().lines().size();
-  if (frontend::screenshot(client, host.log(), static_cast<int>(frames), file, frontOptions(host)))
+  if (frontend::screenshot(client, host.log(), static_cast<int>(frames), file,
+                           frontOptions(host, art)))
     return true;
   // The front end wrote why to the debug log.
   const auto& lines = host.log().lines();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/game_host.h"
+#include "bench/game_art.h"
 #include "engine/render/draw_list.h"
 #include "frontend/display.h"
 #include "game/field/machine_pop.h"
@@ -73,9 +74,11 @@ void BM_PaintPlayFrame(benchmark::State& state) {
   frontend::Display::Config config;
   config.window.hidden = true;
   config.window.software = true;
+  config.art = &bench_support::gameArt();
   frontend::Display display(config, log);
+  const engine::TextureTable table = bench_support::gameArt().textureTable();
   const engine::DrawList list = engine::buildDrawList(
-      host->world(), [&](engine::DrawList& l) { host->ads().appendOverlay(l); });
+      host->world(), [&](engine::DrawList& l) { host->ads().appendOverlay(l); }, &table);
   for (auto _ : state) {
     display.paint(list);
     display.present();

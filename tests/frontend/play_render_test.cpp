@@ -27,6 +27,7 @@
 #include "frontend/display.h"
 #include "game/field/machine_pop.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/game/art/test_font.h"
 
 namespace {
 
@@ -99,11 +100,13 @@ struct PlayRenderTest : ::testing::Test {
       config.window.height = kHeight;
       config.window.hidden = true;
       config.window.software = true;
+      config.art = &art_testing::gameArt();
       display.emplace(config, displayLog);
     }
     world().setScreenSize(display->layout().gameSize());
-    list = engine::buildDrawList(world(),
-                                 [this](engine::DrawList& l) { host->ads().appendOverlay(l); });
+    const engine::TextureTable table = art_testing::gameArt().textureTable();
+    list = engine::buildDrawList(
+        world(), [this](engine::DrawList& l) { host->ads().appendOverlay(l); }, &table);
     display->paint(list);
     picture = display->capture();
     ASSERT_EQ(picture.width, kWidth);
