@@ -124,8 +124,8 @@ void Painter::paint(const engine::DrawList& list, const Layout& layout) {
 }
 
 void Painter::addQuad(const engine::DrawItem& item) {
-  // A framed texture is drawn from its full-size picture, the frame's measure; any other from
-  // the picture that suits its size on screen.
+  // A framed texture is drawn from its full-size picture, since its corners keep their scale
+  // however large the box; any other from the picture that suits its size on screen.
   const bool framed = item.frame.any() && !item.disc && uprightRect(item.corners);
   const engine::Vec2 p0 = toPixels(item.corners[0]), p1 = toPixels(item.corners[1]),
                      p3 = toPixels(item.corners[3]);

@@ -21,9 +21,9 @@ bool isContinuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// A word and the spaces after it: [begin, wordEnd) is drawn, [wordEnd, end) is not at a break.
+// A word, [begin, wordEnd) of its paragraph; the spaces after it are not drawn at a break.
 struct Segment {
-  std::size_t begin, wordEnd, end;
+  std::size_t begin, wordEnd;
 };
 
 // One paragraph (the text between two line breaks) and the ways to break it.
@@ -36,7 +36,7 @@ class Paragraph {
     // Spaces that open the paragraph are drawn, as a segment with no word.
     if (i < n && isSpace(text[i])) {
       while (i < n && isSpace(text[i])) ++i;
-      segments_.push_back({0, i, i});
+      segments_.push_back({0, i});
     }
     while (i < n) {
       const std::size_t begin = i;
@@ -46,7 +46,7 @@ class Paragraph {
       }
       const std::size_t wordEnd = i;
       while (i < n && isSpace(text[i])) ++i;
-      segments_.push_back({begin, wordEnd, i});
+      segments_.push_back({begin, wordEnd});
     }
   }
 
