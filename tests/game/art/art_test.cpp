@@ -79,7 +79,7 @@ TEST(GlyphsTest, AFontDrawsItsCapitalsAndNothingElseDoes) {
 
   const std::vector<std::uint8_t> garbage(4096, 0x5a);
   const std::vector<std::uint8_t> cut(art_testing::fontBytes().begin(),
-                                art_testing::fontBytes().begin() + 2000);
+                                      art_testing::fontBytes().begin() + 2000);
   for (const std::vector<std::uint8_t>* bytes : {&garbage, &cut}) {
     const game::Glyphs broken(*bytes);
     EXPECT_FALSE(broken.valid());
