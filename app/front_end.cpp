@@ -3,9 +3,15 @@
 #include "app/local_game.h"
 
 #if WORDSLICE_HAS_FRONTEND
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
+#include "frontend/fonts.h"
 #include "frontend/frontend.h"
+#include "game/art/art.h"
+#include "game/art/glyphs.h"
 #endif
 
 namespace app {
@@ -14,13 +20,42 @@ namespace app {
 
 namespace {
 
-frontend::Options frontOptions(LocalGame& host) {
+// --- the game's art, title and font for the front end -------------------------------------
+// The front end uploads whatever it is handed. $WORDSLICE_FONT names a font to prefer; the
+// font for the tiles' capitals is looked for where the front end looks for its own
+// (Fonts::candidates), and the first file that reads as a font is used.
+std::string preferredFont() {
+  const char* env = std::getenv("WORDSLICE_FONT");
+  return env ? env : "";
+}
+
+engine::ArtSet gameArt(LocalGame& host) {
+  for (const std::string& path :
+       frontend::Fonts::candidates(preferredFont(), host.resources().root())) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    if (game::Glyphs(bytes).valid()) return game::Art::make(bytes);
+  }
+  host.log().write("Art: no font for the letter tiles; they show blank faces");
+  return game::Art::make({});
+}
+constexpr const char* kTitle = "wordslice";
+// -------------------------------------------------------------------------------------------
+
+// The window drives the host, so that the player's input is routed and an interstitial stops
+// the game exactly as in headless runs; the host's draw lists frame the pictures uploaded.
+frontend::Options frontOptions(LocalGame& host, const engine::ArtSet& art) {
+  host.setTextureTable(art.textureTable());
   frontend::Options o;
+  o.title = kTitle;
+  o.art = &art;
+  o.fontPath = preferredFont();
   o.width = static_cast<int>(host.options().screen.x);
   o.height = static_cast<int>(host.options().screen.y);
   o.mute = host.options().mute;
   o.assets = host.resources().root();
-  o.title = "wordslice";
   return o;
 }
 
@@ -31,7 +66,8 @@ std::optional<std::string> whyNoWindow() {
 }
 
 int playWindowed(LocalGame& host, std::int64_t frames, std::ostream& err) {
-  frontend::Options options = frontOptions(host);
+  const engine::ArtSet art = gameArt(host);
+  frontend::Options options = frontOptions(host, art);
   options.frames = frames;
   const std::size_t logged = host.log().lines().size();
   if (frontend::run(host, host.log(), options) == 0) return 0;
@@ -53,9 +89,10 @@ bool takeScreenshot(LocalGame& host, std::int64_t frames, const std::string& fil
             std::to_string(std::numeric_limits<int>::max()) + " at the latest";
     return false;
   }
+  const engine::ArtSet art = gameArt(host);
+  const frontend::Options options = frontOptions(host, art);
   const std::size_t logged = host.log().lines().size();
-  if (frontend::screenshot(host, host.log(), static_cast<int>(frames), file, frontOptions(host)))
-    return true;
+  if (frontend::screenshot(host, host.log(), static_cast<int>(frames), file, options)) return true;
   // The front end wrote why to the debug log.
   const auto& lines = host.log().lines();
   error = lines.size() > logged ? lines.back() : "the front end could not paint the frame";

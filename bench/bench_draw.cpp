@@ -9,14 +9,17 @@
 #include <memory>
 #include <string>
 
+#include "bench/game_art.h"
 #include "engine/core/log.h"
 #include "frontend/display.h"
 
 namespace {
 
-std::unique_ptr<frontend::Display> openDisplay(engine::Log& log) {
+std::unique_ptr<frontend::Display> openDisplay(
+    engine::Log& log, const engine::ArtSet& art = bench_support::gameArt()) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   frontend::Display::Config config;
+  config.art = &art;
   config.window.hidden = true;
   config.window.software = true;
   return std::make_unique<frontend::Display>(config, log);
@@ -101,11 +104,15 @@ void BM_PaintChangingLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintChangingLabel)->Unit(benchmark::kMicrosecond);
 
-// Opening the window and drawing every named texture: the wait before the first frame.
+// Drawing the game's every picture and sound, opening the window and uploading the pictures:
+// the wait before the first frame.
 void BM_OpenDisplay(benchmark::State& state) {
   engine::Log log;
   log.setEcho(false);
-  for (auto _ : state) benchmark::DoNotOptimize(openDisplay(log));
+  for (auto _ : state) {
+    const engine::ArtSet art = bench_support::makeGameArt();
+    benchmark::DoNotOptimize(openDisplay(log, art));
+  }
 }
 BENCHMARK(BM_OpenDisplay)->Unit(benchmark::kMillisecond)->Iterations(5);
 

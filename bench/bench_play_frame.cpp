@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/local_game.h"
+#include "bench/game_art.h"
 #include "engine/render/draw_list.h"
 #include "frontend/display.h"
 #include "game/field/machine_pop.h"
@@ -72,7 +73,9 @@ void BM_PaintPlayFrame(benchmark::State& state) {
   frontend::Display::Config config;
   config.window.hidden = true;
   config.window.software = true;
+  config.art = &bench_support::gameArt();
   frontend::Display display(config, log);
+  host->setTextureTable(bench_support::gameArt().textureTable());
   const engine::DrawList list = host->drawList();
   for (auto _ : state) {
     display.paint(list);

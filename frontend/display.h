@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/render/draw_list.h"
@@ -15,14 +16,16 @@
 
 namespace frontend {
 
-// Everything it takes to show a draw list: the window, the font, the named textures, the text
-// cache and the painter, made and torn down in the right order.
+// Everything it takes to show a draw list: the window, the font, the named textures (the art
+// set's images), the text cache and the painter, made and torn down in the right order.
 class Display {
  public:
   struct Config {
     Window::Config window;
     std::string fontPath;          // a font to prefer over the usual search (see Fonts)
     std::filesystem::path assets;  // the assets folder, for a font shipped in assets/fonts
+    // The pictures to upload, read during construction only; none: every quad is plain.
+    const engine::ArtSet* art = nullptr;
   };
 
   // Throws std::runtime_error when the window cannot be opened.
@@ -36,6 +39,10 @@ class Display {
 
   // Paints the list into the back buffer; capture() may then read it, present() shows it.
   void paint(const engine::DrawList& list) { painter_.paint(list, window_.layout()); }
+  // The lines a text item of that list shows (see Painter::linesOf).
+  std::vector<std::string> linesOf(const engine::DrawItem& item, const engine::DrawList& list) {
+    return painter_.linesOf(item, list, window_.layout());
+  }
   Image capture() const { return window_.capture(); }
   void present() { window_.present(); }
 

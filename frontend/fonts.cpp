@@ -3,7 +3,6 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <system_error>
 
 namespace frontend {
@@ -12,7 +11,6 @@ std::vector<std::string> Fonts::candidates(const std::string& preferred,
                                            const std::filesystem::path& assets) {
   std::vector<std::string> out;
   if (!preferred.empty()) out.push_back(preferred);
-  if (const char* env = std::getenv("WORDSLICE_FONT"); env && *env) out.emplace_back(env);
   if (!assets.empty()) {
     std::error_code ec;
     std::vector<std::string> shipped;
@@ -54,9 +52,7 @@ Fonts::Fonts(engine::Log& log, const std::string& preferred, const std::filesyst
     }
     log_.write("Fonts: " + candidate + " is not a font: " + TTF_GetError());
   }
-  log_.write(
-      "Fonts: no font found (install fonts-dejavu-core or set WORDSLICE_FONT); texts will not "
-      "show");
+  log_.write("Fonts: no font found (install fonts-dejavu-core); texts will not show");
 }
 
 Fonts::~Fonts() {

@@ -12,8 +12,9 @@ struct _TTF_Font;
 namespace frontend {
 
 // The one typeface of the game (a bold sans), opened at each pixel size that is asked for.
-// The file is looked for, in order: the path given, $WORDSLICE_FONT, any .ttf in the assets'
-// fonts/ folder, then the usual system places (Debian's fonts-dejavu-core first). Without a
+// The file is looked for, in order: the path given (the program's choice, from its command line
+// or its environment), any .ttf in the assets' fonts/ folder, then the usual system places
+// (Debian's fonts-dejavu-core first). Without a
 // font the game still runs: texts are simply not drawn, and the log says so once.
 class Fonts {
  public:

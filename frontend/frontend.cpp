@@ -27,6 +27,7 @@ Display::Config displayConfig(const Options& options, bool headless) {
   config.window.fitToDisplay = !headless;
   config.fontPath = options.fontPath;
   config.assets = options.assets;
+  config.art = options.art;
   return config;
 }
 
@@ -35,12 +36,17 @@ double secondsSince(Uint64 start) {
          static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+engine::TextureTable tableOf(const Options& options) {
+  return options.art ? options.art->textureTable() : engine::TextureTable{};
+}
+
 }  // namespace
 
 int run(engine::Client& client, engine::Log& log, const Options& options) {
   try {
     Display display(displayConfig(options, false), log);
-    Sounds sounds(log, options.mute);
+    static const engine::ArtSet kNoArt;
+    Sounds sounds(options.art ? *options.art : kNoArt, log, options.mute);
     Uint64 last = SDL_GetPerformanceCounter();
     long long frames = 0;
     while (display.window().pumpEvents(client) && !client.quitRequested() &&
@@ -72,7 +78,7 @@ int run(engine::Client& client, engine::Log& log, const Options& options) {
 }
 
 int run(engine::World& world, const Options& options) {
-  WorldClient client(world);
+  WorldClient client(world, {}, tableOf(options));
   return run(client, world.log(), options);
 }
 
@@ -95,7 +101,7 @@ bool screenshot(engine::Client& client, engine::Log& log, int frames, const std:
 }
 
 bool screenshot(engine::World& world, int frames, const std::string& path, const Options& options) {
-  WorldClient client(world);
+  WorldClient client(world, {}, tableOf(options));
   return screenshot(client, world.log(), frames, path, options);
 }
 

@@ -9,7 +9,8 @@
 namespace frontend {
 
 // The windowed front end: paints the engine's draw list, plays its sounds and feeds the
-// player's input back. It knows nothing of the game. The parts, for a program that needs
+// player's input back. It knows nothing of the game: the pictures and sounds it uploads and the
+// window's title come from the caller. The parts, for a program that needs
 // more than these two entry points: Display (window, textures, painter), Sounds, Layout.
 struct Options {
   int width = 540;  // the window, in window coordinates; the game keeps 9:16 inside it
@@ -20,7 +21,11 @@ struct Options {
   bool software = false;         // the software renderer even where an accelerated one exists
   std::string fontPath;          // a font to use ahead of the usual search (see Fonts)
   std::filesystem::path assets;  // the assets folder, for a font shipped in assets/fonts
-  std::string title;
+  std::string title;             // the window's title
+  // The pictures and sounds to upload, read while the window opens; none: plain quads and
+  // silence. For run(World&) and screenshot(World&), the frames of its framed pictures are
+  // also applied to the world's lists (see engine::applyFrames).
+  const engine::ArtSet* art = nullptr;
   long long frames = 0;  // run(): stop after this many frames; 0 plays until closed
 };
 

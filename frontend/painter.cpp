@@ -79,7 +79,7 @@ SDL_Texture* Painter::textureFor(const std::string& name, float pixels) {
   return nullptr;
 }
 
-void Painter::paint(const engine::DrawList& list, const Layout& layout) {
+void Painter::mapSpace(const engine::DrawList& list, const Layout& layout) {
   area_ = layout.game;
   const engine::Vec2 space{list.screenSize.x > 0 ? list.screenSize.x : layout.gameSize().x,
                            list.screenSize.y > 0 ? list.screenSize.y : layout.gameSize().y};
@@ -87,6 +87,10 @@ void Painter::paint(const engine::DrawList& list, const Layout& layout) {
   scaleY_ = static_cast<float>(area_.h) / space.y;
   offsetX_ = static_cast<float>(area_.x);
   offsetY_ = static_cast<float>(area_.y + area_.h);
+}
+
+void Painter::paint(const engine::DrawList& list, const Layout& layout) {
+  mapSpace(list, layout);
 
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -120,9 +124,9 @@ void Painter::paint(const engine::DrawList& list, const Layout& layout) {
 }
 
 void Painter::addQuad(const engine::DrawItem& item) {
-  // A framed texture is drawn from its full-size picture, the frame's measure; any other from
-  // the picture that suits its size on screen.
-  const bool framed = Textures::border(item.texture) > 0;
+  // A framed texture is drawn from its full-size picture, since its corners keep their scale
+  // however large the box; any other from the picture that suits its size on screen.
+  const bool framed = item.frame.any() && !item.disc && uprightRect(item.corners);
   const engine::Vec2 p0 = toPixels(item.corners[0]), p1 = toPixels(item.corners[1]),
                      p3 = toPixels(item.corners[3]);
   const float across = std::max(distance(p0, p1), distance(p0, p3));
@@ -142,8 +146,8 @@ void Painter::addQuad(const engine::DrawItem& item) {
     vs.push_back(SDL_Vertex{{p.x, p.y}, color, {u, 1 - v}});
   };
   if (!item.disc) {
-    if (framed && texture && uprightRect(item.corners)) {
-      addFramed(item, texture, Textures::border(item.texture));
+    if (framed && texture) {
+      addFramed(item);
       return;
     }
     vertex(0, 0);
@@ -175,10 +179,7 @@ void Painter::addQuad(const engine::DrawItem& item) {
   }
 }
 
-void Painter::addFramed(const engine::DrawItem& item, SDL_Texture* texture, int border) {
-  int tw = 0, th = 0;
-  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-  if (tw <= 0 || th <= 0) return;
+void Painter::addFramed(const engine::DrawItem& item) {
   // Whole pixels: the software renderer copies each piece as a rectangle, and pieces that
   // start between pixels come out with ragged corners.
   const engine::Vec2 from = toPixels(item.corners[3]), to = toPixels(item.corners[1]);
@@ -186,16 +187,17 @@ void Painter::addFramed(const engine::DrawItem& item, SDL_Texture* texture, int 
   const engine::Vec2 bottomRight{std::round(to.x), std::round(to.y)};
   const float w = bottomRight.x - topLeft.x, h = bottomRight.y - topLeft.y;
   if (!(w > 0) || !(h > 0)) return;
-  // The frame keeps the texture's proportions at the scale that fits the rectangle's shorter
-  // way, and never takes more than half of either side.
-  const float scale = std::min(w / static_cast<float>(tw), h / static_cast<float>(th));
-  const float b = std::floor(std::min({static_cast<float>(border) * scale, w / 2, h / 2}));
-  const float bu = static_cast<float>(border) / static_cast<float>(tw);
-  const float bv = static_cast<float>(border) / static_cast<float>(th);
-  const float xs[4] = {topLeft.x, topLeft.x + b, bottomRight.x - b, bottomRight.x};
-  const float ys[4] = {topLeft.y, topLeft.y + b, bottomRight.y - b, bottomRight.y};
-  const float us[4] = {0, bu, 1 - bu, 1};
-  const float vs[4] = {0, bv, 1 - bv, 1};  // texture rows from the top
+  const engine::Insets& f = item.frame;
+  auto inset = [](float listUnits, float scale, float half) {
+    return std::floor(std::clamp(listUnits * scale, 0.0f, half));
+  };
+  const float left = inset(f.left, scaleX_, w / 2), right = inset(f.right, scaleX_, w / 2);
+  const float top = inset(f.top, scaleY_, h / 2), bottom = inset(f.bottom, scaleY_, h / 2);
+  const engine::Insets& uv = item.frameUv;
+  const float xs[4] = {topLeft.x, topLeft.x + left, bottomRight.x - right, bottomRight.x};
+  const float ys[4] = {topLeft.y, topLeft.y + top, bottomRight.y - bottom, bottomRight.y};
+  const float us[4] = {0, uv.left, 1 - uv.right, 1};
+  const float vs[4] = {0, uv.top, 1 - uv.bottom, 1};  // texture rows from the top
   const SDL_Color color = toSdl(item.color);
   auto& verts = batch_->vertices;
   auto& is = batch_->indices;
@@ -231,23 +233,58 @@ void Painter::drawRect(const engine::DrawItem& item) {
   SDL_RenderFillRectF(renderer_, &rect);
 }
 
+const TextCache::Block* Painter::layOut(const engine::DrawItem& item) {
+  if (item.text.empty() || !(item.fontSize > 0)) return nullptr;
+  const int size = std::max(static_cast<int>(std::lround(item.fontSize * scaleY_)), 1);
+  engine::TextBox box;
+  box.width = item.w * scaleX_;
+  box.height = item.h * scaleY_;
+  box.wrap = item.wrap;
+  box.overflow = item.overflow;
+  return texts_.get(item.text, size, box);
+}
+
+std::vector<std::string> Painter::linesOf(const engine::DrawItem& item,
+                                          const engine::DrawList& list, const Layout& layout) {
+  mapSpace(list, layout);
+  std::vector<std::string> out;
+  if (const TextCache::Block* block = layOut(item))
+    for (const TextCache::Line* line : block->lines) out.push_back(line->text);
+  return out;
+}
+
 void Painter::drawText(const engine::DrawItem& item) {
   const SDL_Color c = toSdl(item.color);
-  if (item.text.empty() || c.a == 0 || !(item.fontSize > 0)) return;
-  const int size = static_cast<int>(std::lround(item.fontSize * scaleY_));
-  const int boxW = static_cast<int>(std::lround(item.w * scaleX_));
-  const TextCache::Entry* text = texts_.get(item.text, std::max(size, 1), boxW, item.align);
-  if (!text) return;
+  if (c.a == 0) return;
+  const TextCache::Block* block = layOut(item);
+  if (!block || block->lines.empty()) return;
   const engine::Vec2 topLeft = toPixels({item.x, item.y + item.h});
   const float bw = item.w * scaleX_, bh = item.h * scaleY_;
-  const float tw = static_cast<float>(text->w), th = static_cast<float>(text->h);
-  const float x = item.align < 0   ? topLeft.x
-                  : item.align > 0 ? topLeft.x + bw - tw
-                                   : topLeft.x + (bw - tw) / 2;
-  const SDL_FRect dest{std::round(x), std::round(topLeft.y + (bh - th) / 2), tw, th};
-  SDL_SetTextureColorMod(text->texture, c.r, c.g, c.b);
-  SDL_SetTextureAlphaMod(text->texture, c.a);
-  SDL_RenderCopyF(renderer_, text->texture, nullptr, &dest);
+  // Nothing of the text outside its box (nor outside the game area).
+  const SDL_Rect area{area_.x, area_.y, area_.w, area_.h};
+  const auto x0 = static_cast<int>(std::lround(topLeft.x)),
+             y0 = static_cast<int>(std::lround(topLeft.y));
+  const SDL_Rect box{x0, y0, static_cast<int>(std::lround(topLeft.x + bw)) - x0,
+                     static_cast<int>(std::lround(topLeft.y + bh)) - y0};
+  SDL_Rect clip;
+  if (!SDL_IntersectRect(&box, &area, &clip)) return;
+  SDL_RenderSetClipRect(renderer_, &clip);
+  const float lineHeight = static_cast<float>(block->lineHeight);
+  float y = topLeft.y + engine::firstLineOffset(block->lines.size(), lineHeight, bh);
+  for (const TextCache::Line* line : block->lines) {
+    if (line->texture) {
+      const float tw = static_cast<float>(line->w), th = static_cast<float>(line->h);
+      const float x = item.align < 0   ? topLeft.x
+                      : item.align > 0 ? topLeft.x + bw - tw
+                                       : topLeft.x + (bw - tw) / 2;
+      const SDL_FRect dest{std::round(x), std::round(y), tw, th};
+      SDL_SetTextureColorMod(line->texture, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(line->texture, c.a);
+      SDL_RenderCopyF(renderer_, line->texture, nullptr, &dest);
+    }
+    y += lineHeight;
+  }
+  SDL_RenderSetClipRect(renderer_, &area);
 }
 
 }  // namespace frontend

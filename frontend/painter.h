@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/render/draw_list.h"
@@ -18,8 +19,10 @@ namespace frontend {
 // Paints a draw list into the renderer's back buffer. The list's space (screenSize, origin
 // bottom-left) is stretched onto the layout's game area (origin top-left), the bars around it
 // are painted black, and nothing spills out of the area. Items are painted in list order with
-// alpha blending; consecutive quads with one texture go to the renderer as one batch. A
-// texture with a frame (a button) keeps its corners' shape on a rectangle of any proportions.
+// alpha blending; consecutive quads with one texture go to the renderer as one batch. A quad
+// with a frame (DrawItem::frame, a button) is drawn in nine pieces, its corners unstretched.
+// A text is laid out in its box by engine::layOutText with the font's measure, and clipped to
+// the box: nothing of it shows outside.
 class Painter {
  public:
   Painter(SDL_Renderer* renderer, Textures& textures, TextCache& texts, engine::Log& log);
@@ -29,6 +32,10 @@ class Painter {
 
   void paint(const engine::DrawList& list, const Layout& layout);
 
+  // The lines a text item of `list` shows when painted on `layout`, top first.
+  std::vector<std::string> linesOf(const engine::DrawItem& item, const engine::DrawList& list,
+                                   const Layout& layout);
+
   // Triangles per disc, by its size on screen: enough that the outline looks round.
   static int discSegments(float radiusPixels);
 
@@ -36,8 +43,12 @@ class Painter {
   struct Batch;
 
   void addQuad(const engine::DrawItem& item);
-  // A textured upright rectangle whose texture has a frame (Textures::border): nine pieces.
-  void addFramed(const engine::DrawItem& item, SDL_Texture* texture, int border);
+  // A textured upright rectangle with a frame: nine pieces.
+  void addFramed(const engine::DrawItem& item);
+  // Sets the mapping from list space onto the layout's game area.
+  void mapSpace(const engine::DrawList& list, const Layout& layout);
+  // The item's text laid out at the size it is drawn.
+  const TextCache::Block* layOut(const engine::DrawItem& item);
   engine::Vec2 toPixels(engine::Vec2 listPoint) const;
   void flush();
   void drawRect(const engine::DrawItem& item);

@@ -6,32 +6,47 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frontend/synth.h"
-
 namespace frontend {
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kDefaultRate = 44100;
 constexpr int kChannels = 16;  // a burst of cuts in one frame must not cut each other off
 
 }  // namespace
 
 // The samples stay here: a chunk made by Mix_QuickLoad_RAW plays straight from them.
 struct Sounds::Clip {
-  std::vector<Sint16> samples;
+  std::vector<std::int16_t> samples;
   Mix_Chunk* chunk = nullptr;
   ~Clip() {
     if (chunk) Mix_FreeChunk(chunk);
   }
 };
 
-const std::vector<std::string>& Sounds::clipNames() {
-  static const std::vector<std::string> names{"right", "wrong", "cut", "coin", "catch"};
-  return names;
+std::vector<std::int16_t> Sounds::toDevice(const engine::ArtSound& clip, int toRate, int channels) {
+  std::vector<std::int16_t> out;
+  if (clip.sampleRate <= 0 || toRate <= 0 || channels <= 0 || clip.samples.empty()) return out;
+  const double step = static_cast<double>(clip.sampleRate) / toRate;
+  const auto frames = static_cast<std::size_t>(
+      std::max(1.0, std::floor(static_cast<double>(clip.samples.size()) / step)));
+  out.reserve(frames * static_cast<std::size_t>(channels));
+  for (std::size_t i = 0; i < frames; ++i) {
+    // Linear between the two nearest samples: the clips are smooth enough for it.
+    const double at = static_cast<double>(i) * step;
+    const auto k = static_cast<std::size_t>(at);
+    const float a = clip.samples[std::min(k, clip.samples.size() - 1)];
+    const float b = clip.samples[std::min(k + 1, clip.samples.size() - 1)];
+    const float s = a + (b - a) * static_cast<float>(at - static_cast<double>(k));
+    const float clamped = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
+    const auto value = static_cast<std::int16_t>(std::lround(clamped * 32767.0f));
+    for (int c = 0; c < channels; ++c) out.push_back(value);
+  }
+  return out;
 }
 
-Sounds::Sounds(engine::Log& log, bool mute) : log_(log), muted_(mute) {
+Sounds::Sounds(const engine::ArtSet& art, engine::Log& log, bool mute) : log_(log), muted_(mute) {
+  for (const engine::ArtSound& sound : art.sounds) known_.insert(sound.name);
   if (mute) {
     log_.write("Sounds: muted");
     return;
@@ -41,32 +56,34 @@ Sounds::Sounds(engine::Log& log, bool mute) : log_(log), muted_(mute) {
     return;
   }
   // No changes allowed: SDL converts to the device, and the clips can be made in this format.
-  if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+  const int wanted = art.sounds.empty() || art.sounds.front().sampleRate <= 0
+                         ? kDefaultRate
+                         : art.sounds.front().sampleRate;
+  if (Mix_OpenAudioDevice(wanted, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
     log_.write(std::string("Sounds: cannot open the audio device, playing silently: ") +
                Mix_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   open_ = true;
-  int rate = kRate, channels = 2;
+  int rate = wanted, channels = 2;
   Uint16 format = AUDIO_S16SYS;
   Mix_QuerySpec(&rate, &format, &channels);
   Mix_AllocateChannels(kChannels);
-  for (const std::string& name : clipNames()) {
+  for (const engine::ArtSound& sound : art.sounds) {
     auto clip = std::make_unique<Clip>();
-    const std::vector<float> mono = synthesize(name, rate);
-    clip->samples.reserve(mono.size() * static_cast<std::size_t>(channels));
-    for (float s : mono) {
-      const auto value = static_cast<Sint16>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
-      for (int c = 0; c < channels; ++c) clip->samples.push_back(value);
+    clip->samples = toDevice(sound, rate, channels);
+    if (clip->samples.empty()) {
+      log_.write("Sounds: the clip " + sound.name + " has no samples");
+      continue;
     }
     clip->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip->samples.data()),
                                     static_cast<Uint32>(clip->samples.size() * sizeof(Sint16)));
     if (!clip->chunk) {
-      log_.write("Sounds: cannot load " + name + ": " + Mix_GetError());
+      log_.write("Sounds: cannot load " + sound.name + ": " + Mix_GetError());
       continue;
     }
-    clips_.emplace(name, std::move(clip));
+    clips_[sound.name] = std::move(clip);
   }
 }
 
@@ -89,9 +106,7 @@ int Sounds::play(const std::vector<engine::SoundEvent>& sounds) {
     const auto it = clips_.find(sound.clip);
     if (it == clips_.end()) {
       // Silent runs know no clips at all: only a name that no run could play is a mistake.
-      const auto& known = clipNames();
-      if (std::find(known.begin(), known.end(), sound.clip) == known.end() &&
-          unknown_.insert(sound.clip).second)
+      if (!known_.contains(sound.clip) && unknown_.insert(sound.clip).second)
         log_.write("Sounds: no clip named \"" + sound.clip + "\"");
       continue;
     }

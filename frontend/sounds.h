@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -8,27 +9,22 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
+#include "engine/render/art.h"
 
 namespace frontend {
 
-// Plays the draw list's sounds through SDL2_mixer. The clips are made at start-up (see
-// synth.h), so a scene names one of these as a sound clip:
-//
-//   right   a bright rising two-note chime
-//   wrong   a short low buzz
-//   cut     a quick swish
-//   coin    a high ding
-//   catch   a soft thud
+// Plays the draw list's sounds through SDL2_mixer: the clips are the sounds of the art set the
+// program hands over, played by name (the front end makes none of its own).
 //
 // A sound's volume (0..1) is its channel's volume; the position of a positional sound is not
 // heard (the desktop build has no 3D audio). A game without sound is still a game: when the
 // audio device cannot be opened, or the player asked for --mute, nothing plays and the log
-// says why, once. An unknown clip name is logged once and otherwise ignored.
+// says why, once. A clip name that is not in the set is logged once and otherwise ignored.
 class Sounds {
  public:
-  static const std::vector<std::string>& clipNames();
-
-  Sounds(engine::Log& log, bool mute);
+  // The device is opened at the rate of the set's first clip (44100 without one); a clip at
+  // another rate is resampled to it.
+  Sounds(const engine::ArtSet& art, engine::Log& log, bool mute);
   ~Sounds();
   Sounds(const Sounds&) = delete;
   Sounds& operator=(const Sounds&) = delete;
@@ -36,9 +32,14 @@ class Sounds {
   // Whether clips can be heard: the device is open and not muted.
   bool audible() const { return open_ && !muted_; }
   void setMuted(bool muted);
+  // How many clips are ready to play (0 while silent).
+  std::size_t clipCount() const { return clips_.size(); }
 
   // Starts every sound of the list; returns how many started (0 while silent).
   int play(const std::vector<engine::SoundEvent>& sounds);
+
+  // Mono samples in [-1, 1] as interleaved 16-bit frames of `channels` at `toRate`.
+  static std::vector<std::int16_t> toDevice(const engine::ArtSound& clip, int toRate, int channels);
 
  private:
   struct Clip;
@@ -47,6 +48,7 @@ class Sounds {
   bool open_ = false;
   bool muted_ = false;
   std::map<std::string, std::unique_ptr<Clip>, std::less<>> clips_;
+  std::set<std::string, std::less<>> known_;  // the set's names, heard or not
   std::set<std::string, std::less<>> unknown_;
 };
 

@@ -4,63 +4,82 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace frontend {
 
 TextCache::TextCache(SDL_Renderer* renderer, Fonts& fonts) : renderer_(renderer), fonts_(fonts) {}
 
 TextCache::~TextCache() {
-  for (auto& [key, entry] : entries_)
-    if (entry.texture) SDL_DestroyTexture(entry.texture);
+  for (auto& [key, kept] : lines_)
+    if (kept.line.texture) SDL_DestroyTexture(kept.line.texture);
 }
 
-const TextCache::Entry* TextCache::get(const std::string& text, int pixelSize, int maxWidth,
-                                       int align) {
+const TextCache::Line* TextCache::line(const std::string& text, int pixelSize) {
+  LineKey key{text, pixelSize};
+  if (auto it = lines_.find(key); it != lines_.end()) {
+    it->second.lastUsed = frame_;
+    return &it->second.line;
+  }
+  KeptLine kept;
+  kept.lastUsed = frame_;
+  kept.line.text = text;
+  TTF_Font* font = fonts_.at(pixelSize);
+  // An empty line (two line breaks in a row) takes its room and draws nothing.
+  if (font && !text.empty()) {
+    if (SDL_Surface* surface =
+            TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255})) {
+      kept.line.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+      kept.line.w = surface->w;
+      kept.line.h = surface->h;
+      SDL_FreeSurface(surface);
+      if (kept.line.texture) SDL_SetTextureBlendMode(kept.line.texture, SDL_BLENDMODE_BLEND);
+    }
+  }
+  return &lines_.emplace(std::move(key), std::move(kept)).first->second.line;
+}
+
+const TextCache::Block* TextCache::get(const std::string& text, int pixelSize,
+                                       const engine::TextBox& box) {
   if (text.empty()) return nullptr;
   TTF_Font* font = fonts_.at(pixelSize);
   if (!font) return nullptr;
-
-  int oneLine = 0, lineH = 0;
-  const bool breaks = text.find('\n') != std::string::npos;
-  if (!breaks && TTF_SizeUTF8(font, text.c_str(), &oneLine, &lineH) != 0) return nullptr;
-  const bool wrap = breaks || (maxWidth > 0 && oneLine > maxWidth);
-  // One-line texts share an entry whatever their box; alignment only matters between lines.
-  const Key key{text, pixelSize, wrap ? std::max(maxWidth, 0) : -1, wrap ? align : 0};
-  if (auto it = entries_.find(key); it != entries_.end()) {
+  const int boxW = static_cast<int>(std::lround(box.width));
+  const int boxH = static_cast<int>(std::lround(box.height));
+  BlockKey key{text, pixelSize, boxW, boxH, box.wrap, static_cast<int>(box.overflow)};
+  if (auto it = blocks_.find(key); it != blocks_.end()) {
     it->second.lastUsed = frame_;
-    return it->second.texture ? &it->second : nullptr;
+    // Its lines are drawn this frame too: they stay as long as the block does.
+    for (const LineKey& k : it->second.lineKeys) lines_.at(k).lastUsed = frame_;
+    return &it->second.block;
   }
 
-  const SDL_Color white{255, 255, 255, 255};
-  SDL_Surface* surface = nullptr;
-  if (wrap) {
-    TTF_SetFontWrappedAlign(font, align < 0   ? TTF_WRAPPED_ALIGN_LEFT
-                                  : align > 0 ? TTF_WRAPPED_ALIGN_RIGHT
-                                              : TTF_WRAPPED_ALIGN_CENTER);
-    surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white,
-                                             static_cast<Uint32>(std::max(maxWidth, 0)));
-  } else {
-    surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+  engine::TextBox layout = box;
+  layout.width = static_cast<float>(boxW);
+  layout.height = static_cast<float>(boxH);
+  layout.lineHeight = static_cast<float>(std::max(TTF_FontLineSkip(font), 1));
+  const engine::MeasureText measure = [font](std::string_view run) {
+    const std::string s(run);
+    int w = 0, h = 0;
+    return TTF_SizeUTF8(font, s.c_str(), &w, &h) == 0 ? static_cast<float>(w) : 0.0f;
+  };
+  KeptBlock kept;
+  kept.lastUsed = frame_;
+  kept.block.lineHeight = static_cast<int>(layout.lineHeight);
+  for (std::string& l : engine::layOutText(text, layout, measure)) {
+    kept.block.lines.push_back(line(l, pixelSize));
+    kept.lineKeys.emplace_back(std::move(l), pixelSize);
   }
-  Entry entry;
-  entry.lastUsed = frame_;
-  if (surface) {
-    entry.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-    entry.w = surface->w;
-    entry.h = surface->h;
-    SDL_FreeSurface(surface);
-    if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-  }
-  // A text that cannot be rendered is remembered as such, and tried again once let go.
-  const auto it = entries_.emplace(key, entry).first;
-  return it->second.texture ? &it->second : nullptr;
+  return &blocks_.emplace(std::move(key), std::move(kept)).first->second.block;
 }
 
 void TextCache::endFrame() {
-  for (auto it = entries_.begin(); it != entries_.end();) {
+  // Blocks first: a kept block's lines were used when it was, so they are kept with it.
+  std::erase_if(blocks_, [&](const auto& b) { return frame_ - b.second.lastUsed >= kKeepFrames; });
+  for (auto it = lines_.begin(); it != lines_.end();) {
     if (frame_ - it->second.lastUsed >= kKeepFrames) {
-      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-      it = entries_.erase(it);
+      if (it->second.line.texture) SDL_DestroyTexture(it->second.line.texture);
+      it = lines_.erase(it);
     } else {
       ++it;
     }

@@ -4,7 +4,10 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "engine/render/text_layout.h"
 #include "frontend/fonts.h"
 
 struct SDL_Renderer;
@@ -12,15 +15,21 @@ struct SDL_Texture;
 
 namespace frontend {
 
-// Rendered texts, kept while they are drawn. A text is rendered once in white and tinted at
-// draw time, so a label that fades or changes colour keeps its one texture; a text that has
-// not been drawn for a while (a word label that has grown, a score that has changed) is let go.
+// Laid-out and rendered texts, kept while they are drawn. A text is laid out once per box (by
+// engine::layOutText, measured with the font) and each of its lines is rendered once in white
+// and tinted at draw time, so a label that fades or changes colour keeps its textures, and a
+// line two texts share (a one-line score in two boxes) is one texture. What has not been drawn
+// for a while (a word label that has grown, a score that has changed) is let go.
 class TextCache {
  public:
-  struct Entry {
-    SDL_Texture* texture = nullptr;
+  struct Line {
+    std::string text;
+    SDL_Texture* texture = nullptr;  // null for an empty line or one that cannot be rendered
     int w = 0, h = 0;
-    long lastUsed = 0;
+  };
+  struct Block {
+    std::vector<const Line*> lines;  // top first
+    int lineHeight = 0;              // the font's line skip, in pixels
   };
 
   static constexpr long kKeepFrames = 120;
@@ -30,21 +39,37 @@ class TextCache {
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
 
-  // The text at `pixelSize`: on one line when it fits `maxWidth` (or maxWidth <= 0), else
-  // wrapped at maxWidth with its lines aligned by `align` (-1 left, 0 centre, 1 right); line
-  // breaks in the text always break. Null for an empty text or without a font.
-  const Entry* get(const std::string& text, int pixelSize, int maxWidth, int align);
+  // The text at `pixelSize` laid out in a box of `box.width` x `box.height` pixels with the
+  // box's wrapping and overflow (its line height is the font's). Null for an empty text or
+  // without a font.
+  const Block* get(const std::string& text, int pixelSize, const engine::TextBox& box);
 
   // Ends a frame: lets go of what has not been drawn for kKeepFrames frames.
   void endFrame();
-  std::size_t size() const { return entries_.size(); }
+  // Lines rendered and kept; blocks laid out and kept.
+  std::size_t size() const { return lines_.size(); }
+  std::size_t blocks() const { return blocks_.size(); }
 
  private:
-  using Key = std::tuple<std::string, int, int, int>;  // text, size, wrap width, line align
+  // text, size, box width, box height, wrap, overflow
+  using BlockKey = std::tuple<std::string, int, int, int, bool, int>;
+  using LineKey = std::pair<std::string, int>;
+  struct KeptBlock {
+    Block block;
+    std::vector<LineKey> lineKeys;
+    long lastUsed = 0;
+  };
+  struct KeptLine {
+    Line line;
+    long lastUsed = 0;
+  };
+
+  const Line* line(const std::string& text, int pixelSize);
 
   SDL_Renderer* renderer_;
   Fonts& fonts_;
-  std::map<Key, Entry> entries_;
+  std::map<BlockKey, KeptBlock> blocks_;
+  std::map<LineKey, KeptLine> lines_;
   long frame_ = 0;
 };
 

@@ -22,7 +22,7 @@ class Window {
   struct Config {
     int width = 540;
     int height = 960;
-    std::string title = "wordslice";
+    std::string title;
     bool hidden = false;        // screenshots and tests: nothing appears on the desktop
     bool fullscreen = false;    // start in desktop full screen
     bool vsync = true;          // ask the accelerated renderer to wait for the display

@@ -7,11 +7,13 @@
 namespace frontend {
 
 // Drives a world directly: input to its Input, a step is one World::frame, the draw list is
-// the world's (with `overlays` on top), and the game's own quit request ends the loop.
+// the world's (with `overlays` on top, and the frames of `textures` applied), and the game's
+// own quit request ends the loop.
 class WorldClient : public engine::Client {
  public:
-  explicit WorldClient(engine::World& world, engine::OverlayPainter overlays = {})
-      : world_(world), overlays_(std::move(overlays)) {}
+  explicit WorldClient(engine::World& world, engine::OverlayPainter overlays = {},
+                       engine::TextureTable textures = {})
+      : world_(world), overlays_(std::move(overlays)), textures_(std::move(textures)) {}
 
   void pointerDown(engine::Vec2 screen) override { world_.input().pointerDown(screen); }
   void pointerMove(engine::Vec2 screen) override { world_.input().pointerMove(screen); }
@@ -23,12 +25,15 @@ class WorldClient : public engine::Client {
     world_.frame(realDelta);
     return true;
   }
-  engine::DrawList drawList() override { return engine::buildDrawList(world_, overlays_); }
+  engine::DrawList drawList() override {
+    return engine::buildDrawList(world_, overlays_, &textures_);
+  }
   bool quitRequested() const override { return world_.services().app.quitRequested(); }
 
  private:
   engine::World& world_;
   engine::OverlayPainter overlays_;
+  engine::TextureTable textures_;
 };
 
 }  // namespace frontend

@@ -42,7 +42,7 @@ bool GameHost::step(double realDelta) {
 
 engine::DrawList GameHost::drawList() {
   return engine::buildDrawList(
-      *world_, [this](engine::DrawList& list) { platform_.ads.appendOverlay(list); });
+      *world_, [this](engine::DrawList& list) { platform_.ads.appendOverlay(list); }, &textures_);
 }
 
 void GameHost::pointerDown(engine::Vec2 screen) {

@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/client.h"
 #include "engine/platform/platform.h"
+#include "engine/render/art.h"
 
 namespace host {
 
@@ -42,9 +43,12 @@ class GameHost : public engine::Client {
   // stands still: the queued callbacks run and the store commits, but no game frame runs.
   // Returns whether a game frame ran.
   bool step(double realDelta = engine::Time::kFixedFrame) override;
-  // The frame as it is now: the world's items, the advertising plugin's overlay on top, and
-  // the sounds the last frame started.
+  // The frame as it is now: the world's items, the advertising plugin's overlay on top, the
+  // frames of the framed pictures applied, and the sounds the last frame started.
   engine::DrawList drawList() override;
+  // The sizes and borders of the pictures the front end uploaded (engine::ArtSet::
+  // textureTable), so that the draw list frames them; until it is given, nothing is framed.
+  void setTextureTable(engine::TextureTable table) { textures_ = std::move(table); }
   void setScreenSize(engine::Vec2 size) override { world_->setScreenSize(size); }
   bool quitRequested() const override { return platform_.app.quitRequested(); }
   // Frames stepped so far, the standing-still ones included.
@@ -75,6 +79,7 @@ class GameHost : public engine::Client {
   engine::SeededRandom random_;
   engine::Registry registry_;
   std::unique_ptr<engine::World> world_;
+  engine::TextureTable textures_;
   std::int64_t frames_ = 0;
 };
 

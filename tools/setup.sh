@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # windowed front end: window, text, sound, PNG screenshots, and the font it draws with
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
+  # the game's art draws the letter tiles' capitals itself, without SDL (stb_truetype)
+  libstb-dev
   # source of the word list built by tools/make_dictionary.sh
   wamerican-large
   # a virtual display for windowed runs and screenshots on machines without one

@@ -38,6 +38,13 @@ DrawItem rectQuad(const ScreenRect& r, ObjectId source) {
   return item;
 }
 
+// The quad's corners make its box the right way up, as a UI image's do.
+bool uprightBox(const DrawItem& item) {
+  const Vec2(&c)[4] = item.corners;
+  return c[0].x == c[3].x && c[1].x == c[2].x && c[0].y == c[1].y && c[2].y == c[3].y &&
+         c[1].x > c[0].x && c[3].y > c[0].y;
+}
+
 int alignOf(const std::string& alignment) {
   if (alignment == "left") return -1;
   if (alignment == "right") return 1;
@@ -150,6 +157,7 @@ void addUi(World& world, DrawList& list) {
       item.text = text->text;
       item.fontSize = text->fontSize * ui.scaleOf(*o);
       item.align = alignOf(text->alignment);
+      item.overflow = textOverflowOf(text->overflow);
       item.color = text->color;
       list.items.push_back(std::move(item));
     }
@@ -190,7 +198,25 @@ DrawItem textItem(std::string text, float x, float y, float w, float h, float fo
   return item;
 }
 
-DrawList buildDrawList(World& world, const OverlayPainter& overlays) {
+void applyFrames(DrawList& list, const TextureTable& textures) {
+  for (DrawItem& item : list.items) {
+    if (item.kind != DrawItem::Kind::Quad || item.disc || item.texture.empty() ||
+        item.frame.any() || !uprightBox(item))
+      continue;
+    const auto it = textures.find(item.texture);
+    if (it == textures.end() || !it->second.border.any()) continue;
+    const TextureInfo& info = it->second;
+    if (info.width <= 0 || info.height <= 0 || !(item.w > 0) || !(item.h > 0)) continue;
+    const float tw = static_cast<float>(info.width), th = static_cast<float>(info.height);
+    const float scale = std::min(item.w / tw, item.h / th);
+    const Insets& b = info.border;
+    item.frame = {std::min(b.left * scale, item.w / 2), std::min(b.top * scale, item.h / 2),
+                  std::min(b.right * scale, item.w / 2), std::min(b.bottom * scale, item.h / 2)};
+    item.frameUv = {b.left / tw, b.top / th, b.right / tw, b.bottom / th};
+  }
+}
+
+DrawList buildDrawList(World& world, const OverlayPainter& overlays, const TextureTable* textures) {
   DrawList list;
   list.screenSize = world.screenSize();
   if (const Camera* camera = mainCamera(world)) {
@@ -200,6 +226,7 @@ DrawList buildDrawList(World& world, const OverlayPainter& overlays) {
   }
   addUi(world, list);
   if (overlays) overlays(list);
+  if (textures) applyFrames(list, *textures);
   list.sounds = world.audio().thisFrame();
   return list;
 }

@@ -16,6 +16,9 @@ class Text : public Cloneable<Text, Component> {
   float fontSize = 48;  // in reference-resolution pixels
   Color color{1, 1, 1, 1};
   std::string alignment = "center";  // "left", "center" or "right"
+  // What shows of a text too long for its rect (it always wraps between words): "clip", its
+  // first lines; "tail", its last lines, the first of them starting with an ellipsis.
+  std::string overflow = "clip";
 
   const std::string& getText() const { return text; }
   void setText(std::string value) { text = std::move(value); }
@@ -25,6 +28,7 @@ class Text : public Cloneable<Text, Component> {
     r.field("fontSize", fontSize);
     r.field("color", color);
     r.choice("alignment", alignment, {"left", "center", "right"});
+    r.choice("overflow", overflow, {"clip", "tail"});
   }
 };
 

@@ -17,13 +17,9 @@ struct FontsTest : ::testing::Test {
 
   FontsTest() {
     log.setEcho(false);
-    unsetenv("WORDSLICE_FONT");
     fs::create_directories(dir / "fonts");
   }
-  ~FontsTest() override {
-    unsetenv("WORDSLICE_FONT");
-    fs::remove_all(dir);
-  }
+  ~FontsTest() override { fs::remove_all(dir); }
   fs::path notAFont() {
     const fs::path p = dir / "fonts" / "broken.ttf";
     std::ofstream(p) << "this is not a font";
@@ -31,15 +27,14 @@ struct FontsTest : ::testing::Test {
   }
 };
 
-TEST_F(FontsTest, SearchOrderIsGivenPathThenEnvironmentThenAssetsThenSystem) {
-  setenv("WORDSLICE_FONT", "/from/env.ttf", 1);
+TEST_F(FontsTest, SearchOrderIsGivenPathThenAssetsThenSystem) {
   const fs::path shipped = notAFont();
   const auto list = frontend::Fonts::candidates("/given.ttf", dir);
-  ASSERT_GE(list.size(), 4u);
+  ASSERT_GE(list.size(), 3u);
   EXPECT_EQ(list[0], "/given.ttf");
-  EXPECT_EQ(list[1], "/from/env.ttf");
-  EXPECT_EQ(list[2], shipped.string());
-  EXPECT_EQ(list[3], "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  EXPECT_EQ(list[1], shipped.string());
+  EXPECT_EQ(list[2], "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  EXPECT_EQ(frontend::Fonts::candidates("", {}).front(), list[2]) << "nothing given, no assets";
 }
 
 TEST_F(FontsTest, MissingOrBrokenFilesArePassedOver) {

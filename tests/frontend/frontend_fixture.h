@@ -9,6 +9,7 @@
 #include "engine/render/draw_list.h"
 #include "frontend/display.h"
 #include "frontend/image.h"
+#include "tests/game/art/test_font.h"
 
 namespace frontend_testing {
 
@@ -33,6 +34,11 @@ inline engine::DrawItem text(std::string value, float x, float y, float w, float
   return engine::textItem(std::move(value), x, y, w, h, fontSize, align, color);
 }
 
+// The list framed as the program frames it: with the game's art's borders.
+inline void frame(engine::DrawList& list) {
+  engine::applyFrames(list, art_testing::gameArt().textureTable());
+}
+
 using Pixel = frontend::Image::Pixel;
 
 inline bool near(Pixel p, int r, int g, int b, int tolerance = 40) {
@@ -51,8 +57,11 @@ struct DisplayTest : ::testing::Test {
     log.setEcho(false);
   }
 
-  frontend::Display open(int width = 540, int height = 960) {
+  // With the game's art unless told otherwise.
+  frontend::Display open(int width = 540, int height = 960,
+                         const engine::ArtSet* art = &art_testing::gameArt()) {
     frontend::Display::Config config;
+    config.art = art;
     config.window.width = width;
     config.window.height = height;
     config.window.hidden = true;

@@ -283,6 +283,105 @@ TEST_F(PainterTest, TallWindowGetsBarsAboveAndBelow) {
   EXPECT_TRUE(near(image.at(200, bottom + 1), 0, 0, 0, 0));
 }
 
+// A wide button from the 128 x 64 button picture: its frame, given in the item, keeps the
+// corners round at the picture's scale (1.5625 here), where stretching the whole picture
+// would have cut a long flat curve into the top-left.
+TEST_F(PainterTest, AFramedQuadKeepsItsCornersAsTheItemSays) {
+  struct Case {
+    const char* name;
+    bool framed;
+  };
+  for (const Case& c : {Case{"framed", true}, Case{"stretched whole", false}}) {
+    auto display = open();
+    auto l = list();
+    engine::DrawItem button = quad(70, 430, 400, 100, {1, 1, 1, 1}, "button");
+    if (c.framed) {
+      const float f = 28 * 1.5625f;
+      button.frame = {f, f, f, f};
+      button.frameUv = {28.0f / 128, 28.0f / 64, 28.0f / 128, 28.0f / 64};
+    }
+    l.items.push_back(button);
+    display.paint(l);
+    const Image image = display.capture();
+    // The item's top-left is the picture's (70, 430).
+    EXPECT_TRUE(isBackground(image.at(71, 431))) << c.name << ": the very corner is clear";
+    EXPECT_TRUE(near(image.at(270, 480), 245, 245, 245, 15)) << c.name << ": the face";
+    EXPECT_EQ(near(image.at(110, 438), 250, 250, 250, 12), c.framed)
+        << c.name << ": the face near the top-left";
+    // Either way it stays inside its box.
+    EXPECT_EQ(countNotBackground(image, 0, 0, 540, 428), 0) << c.name;
+    EXPECT_EQ(countNotBackground(image, 0, 532, 540, 960), 0) << c.name;
+  }
+}
+
+TEST_F(PainterTest, TextTooLongForItsBoxIsCutAtTheBoxEitherWay) {
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += "WORD" + std::to_string(i) + (i % 3 ? " " : ",");
+  for (engine::TextOverflow overflow : {engine::TextOverflow::Clip, engine::TextOverflow::Tail}) {
+    auto display = open();
+    auto l = list();
+    engine::DrawItem item = text(words, 100, 400, 300, 90, 36, -1, {1, 1, 1, 1});
+    item.overflow = overflow;
+    l.items.push_back(item);
+    display.paint(l);
+    const Image image = display.capture();
+    // The box is picture columns 100..400, rows 470..560.
+    EXPECT_GT(countNotBackground(image, 100, 470, 400, 560), 1000);
+    EXPECT_EQ(countNotBackground(image, 0, 0, 540, 470), 0) << "nothing above the box";
+    EXPECT_EQ(countNotBackground(image, 0, 560, 540, 960), 0) << "nothing below the box";
+    EXPECT_EQ(countNotBackground(image, 0, 0, 100, 960), 0) << "nothing left of it";
+    EXPECT_EQ(countNotBackground(image, 400, 0, 540, 960), 0) << "nothing right of it";
+    const std::vector<std::string> lines = display.linesOf(item, l);
+    // Two lines of 36-pixel text (42 apart) fit in 90 pixels, and a third is cut by it.
+    if (overflow == engine::TextOverflow::Tail) {
+      ASSERT_EQ(lines.size(), 2u) << "the last lines that fit whole";
+      EXPECT_TRUE(lines.front().starts_with(engine::kEllipsis)) << lines.front();
+      EXPECT_TRUE(lines.back().ends_with("WORD399,")) << lines.back();
+    } else {
+      ASSERT_EQ(lines.size(), 3u) << "the first lines, as far as the box shows any of them";
+      EXPECT_TRUE(lines.front().starts_with("WORD0,")) << lines.front();
+    }
+  }
+}
+
+// Everything the painter needs is in the list: a hand-made list (no world, no table) with a
+// rectangle, a framed button with its label, a letter tile and a long text paints all of them.
+TEST_F(PainterTest, AFrameIsPaintedFromItsListAlone) {
+  auto display = open();
+  auto l = list();
+  l.items.push_back(rect(0, 0, 540, 120, {0, 0.6f, 0, 1}));  // a strip along the bottom
+  engine::DrawItem button = quad(120, 600, 300, 100, {1, 0.5f, 0, 1}, "button");
+  button.frame = {40, 40, 40, 40};
+  button.frameUv = {28.0f / 128, 28.0f / 64, 28.0f / 128, 28.0f / 64};
+  l.items.push_back(button);
+  l.items.push_back(text("PLAY", 120, 600, 300, 100, 50, 0, {0, 0, 0, 1}));
+  l.items.push_back(quad(200, 250, 140, 140, {1, 1, 1, 1}, "letter_W"));
+  engine::DrawItem found =
+      text(std::string(600, 'x') + " LAST", 20, 140, 500, 80, 30, -1, {1, 1, 0, 1});
+  found.overflow = engine::TextOverflow::Tail;
+  l.items.push_back(found);
+  display.paint(l);
+  const Image image = display.capture();
+
+  EXPECT_TRUE(near(image.at(270, 900), 0, 153, 0)) << "the strip";
+  EXPECT_TRUE(isBackground(image.at(121, 261))) << "the button's corner is round";
+  EXPECT_TRUE(near(image.at(140, 310), 255, 127, 0, 30)) << "its face takes its colour";
+  EXPECT_GT(darkInk(image, 120, 260, 420, 360, 40).count, 300) << "its label";
+  EXPECT_GT(darkInk(image, 215, 585, 325, 695).count, 1000) << "the tile's letter";
+  int yellow = 0, yellowOutside = 0;
+  for (int y = 0; y < 960; ++y)
+    for (int x = 0; x < 540; ++x)
+      if (const Pixel p = image.at(x, y); p.r > 200 && p.g > 200 && p.b < 60) {
+        ++yellow;
+        yellowOutside += (x < 20 || x >= 520 || y < 740 || y >= 820) ? 1 : 0;
+      }
+  EXPECT_GT(yellow, 100) << "the long text shows";
+  EXPECT_EQ(yellowOutside, 0) << "and only in its box";
+  const std::vector<std::string> lines = display.linesOf(found, l);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "LAST");
+}
+
 TEST_F(PainterTest, DiscSegmentsGrowWithSizeWithinLimits) {
   EXPECT_EQ(frontend::Painter::discSegments(0), 16);
   EXPECT_EQ(frontend::Painter::discSegments(-3), 16);

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,7 +28,10 @@
 #include "engine/ui/text.h"
 #include "frontend/display.h"
 #include "game/field/machine_pop.h"
+#include "game/state/keys.h"
+#include "game/words/word_list_dictionary.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/game/art/test_font.h"
 
 namespace {
 
@@ -72,8 +77,9 @@ struct PlayRenderTest : ::testing::Test {
   }
   ~PlayRenderTest() override { game::MachinePop::playNow = 0; }
 
-  // The play scene with play requested, as the menu's PLAY button leaves it.
-  void startPlaying() {
+  // The play scene with play requested, as the menu's PLAY button leaves it; `before` may
+  // fill the store the game starts with.
+  void startPlaying(const std::function<void(app::LocalGame&)>& before = {}) {
     app::HostOptions options;
     options.seed = kSeed;
     options.store = app::HostOptions::kMemoryStore;
@@ -82,6 +88,7 @@ struct PlayRenderTest : ::testing::Test {
     options.screen = {kWidth, kHeight};
     host = std::make_unique<app::LocalGame>(options);
     game::MachinePop::playNow = 1;
+    if (before) before(*host);
     host->start("Start");
   }
 
@@ -99,9 +106,11 @@ struct PlayRenderTest : ::testing::Test {
       config.window.height = kHeight;
       config.window.hidden = true;
       config.window.software = true;
+      config.art = &art_testing::gameArt();
       display.emplace(config, displayLog);
     }
     world().setScreenSize(display->layout().gameSize());
+    host->setTextureTable(art_testing::gameArt().textureTable());
     list = host->drawList();
     display->paint(list);
     picture = display->capture();
@@ -310,6 +319,77 @@ TEST_F(PlayRenderTest, ASlicedTileAddsItsLetterAndFallsApartInItsColours) {
     });
     EXPECT_GT(share, 0.5);
   }
+}
+
+// A player who has found 2,000 words: the found-words label keeps to its strip above the
+// buttons, showing its latest words behind an ellipsis, and covers nothing of the field.
+TEST_F(PlayRenderTest, AVeryLongFoundWordListStaysInItsLabel) {
+  std::vector<std::string> found;
+  std::string newest;
+  startPlaying([&](app::LocalGame& h) {
+    // Real words from the game's own list, every 40th of those of four letters or more.
+    const std::optional<std::string_view> dictionary = h.resources().text("dictionary");
+    ASSERT_TRUE(dictionary);
+    std::istringstream lines{std::string(*dictionary)};
+    int n = 0;
+    for (std::string word; std::getline(lines, word);) {
+      if (word.size() < 4) continue;
+      if (n++ % 40 != 0) continue;
+      if (found.size() < 2000)
+        found.push_back(word);
+      else if (newest.empty())
+        newest = word;
+    }
+    ASSERT_EQ(found.size(), 2000u);
+    ASSERT_FALSE(newest.empty());
+    h.store().setInt(game::keys::kNumberOfWords, 2000);
+    for (std::size_t i = 0; i < found.size(); ++i)
+      h.store().setText(game::keys::wordz(i), found[i]);
+  });
+  play(60);
+  // The player finds one more: the label is written out with all of them.
+  engine::Object* machine = world().findByPath("Machine");
+  ASSERT_NE(machine, nullptr);
+  auto& dictionary = machine->require<game::WordListDictionary>();
+  dictionary.wordToCheck = newest;
+  dictionary.check();
+  ASSERT_EQ(dictionary.foundWords().size(), 2001u);
+  engine::Object* label = world().findByPath("Canvas/Found");
+  ASSERT_NE(label, nullptr);
+  engine::Text& text = label->require<engine::Text>();
+  ASSERT_TRUE(text.text.ends_with(newest + ", ")) << "the game's string is as it was";
+
+  paint();
+  if (const char* dir = std::getenv("WORDSLICE_TEST_SHOTS"))
+    picture.savePng((std::filesystem::path(dir) / "found_words.png").string());
+  const Image withWords = picture;
+  const engine::DrawItem* item = textItemOf("Canvas/Found");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->overflow, engine::TextOverflow::Tail);
+  EXPECT_GT(inkOf(*item), 150) << "the words are drawn";
+  const std::vector<std::string> shown = display->linesOf(*item, list);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(shown.front().starts_with(engine::kEllipsis)) << shown.front();
+  EXPECT_TRUE(shown.back().ends_with(newest + ",")) << shown.back();
+  for (const std::string& line : shown) EXPECT_EQ(line.find(found.front()), std::string::npos);
+  const engine::DrawItem box = *item;
+
+  // The same frame without the label's text: outside the label's box, not a pixel differs.
+  text.text.clear();
+  paint();
+  const int left = static_cast<int>(std::floor(box.x)) - 1;
+  const int right = static_cast<int>(std::ceil(box.x + box.w)) + 1;
+  const int top = kHeight - static_cast<int>(std::ceil(box.y + box.h)) - 1;
+  const int bottom = kHeight - static_cast<int>(std::floor(box.y)) + 1;
+  int outside = 0, inside = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      if (withWords.at(x, y) == picture.at(x, y)) continue;
+      const bool in = x >= left && x < right && y >= top && y < bottom;
+      (in ? inside : outside) += 1;
+    }
+  EXPECT_GT(inside, 150);
+  EXPECT_EQ(outside, 0) << "the label's box is picture rows " << top << ".." << bottom;
 }
 
 // A scenario's `screenshot` line paints the frame the script has reached, so a picture of

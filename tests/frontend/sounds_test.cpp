@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/game/art/test_font.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ using frontend::Sounds;
 
 struct SoundsTest : ::testing::Test {
   engine::Log log;
+  const engine::ArtSet& art = art_testing::gameArt();
 
   SoundsTest() {
     frontend_testing::useDummyDrivers();
@@ -29,31 +31,32 @@ struct SoundsTest : ::testing::Test {
 };
 
 TEST_F(SoundsTest, EveryClipPlaysOnTheDummyDevice) {
-  Sounds sounds(log, false);
+  Sounds sounds(art, log, false);
   ASSERT_TRUE(sounds.audible()) << (log.lines().empty() ? "" : log.lines().back());
+  EXPECT_EQ(sounds.clipCount(), art.sounds.size());
   std::vector<SoundEvent> all;
-  for (const std::string& name : Sounds::clipNames()) all.push_back({name, 1.0f});
+  for (const engine::ArtSound& clip : art.sounds) all.push_back({clip.name, 1.0f});
   EXPECT_EQ(sounds.play(all), 5);
   // Volumes out of range are taken to the nearest end, not refused.
   EXPECT_EQ(sounds.play({{"cut", 3.0f}, {"coin", -1.0f}, {"right", 0.5f, true, {1, 2, 3}}}), 3);
 }
 
 TEST_F(SoundsTest, AFrameOfManyCutsStillStartsEveryOne) {
-  Sounds sounds(log, false);
+  Sounds sounds(art, log, false);
   ASSERT_TRUE(sounds.audible());
   const std::vector<SoundEvent> burst(40, SoundEvent{"cut", 1.0f});
   EXPECT_EQ(sounds.play(burst), 40) << "the oldest gives way when every channel is busy";
 }
 
 TEST_F(SoundsTest, UnknownClipIsLoggedOnceAndSkipped) {
-  Sounds sounds(log, false);
+  Sounds sounds(art, log, false);
   EXPECT_EQ(sounds.play({{"explosion", 1.0f}, {"coin", 1.0f}}), 1);
   EXPECT_EQ(sounds.play({{"explosion", 1.0f}}), 0);
   EXPECT_EQ(linesWith("explosion"), 1);
 }
 
 TEST_F(SoundsTest, MutedPlaysNothingAndLeavesTheDeviceAlone) {
-  Sounds sounds(log, true);
+  Sounds sounds(art, log, true);
   EXPECT_FALSE(sounds.audible());
   EXPECT_EQ(sounds.play({{"coin", 1.0f}}), 0);
   EXPECT_EQ(linesWith("muted"), 1);
@@ -61,7 +64,7 @@ TEST_F(SoundsTest, MutedPlaysNothingAndLeavesTheDeviceAlone) {
 }
 
 TEST_F(SoundsTest, MutingLaterSilencesAndUnmutingResumes) {
-  Sounds sounds(log, false);
+  Sounds sounds(art, log, false);
   sounds.setMuted(true);
   EXPECT_EQ(sounds.play({{"coin", 1.0f}}), 0);
   sounds.setMuted(false);
@@ -70,12 +73,38 @@ TEST_F(SoundsTest, MutingLaterSilencesAndUnmutingResumes) {
 
 TEST_F(SoundsTest, NoAudioDeviceMeansSilenceAndOneLogLine) {
   setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
-  Sounds sounds(log, false);
+  Sounds sounds(art, log, false);
   EXPECT_FALSE(sounds.audible());
   EXPECT_EQ(sounds.play({{"coin", 1.0f}, {"cut", 1.0f}}), 0);
   EXPECT_EQ(sounds.play({{"coin", 1.0f}}), 0);
   EXPECT_EQ(log.lines().size(), 1u);
   EXPECT_NE(log.lines().front().find("silently"), std::string::npos);
+}
+
+// The clips are the set's: a set of one plays that one and knows no other.
+TEST_F(SoundsTest, TheClipsAreTheArtSetsSounds) {
+  engine::ArtSet one;
+  one.sounds.push_back({"beep", 22050, std::vector<float>(2205, 0.5f)});
+  Sounds sounds(one, log, false);
+  ASSERT_TRUE(sounds.audible());
+  EXPECT_EQ(sounds.clipCount(), 1u);
+  EXPECT_EQ(sounds.play({{"beep", 1.0f}, {"coin", 1.0f}}), 1);
+  EXPECT_EQ(linesWith("coin"), 1) << "not in the set, so a mistake";
+}
+
+TEST(SoundsToDevice, ResamplesAndRepeatsEachSampleOnEveryChannel) {
+  const engine::ArtSound ramp{"ramp", 100, {0.0f, 0.5f, 1.0f, 0.5f}};
+  EXPECT_EQ(Sounds::toDevice(ramp, 100, 2),
+            (std::vector<std::int16_t>{0, 0, 16384, 16384, 32767, 32767, 16384, 16384}));
+  // Twice the rate: the samples between are the mean of their neighbours.
+  const std::vector<std::int16_t> twice = Sounds::toDevice(ramp, 200, 1);
+  ASSERT_EQ(twice.size(), 8u);
+  EXPECT_EQ(twice[1], 8192);
+  EXPECT_EQ(twice[2], 16384);
+  const engine::ArtSound loud{"loud", 100, {3.0f, -3.0f}};
+  EXPECT_EQ(Sounds::toDevice(loud, 100, 1), (std::vector<std::int16_t>{32767, -32767}));
+  EXPECT_TRUE(Sounds::toDevice({"none", 100, {}}, 100, 2).empty());
+  EXPECT_TRUE(Sounds::toDevice(ramp, 0, 2).empty());
 }
 
 }  // namespace

@@ -2,87 +2,85 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <set>
-
-#include "frontend/fonts.h"
+#include "tests/frontend/frontend_fixture.h"
 
 namespace {
 
 using frontend::Image;
 using frontend::Textures;
 
-struct TexturesTest : ::testing::Test {
-  engine::Log log;
-  frontend::Fonts fonts{log};
-
-  TexturesTest() { log.setEcho(false); }
-
-  static int count(const Image& image, bool (*test)(Image::Pixel)) {
-    return static_cast<int>(std::count_if(image.pixels.begin(), image.pixels.end(), test));
-  }
-};
-
-TEST_F(TexturesTest, ListNamesEveryLetterAndTheSharedTextures) {
-  const auto& names = Textures::names();
-  const std::set<std::string> unique(names.begin(), names.end());
-  EXPECT_EQ(unique.size(), names.size());
-  for (const char* name :
-       {"letter_A", "letter_M", "letter_Z", "tile_half", "coin", "box", "blade", "button"})
-    EXPECT_EQ(unique.count(name), 1u) << name;
-  EXPECT_EQ(std::count_if(names.begin(), names.end(),
-                          [](const std::string& n) { return n.starts_with("letter_"); }),
-            26);
+engine::ArtImage solid(std::string name, int w, int h, std::uint8_t r, std::uint8_t g,
+                       std::uint8_t b) {
+  engine::ArtImage image{std::move(name), w, h, {}, {}};
+  for (int i = 0; i < w * h; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
+  return image;
 }
 
-TEST_F(TexturesTest, EveryTextureHasAShapeWithClearCorners) {
-  for (const std::string& name : Textures::names()) {
-    const std::optional<Image> image = Textures::paint(name, fonts);
-    ASSERT_TRUE(image) << name;
-    ASSERT_GT(image->width, 0) << name;
-    EXPECT_EQ(image->at(0, 0).a, 0) << name << ": rounded or round, so the corner is clear";
-    EXPECT_EQ(image->at(image->width - 1, image->height - 1).a, 0) << name;
-    EXPECT_EQ(image->at(image->width / 2, image->height / 2).a, 255) << name;
-  }
+struct TexturesTest : frontend_testing::DisplayTest {};
+
+// The front end has no pictures of its own: what it can draw is exactly the set it is given.
+TEST_F(TexturesTest, TexturesAreTheArtSetsImagesAndNothingElse) {
+  engine::ArtSet art;
+  art.images.push_back(solid("red", 64, 64, 255, 0, 0));
+  art.images.push_back(solid("tiny", 4, 4, 0, 255, 0));
+  engine::ArtImage broken = solid("broken", 8, 8, 0, 0, 255);
+  broken.rgba.resize(10);  // not 8 * 8 * 4 bytes
+  art.images.push_back(broken);
+
+  auto display = open(540, 960, &art);
+  const Textures& textures = display.textures();
+  EXPECT_EQ(textures.size(), 2u);
+  ASSERT_NE(textures.find("red"), nullptr);
+  ASSERT_NE(textures.find("tiny"), nullptr) << "a small picture is kept at its own size";
+  EXPECT_EQ(textures.find("broken"), nullptr);
+  EXPECT_EQ(textures.find("letter_A"), nullptr) << "no art but the set's";
+  int lines = 0;
+  for (const auto& line : log.lines()) lines += line.find("broken") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+
+  // Half and quarter copies for small draws (the smallest at least as large as the draw);
+  // the full size for large ones.
+  SDL_Texture* full = textures.find("red");
+  EXPECT_EQ(textures.find("red", 0), full);
+  EXPECT_EQ(textures.find("red", 100), full);
+  EXPECT_EQ(textures.find("red", 40), full);
+  SDL_Texture* half = textures.find("red", 30);
+  SDL_Texture* quarter = textures.find("red", 5);
+  EXPECT_NE(half, full);
+  EXPECT_NE(quarter, full);
+  EXPECT_NE(quarter, half);
+  EXPECT_EQ(textures.find("red", 32), half);
+  EXPECT_EQ(textures.find("tiny", 1), textures.find("tiny")) << "too small to halve";
+
+  auto l = list();
+  l.items.push_back(frontend_testing::quad(100, 100, 100, 100, {1, 1, 1, 1}, "red"));
+  display.paint(l);
+  EXPECT_TRUE(frontend_testing::near(display.capture().at(150, 810), 255, 0, 0));
 }
 
-TEST_F(TexturesTest, LettersAreDarkCapitalsOnALightFace) {
-  ASSERT_TRUE(fonts.available()) << "fonts-dejavu-core is a build dependency";
-  std::set<std::vector<bool>> shapes;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const Image image = *Textures::paint(std::string("letter_") + letter, fonts);
-    const int ink =
-        count(image, [](Image::Pixel p) { return p.a == 255 && p.r + p.g + p.b < 200; });
-    const int face =
-        count(image, [](Image::Pixel p) { return p.r > 235 && p.g > 225 && p.b > 190; });
-    EXPECT_GT(ink, 600) << letter;
-    EXPECT_GT(face, 4000) << letter;
-    std::vector<bool> shape;
-    for (const auto& p : image.pixels) shape.push_back(p.r + p.g + p.b < 200);
-    shapes.insert(shape);
-  }
-  EXPECT_EQ(shapes.size(), 26u) << "every letter looks different";
-
-  const Image blank = *Textures::paint("tile_blank", fonts);
-  EXPECT_EQ(count(blank, [](Image::Pixel p) { return p.a == 255 && p.r + p.g + p.b < 200; }), 0);
+TEST_F(TexturesTest, WithoutArtEveryQuadIsPlain) {
+  auto display = open(540, 960, nullptr);
+  EXPECT_EQ(display.textures().size(), 0u);
+  auto l = list();
+  l.items.push_back(frontend_testing::quad(100, 100, 100, 100, {0, 0, 1, 1}, "letter_A"));
+  display.paint(l);
+  EXPECT_TRUE(frontend_testing::near(display.capture().at(150, 810), 0, 0, 255));
 }
 
-TEST_F(TexturesTest, CoinIsGoldAndTheHalfIsWhiteEnoughToTint) {
-  const Image coin = *Textures::paint("coin", fonts);
-  const auto c = coin.at(coin.width / 2 + 10, coin.height / 2 + 10);
-  EXPECT_GT(c.r, 200);
-  EXPECT_GT(c.r, c.g);
-  EXPECT_GT(c.g, c.b + 60) << "gold, not yellow-white";
-
-  const Image half = *Textures::paint("tile_half", fonts);
-  const auto h = half.at(half.width / 2, half.height / 2);
-  EXPECT_GT(std::min({h.r, h.g, h.b}), 200);
-  EXPECT_EQ(half.at(half.width / 2, 2).a, 0) << "the torn edge is at the top";
-}
-
-TEST_F(TexturesTest, UnknownNamesAreNotPainted) {
-  for (const char* name : {"", "letter_", "letter_a", "letter_AB", "letter_[", "Coin"})
-    EXPECT_FALSE(Textures::paint(name, fonts)) << name;
+TEST(TexturesHalved, EachPixelIsTheCoverWeightedMeanOfFour) {
+  engine::ArtImage art{"checks", 4, 2, {}, {}};
+  // Top-left block: two opaque white, two clear (whatever colour): white at half cover.
+  // Top-right block: opaque red and opaque blue, twice each: purple, opaque.
+  const std::uint8_t rows[2][16] = {
+      {255, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 255},
+      {0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255},
+  };
+  for (const auto& row : rows) art.rgba.insert(art.rgba.end(), std::begin(row), std::end(row));
+  const Image half = Textures::halved(Textures::toImage(art));
+  ASSERT_EQ(half.width, 2);
+  ASSERT_EQ(half.height, 1);
+  EXPECT_EQ(half.at(0, 0), (Image::Pixel{255, 255, 255, 128}));
+  EXPECT_EQ(half.at(1, 0), (Image::Pixel{128, 0, 128, 255}));
 }
 
 }  // namespace

@@ -233,6 +233,99 @@ TEST_F(DrawListTest, TextItemsCarryTheirTextScaledSizeAlignmentAndColour) {
   }
 }
 
+TEST_F(DrawListTest, TextItemsWrapAndCarryTheirOverflowRule) {
+  Object& label = element("Found", canvas());
+  auto& text = label.add<engine::Text>();
+  text.text = "one,two,three,";
+  struct Case {
+    const char* overflow;
+    engine::TextOverflow rule;
+  };
+  for (const Case& k :
+       {Case{"clip", engine::TextOverflow::Clip}, Case{"tail", engine::TextOverflow::Tail},
+        Case{"", engine::TextOverflow::Clip}}) {
+    text.overflow = k.overflow;
+    const DrawItem item = buildDrawList(t.w()).items.at(0);
+    EXPECT_EQ(item.overflow, k.rule) << k.overflow;
+    EXPECT_TRUE(item.wrap);
+  }
+  EXPECT_EQ(engine::Text{}.overflow, "clip");
+}
+
+// A framed picture (a button's rounded corners) gets its frame from the texture table: in the
+// box's units at the scale that fits the picture to the box's shorter way, in fractions of the
+// picture, never more than half the box; a turned quad, a disc or an unframed picture gets none.
+TEST_F(DrawListTest, FramedTexturesGetTheirFrameFromTheTable) {
+  const engine::TextureTable table{
+      {"button", {128, 64, {28, 28, 28, 20}}},
+      {"tile", {128, 128, {}}},
+      {"fat", {64, 64, {40, 40, 40, 40}}},
+  };
+  struct Case {
+    const char* what;
+    DrawItem item;
+    engine::Insets frame, frameUv;
+  };
+  DrawItem turned = engine::boxQuad(0, 0, 100, 50, {1, 1, 1, 1}, "button");
+  std::swap(turned.corners[0], turned.corners[2]);
+  DrawItem disc = engine::boxQuad(0, 0, 256, 128, {1, 1, 1, 1}, "button");
+  disc.disc = true;
+  const engine::Insets uv{28.0f / 128, 28.0f / 64, 28.0f / 128, 20.0f / 64};
+  const Case cases[] = {
+      {"its own size",
+       engine::boxQuad(10, 10, 128, 64, {1, 1, 1, 1}, "button"),
+       {28, 28, 28, 20},
+       uv},
+      {"wide: the height sets the scale",
+       engine::boxQuad(0, 0, 400, 32, {1, 1, 1, 1}, "button"),
+       {14, 14, 14, 10},
+       uv},
+      {"tall: the width does",
+       engine::boxQuad(0, 0, 64, 500, {1, 1, 1, 1}, "button"),
+       {14, 14, 14, 10},
+       uv},
+      {"never more than half",
+       engine::boxQuad(0, 0, 64, 64, {1, 1, 1, 1}, "fat"),
+       {32, 32, 32, 32},
+       {40.0f / 64, 40.0f / 64, 40.0f / 64, 40.0f / 64}},
+      {"unframed picture", engine::boxQuad(0, 0, 100, 100, {1, 1, 1, 1}, "tile"), {}, {}},
+      {"unknown picture", engine::boxQuad(0, 0, 100, 100, {1, 1, 1, 1}, "nothing"), {}, {}},
+      {"turned", turned, {}, {}},
+      {"disc", disc, {}, {}},
+  };
+  for (const Case& c : cases) {
+    DrawList list;
+    list.items.push_back(c.item);
+    engine::applyFrames(list, table);
+    const DrawItem& got = list.items[0];
+    for (auto [a, b] : {std::pair{got.frame.left, c.frame.left},
+                        {got.frame.top, c.frame.top},
+                        {got.frame.right, c.frame.right},
+                        {got.frame.bottom, c.frame.bottom},
+                        {got.frameUv.left, c.frameUv.left},
+                        {got.frameUv.top, c.frameUv.top},
+                        {got.frameUv.right, c.frameUv.right},
+                        {got.frameUv.bottom, c.frameUv.bottom}})
+      EXPECT_NEAR(a, b, 1e-4f) << c.what;
+  }
+
+  // The builder frames the UI's images (and the overlays) when it is given the table.
+  Object& go = element("Go", canvas());
+  go.add<Image>().texture = "button";
+  EXPECT_FALSE(buildDrawList(t.w()).items.at(0).frame.any()) << "no table, no frame";
+  const DrawList framed = buildDrawList(
+      t.w(),
+      [](DrawList& l) {
+        l.items.push_back(engine::boxQuad(0, 0, 128, 64, {1, 1, 1, 1}, "button"));
+      },
+      &table);
+  ASSERT_EQ(framed.items.size(), 2u);
+  const engine::ScreenRect r = t.w().ui().screenRect(go);
+  EXPECT_NEAR(framed.items[0].frame.left, 28 * std::min(r.w / 128, r.h / 64), 1e-3f);
+  EXPECT_GT(framed.items[0].frame.left, 28) << "a box larger than the picture";
+  EXPECT_NEAR(framed.items[1].frame.left, 28, 1e-4f) << "an overlay's button too";
+}
+
 TEST_F(DrawListTest, ButtonsTintTheirImageByTheirState) {
   Object& c = canvas();
   Object& go = element("Go", c);

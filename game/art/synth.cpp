@@ -1,11 +1,11 @@
-#include "frontend/synth.h"
+#include "game/art/synth.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
-namespace frontend {
+namespace game {
 
 namespace {
 
@@ -148,4 +148,9 @@ std::vector<float> synthesize(std::string_view clip, int sampleRate) {
   return {};
 }
 
-}  // namespace frontend
+const std::vector<std::string>& clipNames() {
+  static const std::vector<std::string> names{"right", "wrong", "cut", "coin", "catch"};
+  return names;
+}
+
+}  // namespace game

@@ -1,12 +1,10 @@
-#include "frontend/synth.h"
+#include "game/art/synth.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
-
-#include "frontend/sounds.h"
 
 namespace {
 
@@ -20,8 +18,8 @@ double crossingsPerSecond(const std::vector<float>& s) {
 }
 
 TEST(SynthTest, EveryClipIsShortAudibleAndStartsAndEndsSilent) {
-  for (const std::string& name : frontend::Sounds::clipNames()) {
-    const std::vector<float> s = frontend::synthesize(name, kRate);
+  for (const std::string& name : game::clipNames()) {
+    const std::vector<float> s = game::synthesize(name, kRate);
     const double seconds = static_cast<double>(s.size()) / kRate;
     EXPECT_GE(seconds, 0.1) << name;
     EXPECT_LE(seconds, 0.6) << name;
@@ -36,8 +34,8 @@ TEST(SynthTest, EveryClipIsShortAudibleAndStartsAndEndsSilent) {
 
 TEST(SynthTest, ClipsDifferInPitchAsTheirNamesSay) {
   std::map<std::string, double> pitch;
-  for (const std::string& name : frontend::Sounds::clipNames())
-    pitch[name] = crossingsPerSecond(frontend::synthesize(name, kRate));
+  for (const std::string& name : game::clipNames())
+    pitch[name] = crossingsPerSecond(game::synthesize(name, kRate));
   EXPECT_LT(pitch["catch"], 400) << "a thud is low";
   EXPECT_LT(pitch["wrong"], 1000) << "a buzz is low";
   EXPECT_GT(pitch["right"], 1500) << "a chime is bright";
@@ -46,15 +44,14 @@ TEST(SynthTest, ClipsDifferInPitchAsTheirNamesSay) {
 }
 
 TEST(SynthTest, SameNameAndRateGiveTheSameSamples) {
-  EXPECT_EQ(frontend::synthesize("cut", kRate), frontend::synthesize("cut", kRate));
-  EXPECT_EQ(frontend::synthesize("coin", 22050).size() * 2,
-            frontend::synthesize("coin", 44100).size());
+  EXPECT_EQ(game::synthesize("cut", kRate), game::synthesize("cut", kRate));
+  EXPECT_EQ(game::synthesize("coin", 22050).size() * 2, game::synthesize("coin", 44100).size());
 }
 
 TEST(SynthTest, UnknownNamesAndBadRatesGiveNothing) {
-  EXPECT_TRUE(frontend::synthesize("boom", kRate).empty());
-  EXPECT_TRUE(frontend::synthesize("", kRate).empty());
-  EXPECT_TRUE(frontend::synthesize("right", 0).empty());
+  EXPECT_TRUE(game::synthesize("boom", kRate).empty());
+  EXPECT_TRUE(game::synthesize("", kRate).empty());
+  EXPECT_TRUE(game::synthesize("right", 0).empty());
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#include "engine/render/art.h"
+
+#include <algorithm>
+
+namespace engine {
+
+const ArtImage* ArtSet::image(std::string_view name) const {
+  const auto it =
+      std::find_if(images.begin(), images.end(), [&](const ArtImage& i) { return i.name == name; });
+  return it == images.end() ? nullptr : &*it;
+}
+
+const ArtSound* ArtSet::sound(std::string_view name) const {
+  const auto it =
+      std::find_if(sounds.begin(), sounds.end(), [&](const ArtSound& s) { return s.name == name; });
+  return it == sounds.end() ? nullptr : &*it;
+}
+
+TextureTable ArtSet::textureTable() const {
+  TextureTable table;
+  for (const ArtImage& i : images) table[i.name] = TextureInfo{i.width, i.height, i.border};
+  return table;
+}
+
+}  // namespace engine

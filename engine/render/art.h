@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Distances in from the four edges of a rectangle. The unit is the user's to say: an image's
+// own pixels (ArtImage::border), list units (DrawItem::frame) or fractions of a texture's
+// width and height (DrawItem::frameUv).
+struct Insets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+
+  bool any() const { return left > 0 || top > 0 || right > 0 || bottom > 0; }
+  friend bool operator==(const Insets&, const Insets&) = default;
+};
+
+// A picture a scene can name (a renderer's or an image's `texture`): straight (not
+// premultiplied) 8-bit RGBA, rows from the top, width * height * 4 bytes. A draw item's colour
+// multiplies it, so its white parts take that colour exactly.
+//
+// `border`: how far in from each edge, in the image's own pixels, its frame reaches (a
+// button's rounded corners). Drawn over an upright box, the frame keeps its shape and the
+// middle stretches (see DrawItem::frame); all zero for a picture that stretches whole.
+struct ArtImage {
+  std::string name;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  Insets border;
+};
+
+// A sound clip a scene can name: mono samples in [-1, 1] at `sampleRate` a second.
+struct ArtSound {
+  std::string name;
+  int sampleRate = 0;
+  std::vector<float> samples;
+};
+
+// What the draw-list builder must know of a texture to frame it: its size in pixels and its
+// border (see ArtImage).
+struct TextureInfo {
+  int width = 0, height = 0;
+  Insets border;
+};
+using TextureTable = std::map<std::string, TextureInfo, std::less<>>;
+
+// Every picture and sound a game brings, made once at start by the game and handed to the
+// front end, which uploads them; the front end knows them only by name. A second front end
+// (a web page) uploads the same set.
+struct ArtSet {
+  std::vector<ArtImage> images;
+  std::vector<ArtSound> sounds;
+
+  // The one of that name, or null.
+  const ArtImage* image(std::string_view name) const;
+  const ArtSound* sound(std::string_view name) const;
+  // The size and border of every image, for buildDrawList.
+  TextureTable textureTable() const;
+};
+
+}  // namespace engine

@@ -1,0 +1,160 @@
+#include "game/art/pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "tests/game/art/test_font.h"
+
+namespace {
+
+using engine::ArtImage;
+using game::Glyphs;
+using game::Pictures;
+
+struct Rgba {
+  std::uint8_t r, g, b, a;
+};
+
+Rgba at(const ArtImage& image, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                         static_cast<std::size_t>(x)) *
+                        4;
+  return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], image.rgba[i + 3]};
+}
+
+int count(const ArtImage& image, bool (*test)(Rgba)) {
+  int n = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) n += test(at(image, x, y)) ? 1 : 0;
+  return n;
+}
+
+bool isInk(Rgba p) {
+  return p.a == 255 && p.r + p.g + p.b < 200;
+}
+
+struct PicturesTest : ::testing::Test {
+  Glyphs glyphs{art_testing::fontBytes()};
+};
+
+TEST_F(PicturesTest, ListNamesEveryLetterAndTheSharedPictures) {
+  const auto& names = Pictures::names();
+  const std::set<std::string> unique(names.begin(), names.end());
+  EXPECT_EQ(unique.size(), names.size());
+  for (const char* name :
+       {"letter_A", "letter_M", "letter_Z", "tile_half", "coin", "box", "blade", "button"})
+    EXPECT_EQ(unique.count(name), 1u) << name;
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return n.starts_with("letter_"); }),
+            26);
+}
+
+TEST_F(PicturesTest, EveryPictureHasItsSizeAndAShapeWithClearCorners) {
+  struct Size {
+    const char* name;
+    int width, height;
+  };
+  for (const Size& s : {Size{"letter_Q", 128, 128}, Size{"tile_blank", 128, 128},
+                        Size{"tile_half", 64, 128}, Size{"box_lid", 128, 32}, Size{"blade", 64, 64},
+                        Size{"button", 128, 64}, Size{"panel", 128, 128}}) {
+    const std::optional<ArtImage> image = Pictures::paint(s.name, glyphs);
+    ASSERT_TRUE(image) << s.name;
+    EXPECT_EQ(image->width, s.width) << s.name;
+    EXPECT_EQ(image->height, s.height) << s.name;
+  }
+  for (const std::string& name : Pictures::names()) {
+    const std::optional<ArtImage> image = Pictures::paint(name, glyphs);
+    ASSERT_TRUE(image) << name;
+    EXPECT_EQ(image->name, name);
+    ASSERT_GT(image->width, 0) << name;
+    ASSERT_EQ(image->rgba.size(), static_cast<std::size_t>(image->width * image->height * 4))
+        << name;
+    EXPECT_EQ(at(*image, 0, 0).a, 0) << name << ": rounded or round, so the corner is clear";
+    EXPECT_EQ(at(*image, image->width - 1, image->height - 1).a, 0) << name;
+    EXPECT_EQ(at(*image, image->width / 2, image->height / 2).a, 255) << name;
+  }
+}
+
+TEST_F(PicturesTest, LettersAreDarkCapitalsOnALightFaceWhereTheBlankHasNone) {
+  ASSERT_TRUE(glyphs.valid()) << "fonts-dejavu-core is a build dependency";
+  const ArtImage blank = *Pictures::paint("tile_blank", glyphs);
+  EXPECT_EQ(count(blank, isInk), 0);
+  std::set<std::vector<bool>> shapes;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const ArtImage image = *Pictures::paint(std::string("letter_") + letter, glyphs);
+    const int ink = count(image, isInk);
+    const int face = count(image, [](Rgba p) { return p.r > 235 && p.g > 225 && p.b > 190; });
+    EXPECT_GT(ink, 600) << letter;
+    EXPECT_GT(face, 4000) << letter;
+    // Where the letter is not, the tile is the blank tile.
+    int differs = 0, differsAtEdge = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const Rgba a = at(image, x, y), b = at(blank, x, y);
+        if (a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a) continue;
+        ++differs;
+        if (x < 12 || y < 12 || x >= image.width - 12 || y >= image.height - 12) ++differsAtEdge;
+      }
+    EXPECT_GE(differs, ink) << letter;
+    EXPECT_EQ(differsAtEdge, 0) << letter << ": the capital stays on the face";
+    std::vector<bool> shape;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) shape.push_back(isInk(at(image, x, y)));
+    shapes.insert(shape);
+  }
+  EXPECT_EQ(shapes.size(), 26u) << "every letter looks different";
+}
+
+TEST_F(PicturesTest, WithoutAFontTheLettersAreBlankFaces) {
+  const Glyphs none;
+  const ArtImage a = *Pictures::paint("letter_A", none);
+  const ArtImage blank = *Pictures::paint("tile_blank", none);
+  EXPECT_EQ(a.rgba, blank.rgba);
+}
+
+TEST_F(PicturesTest, CoinIsGoldAndTheHalfIsWhiteEnoughToTint) {
+  const ArtImage coin = *Pictures::paint("coin", glyphs);
+  const Rgba c = at(coin, coin.width / 2 + 10, coin.height / 2 + 10);
+  EXPECT_GT(c.r, 200);
+  EXPECT_GT(c.r, c.g);
+  EXPECT_GT(c.g, c.b + 60) << "gold, not yellow-white";
+
+  const ArtImage half = *Pictures::paint("tile_half", glyphs);
+  const Rgba h = at(half, half.width / 2, half.height / 2);
+  EXPECT_GT(std::min({h.r, h.g, h.b}), 200);
+  EXPECT_EQ(at(half, half.width / 2, 2).a, 0) << "the torn edge is at the top";
+}
+
+TEST_F(PicturesTest, OnlyTheFramedPicturesHaveABorderAndItHoldsTheirCorners) {
+  for (const std::string& name : Pictures::names()) {
+    const ArtImage image = *Pictures::paint(name, glyphs);
+    const bool framed = name == "button" || name == "panel";
+    EXPECT_EQ(image.border.any(), framed) << name;
+    EXPECT_EQ(image.border, Pictures::border(name)) << name;
+    if (!framed) continue;
+    const engine::Insets& b = image.border;
+    EXPECT_LT(b.left + b.right, static_cast<float>(image.width)) << name << ": room for a middle";
+    EXPECT_LT(b.top + b.bottom, static_cast<float>(image.height)) << name;
+    // The middle row, beyond the frame, is the same all along: stretching it changes nothing.
+    const int y = image.height / 2;
+    const Rgba first = at(image, static_cast<int>(b.left), y);
+    for (int x = static_cast<int>(b.left); x < image.width - static_cast<int>(b.right); ++x) {
+      const Rgba p = at(image, x, y);
+      EXPECT_TRUE(p.r == first.r && p.g == first.g && p.b == first.b && p.a == first.a)
+          << name << " at " << x;
+    }
+    // And the rounded corner lies inside the frame: clear at the very corner, solid just
+    // past the frame on the middle row.
+    EXPECT_EQ(at(image, 1, 1).a, 0) << name;
+    EXPECT_EQ(first.a, 255) << name;
+  }
+}
+
+TEST_F(PicturesTest, UnknownNamesAreNotPainted) {
+  for (const char* name : {"", "letter_", "letter_a", "letter_AB", "letter_[", "Coin"})
+    EXPECT_FALSE(Pictures::paint(name, glyphs)) << name;
+}
+
+}  // namespace
