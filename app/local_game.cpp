@@ -32,6 +32,9 @@ engine::HouseAds::Options adOptions(const HostOptions& options) {
   ads.title = std::string(settings::kHouseAdTitle);
   ads.pitch = std::string(settings::kHouseAdPitch);
   ads.reward = std::string(settings::kHouseAdReward);
+  // The game's framed pictures keep their rounded corners whatever the card's size.
+  ads.cardTexture = "panel";
+  ads.closeTexture = "button";
   return ads;
 }
 

@@ -148,8 +148,8 @@ void HouseAds::appendOverlay(DrawList& list) const {
   const float cardX = (size.x - cardW) / 2, cardY = (size.y - cardH) / 2;
   const float pad = cardW * 0.08f, textW = cardW - 2 * pad;
   const Color ink{0.12f, 0.1f, 0.2f, 1};
-  // "panel" and "button" keep their rounded frames whatever the card's size.
-  list.items.push_back(boxQuad(cardX, cardY, cardW, cardH, {0.99f, 0.8f, 0.25f, 1}, "panel"));
+  list.items.push_back(
+      boxQuad(cardX, cardY, cardW, cardH, {0.99f, 0.8f, 0.25f, 1}, options_.cardTexture));
   const auto line = [&](const std::string& text, float y, float h, float fontSize, Color color) {
     if (!text.empty())
       list.items.push_back(textItem(text, cardX + pad, cardY + cardH * y, textW, cardH * h,
@@ -159,7 +159,8 @@ void HouseAds::appendOverlay(DrawList& list) const {
   line(options_.pitch, 0.4f, 0.14f, 0.045f, ink);
   line(options_.reward, 0.12f, 0.14f, 0.05f, {0.55f, 0.2f, 0.05f, 1});
   const ScreenRect c = closeControl(size);
-  list.items.push_back(boxQuad(c.x, c.y, c.w, c.h, {0.92f, 0.93f, 0.97f, 1}, "button"));
+  list.items.push_back(
+      boxQuad(c.x, c.y, c.w, c.h, {0.92f, 0.93f, 0.97f, 1}, options_.closeTexture));
   list.items.push_back(textItem("X", c.x, c.y, c.w, c.h, c.h * 0.5f, 0, ink));
 }
 

@@ -30,6 +30,10 @@ class HouseAds : public AdPlugin {
     std::string title;
     std::string pitch;
     std::string reward;
+    // The pictures of the card and of its close control (framed pictures suit any size);
+    // empty: plain colour.
+    std::string cardTexture;
+    std::string closeTexture;
   };
 
   HouseAds(MainQueue& queue, AppServices& app, Options options);

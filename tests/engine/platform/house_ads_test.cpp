@@ -19,7 +19,9 @@ struct HouseAdsTest : ::testing::Test {
                         .bannerText = "a banner line",
                         .title = "A TITLE",
                         .pitch = "",
-                        .reward = "a reward line"}};
+                        .reward = "a reward line",
+                        .cardTexture = "card",
+                        .closeTexture = ""}};
   std::vector<std::string> heard;
   const engine::ObjectId top = 7;
 
@@ -144,6 +146,10 @@ TEST_F(HouseAdsTest, OverlayDrawsBannersAndTheCardOnTop) {
   for (const auto& item : list.items)
     if (item.kind == engine::DrawItem::Kind::Text) texts.push_back(item.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"a banner line", "A TITLE", "a reward line", "X"}));
+  std::vector<std::string> pictures;
+  for (const auto& item : list.items)
+    if (item.kind == engine::DrawItem::Kind::Quad) pictures.push_back(item.texture);
+  EXPECT_EQ(pictures, (std::vector<std::string>{"card", ""})) << "the card, then its close control";
 }
 
 }  // namespace
