@@ -37,7 +37,9 @@ engine::Sequence WheelSlot::roll(std::uint64_t serial, std::string letter) {
   const int steps = stepTime > 0 && spinTime > 0
                         ? std::min(kMaxSteps, static_cast<int>(std::ceil(spinTime / stepTime)))
                         : 0;
-  char shown = text.getText().empty() ? 'Z' : text.getText().front();
+  // The reel rolls up to its letter: it starts as many letters before it as it has steps.
+  const char target = letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z' ? letter[0] : 'A';
+  char shown = static_cast<char>('A' + ((target - 'A' - steps - 1) % 26 + 26) % 26);
   text.color = spinColor;
   for (int i = 0; i < steps; ++i) {
     shown = nextLetter(shown);
