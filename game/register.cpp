@@ -9,6 +9,9 @@
 #include "game/field/machine_pop.h"
 #include "game/services/banner.h"
 #include "game/services/test_gpg_menu.h"
+#include "game/wheel/main_menu.h"
+#include "game/wheel/rand_letter.h"
+#include "game/wheel/wheel_slot.h"
 #include "game/words/word_list_dictionary.h"
 
 namespace game {
@@ -24,6 +27,9 @@ void registerGame(engine::Registry& registry) {
   registry.add<intro>();
   registry.add<Banner>();
   registry.add<testGPGMenu>();
+  registry.add<randLetter>();
+  registry.add<WheelSlot>();
+  registry.add<MainMenu>();
 }
 
 void resetProcessWideState() {
