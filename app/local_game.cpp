@@ -7,10 +7,11 @@
 
 #include "engine/core/fault.h"
 #include "engine/core/scene_loader.h"
+#include "engine/platform/desktop_app.h"
 #include "engine/store/data_dir.h"
 #include "engine/store/memory_store.h"
 #include "engine/store/sqlite_store.h"
-#include "game/settings.h"
+#include "host/house_ad_options.h"
 
 namespace app {
 
@@ -22,20 +23,7 @@ std::unique_ptr<engine::AppServices> makeApp(bool headless) {
 }
 
 engine::HouseAds::Options adOptions(const HostOptions& options) {
-  namespace settings = game::settings;
-  engine::HouseAds::Options ads;
-  ads.failToLoad = options.adsFail;
-  // The house advertisement asks the player to rate the game: following it opens the store
-  // page, as the menu's RATE does.
-  ads.followUrl = std::string(settings::kStorePageUrl);
-  ads.bannerText = std::string(settings::kHouseAdBanner);
-  ads.title = std::string(settings::kHouseAdTitle);
-  ads.pitch = std::string(settings::kHouseAdPitch);
-  ads.reward = std::string(settings::kHouseAdReward);
-  // The game's framed pictures keep their rounded corners whatever the card's size.
-  ads.cardTexture = "panel";
-  ads.closeTexture = "button";
-  return ads;
+  return host::houseAdOptions(options.adsFail);
 }
 
 // Serves every NAME.json of a folder as the scene NAME.

@@ -368,7 +368,7 @@ void World::runStarts() {
       b->startQueued_ = false;
       if (b->started_ || !o->activeInHierarchy()) continue;
       b->started_ = true;
-      guard(*b, "start", [&] { b->onStart(); });
+      guard(*b, "start", [behaviour = b] { behaviour->onStart(); });
     }
   }
 }

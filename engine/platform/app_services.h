@@ -21,17 +21,6 @@ class AppServices {
 // host, and no characters that a terminal or a shell would treat specially.
 bool isOpenableUrl(std::string_view url);
 
-// The desktop: runs `xdg-open URL` with an argument vector, never through a shell.
-class DesktopApp : public AppServices {
- public:
-  void quit() override { quit_ = true; }
-  bool openUrl(std::string_view url) override;
-  bool quitRequested() const override { return quit_; }
-
- private:
-  bool quit_ = false;
-};
-
 // Headless runs and tests: records what was asked.
 class RecordingApp : public AppServices {
  public:

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace web {
+
+// Where a WebStore keeps its one saved text: in the page, the browser's local storage; in a
+// test, a string. Every call may fail (a browser whose storage is full, or turned off for the
+// page), and says so instead of throwing.
+class BrowserStorage {
+ public:
+  virtual ~BrowserStorage() = default;
+  // The saved text, or nothing when none was ever saved or it cannot be read.
+  virtual std::optional<std::string> read() = 0;
+  // Replaces the saved text as a whole, or leaves it as it was and returns false.
+  virtual bool write(std::string_view text) = 0;
+  // Keeps a text that could not be read as a store beside the saved one, under another name,
+  // so the next write does not destroy it. False when that failed too.
+  virtual bool keepAside(std::string_view text) = 0;
+};
+
+}  // namespace web

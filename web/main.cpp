@@ -1,0 +1,377 @@
+// The game in a web page: the one host on the browser's platform, driven by web/page.js once
+// an animation frame. The page calls the ws_* functions below; they answer with numbers, or
+// with JSON texts that stay valid until the next call of the same function.
+//
+// Texts are laid out here, by the engine's own layOutText, with the page's canvas measuring
+// the runs (js_measure), so the page and the desktop break and cut texts by the same rules.
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/main_queue.h"
+#include "engine/core/resources.h"
+#include "engine/core/world.h"
+#include "engine/platform/fake_game_services.h"
+#include "engine/platform/house_ads.h"
+#include "engine/render/camera.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/text_layout.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui.h"
+#include "game/art/art.h"
+#include "game/field/letter_tile.h"
+#include "host/game_host.h"
+#include "host/house_ad_options.h"
+#include "web/browser_storage.h"
+#include "web/web_app.h"
+#include "web/web_store.h"
+
+// --- what the page provides -------------------------------------------------------------------
+
+// clang-format off
+EM_JS(char*, js_storage_read, (), {
+  try {
+    const text = window.localStorage.getItem("wordslice.store");
+    if (text === null) return 0;
+    const size = lengthBytesUTF8(text) + 1;
+    const ptr = _malloc(size);
+    stringToUTF8(text, ptr, size);
+    return ptr;
+  } catch (e) {
+    return 0;
+  }
+});
+
+EM_JS(int, js_storage_write, (const char* key, const char* text), {
+  try {
+    window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
+EM_JS(float, js_measure, (const char* text, int length, int pixels), {
+  return Module.measureText(UTF8ToString(text, length), pixels);
+});
+
+EM_JS(float, js_line_height, (int pixels), {
+  return Module.lineHeight(pixels);
+});
+
+EM_JS(int, js_open_url, (const char* url), {
+  return Module.openUrl(UTF8ToString(url)) ? 1 : 0;
+});
+// clang-format on
+
+namespace {
+
+constexpr const char* kStoreKey = "wordslice.store";
+constexpr const char* kDamagedKey = "wordslice.store.damaged";
+
+class LocalStorage final : public web::BrowserStorage {
+ public:
+  std::optional<std::string> read() override {
+    char* text = js_storage_read();
+    if (text == nullptr) return std::nullopt;
+    std::string out(text);
+    std::free(text);
+    return out;
+  }
+  bool write(std::string_view text) override {
+    return js_storage_write(kStoreKey, std::string(text).c_str()) != 0;
+  }
+  bool keepAside(std::string_view text) override {
+    return js_storage_write(kDamagedKey, std::string(text).c_str()) != 0;
+  }
+};
+
+// The browser as the game's platform, and the host on it. The platform's parts are built
+// first and outlive the host.
+struct WebGame {
+  engine::Log log;
+  LocalStorage storage;
+  web::WebStore store{storage};
+  engine::Resources resources{"/assets"};
+  web::WebApp app{[](std::string_view url) { return js_open_url(std::string(url).c_str()) != 0; }};
+  engine::MainQueue mainQueue;
+  engine::FakeGameServices games{mainQueue};
+  engine::HouseAds ads{mainQueue, app, host::houseAdOptions(false)};
+  engine::ArtSet art;
+  std::unique_ptr<host::GameHost> host;
+
+  WebGame(std::uint64_t seed, engine::Vec2 screen, std::span<const std::uint8_t> font)
+      : art(game::Art::make(font)) {
+    host::HostSettings settings;
+    settings.seed = seed;
+    settings.screen = screen;
+    host = std::make_unique<host::GameHost>(
+        engine::Platform{log, store, resources, app, games, ads, mainQueue}, settings);
+    host->setTextureTable(art.textureTable());
+  }
+  ~WebGame() {
+    host.reset();
+    store.commit();
+  }
+};
+
+std::unique_ptr<WebGame> theGame;
+std::string answer;  // the last JSON text handed out
+
+// Laid-out texts, kept while they are asked for: most texts stay the same frame after frame.
+using LayoutKey = std::tuple<std::string, int, float, float, bool, int>;
+struct Laid {
+  std::vector<std::string> lines;
+  float lineHeight = 0;
+};
+std::map<LayoutKey, Laid> layouts;
+
+const Laid& layOut(const engine::DrawItem& item, int pixels) {
+  LayoutKey key{item.text, pixels, item.w, item.h, item.wrap, static_cast<int>(item.overflow)};
+  auto found = layouts.find(key);
+  if (found != layouts.end()) return found->second;
+  if (layouts.size() > 2048) layouts.clear();
+  Laid laid;
+  laid.lineHeight = js_line_height(pixels);
+  engine::TextBox box;
+  box.width = item.w;
+  box.height = item.h;
+  box.lineHeight = laid.lineHeight;
+  box.wrap = item.wrap;
+  box.overflow = item.overflow;
+  laid.lines = engine::layOutText(item.text, box, [pixels](std::string_view run) {
+    return js_measure(run.data(), static_cast<int>(run.size()), pixels);
+  });
+  return layouts.emplace(std::move(key), std::move(laid)).first->second;
+}
+
+nlohmann::json colorOf(engine::Color c) {
+  return {c.r, c.g, c.b, c.a};
+}
+
+nlohmann::json insetsOf(const engine::Insets& i) {
+  return {i.left, i.top, i.right, i.bottom};
+}
+
+const char* hand(nlohmann::json value) {
+  answer = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return answer.c_str();
+}
+
+std::string pathOf(const engine::Object& object) {
+  std::string path = object.name();
+  for (const engine::Object* p = object.parent(); p; p = p->parent()) path = p->name() + "/" + path;
+  return path;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Starts the game on a screen of `width` x `height` game pixels; `font` is the TrueType file
+// the letter tiles are drawn from. Returns 0, or 1 with the reason in the log, when the first
+// scene cannot be loaded.
+EMSCRIPTEN_KEEPALIVE int ws_init(int seed, float width, float height, const std::uint8_t* font,
+                                 int fontLength) {
+  theGame.reset();
+  theGame = std::make_unique<WebGame>(
+      static_cast<std::uint64_t>(seed), engine::Vec2{width, height},
+      std::span<const std::uint8_t>(font, static_cast<std::size_t>(fontLength)));
+  try {
+    theGame->host->start("Splash");
+  } catch (const std::exception& e) {
+    theGame->log.write(std::string("Cannot start: ") + e.what());
+    return 1;
+  }
+  return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void ws_resize(float width, float height) {
+  if (theGame) theGame->host->setScreenSize({width, height});
+}
+
+// kind: 0 down, 1 move, 2 up; game pixels from the bottom left.
+EMSCRIPTEN_KEEPALIVE void ws_pointer(int kind, float x, float y) {
+  if (!theGame) return;
+  host::GameHost& h = *theGame->host;
+  if (kind == 0)
+    h.pointerDown({x, y});
+  else if (kind == 1)
+    h.pointerMove({x, y});
+  else
+    h.pointerUp({x, y});
+}
+
+// key: 0 Enter, 1 Escape, 2 F11.
+EMSCRIPTEN_KEEPALIVE void ws_key(int key) {
+  if (!theGame) return;
+  static constexpr engine::Input::Key kKeys[] = {
+      engine::Input::Key::Enter, engine::Input::Key::Escape, engine::Input::Key::F11};
+  if (key >= 0 && key < 3) theGame->host->keyPressed(kKeys[key]);
+}
+
+// One frame of `seconds` of real time. Returns 1 once the game has asked to quit.
+EMSCRIPTEN_KEEPALIVE int ws_step(double seconds) {
+  if (!theGame) return 1;
+  if (theGame->host->quitRequested()) return 1;
+  theGame->host->step(seconds);
+  return theGame->host->quitRequested() ? 1 : 0;
+}
+
+// The frame's draw list, its texts laid out: {"clear", "size", "items", "sounds"}. Items:
+// k 0 quad {c: 8 corner numbers, t, col, d, f, fu}, 1 text {b: box, col, a, px, lh, lines},
+// 2 rect {b, col}.
+EMSCRIPTEN_KEEPALIVE const char* ws_draw_list() {
+  if (!theGame) return "null";
+  const engine::DrawList list = theGame->host->drawList();
+  nlohmann::json items = nlohmann::json::array();
+  for (const engine::DrawItem& item : list.items) {
+    nlohmann::json j;
+    j["col"] = colorOf(item.color);
+    switch (item.kind) {
+      case engine::DrawItem::Kind::Quad: {
+        j["k"] = 0;
+        nlohmann::json c = nlohmann::json::array();
+        for (const engine::Vec2& p : item.corners) {
+          c.push_back(p.x);
+          c.push_back(p.y);
+        }
+        j["c"] = std::move(c);
+        if (!item.texture.empty()) j["t"] = item.texture;
+        if (item.disc) j["d"] = 1;
+        if (item.frame.any()) {
+          j["f"] = insetsOf(item.frame);
+          j["fu"] = insetsOf(item.frameUv);
+        }
+        break;
+      }
+      case engine::DrawItem::Kind::Text: {
+        if (item.text.empty() || !(item.fontSize > 0)) continue;
+        const int pixels = std::max(static_cast<int>(std::lround(item.fontSize)), 1);
+        const Laid& laid = layOut(item, pixels);
+        j["k"] = 1;
+        j["b"] = {item.x, item.y, item.w, item.h};
+        j["a"] = item.align;
+        j["px"] = pixels;
+        j["lh"] = laid.lineHeight;
+        j["lines"] = laid.lines;
+        break;
+      }
+      case engine::DrawItem::Kind::Rect:
+        j["k"] = 2;
+        j["b"] = {item.x, item.y, item.w, item.h};
+        break;
+    }
+    items.push_back(std::move(j));
+  }
+  nlohmann::json sounds = nlohmann::json::array();
+  for (const engine::SoundEvent& s : list.sounds)
+    sounds.push_back({{"c", s.clip}, {"v", s.volume}});
+  return hand({{"clear", colorOf(list.clear)},
+               {"size", {list.screenSize.x, list.screenSize.y}},
+               {"items", std::move(items)},
+               {"sounds", std::move(sounds)}});
+}
+
+// The pictures and sounds to upload: {"images": [{name, w, h}], "sounds": [{name, rate, n}]},
+// in the order of ws_art_image and ws_art_sound.
+EMSCRIPTEN_KEEPALIVE const char* ws_art_images() {
+  if (!theGame) return "null";
+  nlohmann::json images = nlohmann::json::array();
+  for (const engine::ArtImage& i : theGame->art.images)
+    images.push_back({{"name", i.name}, {"w", i.width}, {"h", i.height}});
+  nlohmann::json sounds = nlohmann::json::array();
+  for (const engine::ArtSound& s : theGame->art.sounds)
+    sounds.push_back({{"name", s.name}, {"rate", s.sampleRate}, {"n", s.samples.size()}});
+  return hand({{"images", std::move(images)}, {"sounds", std::move(sounds)}});
+}
+
+// Image `index`'s RGBA pixels, rows from the top.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* ws_art_image(int index) {
+  if (!theGame || index < 0 || static_cast<std::size_t>(index) >= theGame->art.images.size())
+    return nullptr;
+  return theGame->art.images[static_cast<std::size_t>(index)].rgba.data();
+}
+
+// Sound `index`'s mono samples in [-1, 1].
+EMSCRIPTEN_KEEPALIVE const float* ws_art_sound(int index) {
+  if (!theGame || index < 0 || static_cast<std::size_t>(index) >= theGame->art.sounds.size())
+    return nullptr;
+  return theGame->art.sounds[static_cast<std::size_t>(index)].samples.data();
+}
+
+// A sentence for the player about the saved progress, once, or null.
+EMSCRIPTEN_KEEPALIVE const char* ws_store_notice() {
+  if (!theGame) return nullptr;
+  std::optional<std::string> notice = theGame->store.takeNotice();
+  if (!notice) return nullptr;
+  answer = std::move(*notice);
+  return answer.c_str();
+}
+
+// --- for the page's test hook ------------------------------------------------------------------
+
+// {"scene", "frames", "saving", "labels": {path: text of every active label}, "store": {...}}.
+EMSCRIPTEN_KEEPALIVE const char* ws_state() {
+  if (!theGame) return "null";
+  engine::World& world = theGame->host->world();
+  nlohmann::json labels = nlohmann::json::object();
+  for (const engine::Object* o : world.objects()) {
+    if (!o->activeInHierarchy()) continue;
+    if (const auto* text = o->get<engine::Text>()) labels[pathOf(*o)] = text->getText();
+  }
+  return hand({{"scene", world.sceneName()},
+               {"frames", theGame->host->frameCount()},
+               {"saving", theGame->store.saving()},
+               {"labels", std::move(labels)},
+               {"store", nlohmann::json::parse(theGame->store.toJson())["values"]}});
+}
+
+// The screen rectangle (game pixels from the bottom left) of the UI element at `path`, as
+// {x, y, w, h}, or null when there is no such active object.
+EMSCRIPTEN_KEEPALIVE const char* ws_rect(const char* path) {
+  if (!theGame) return "null";
+  engine::World& world = theGame->host->world();
+  const engine::Object* o = world.findByPath(path);
+  if (!o || !o->activeInHierarchy()) return "null";
+  const engine::ScreenRect r = world.ui().screenRect(*o);
+  return hand({{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}});
+}
+
+// The letter tiles in play: [{letter, x, y, depth}], where each is on screen (game pixels from
+// the bottom left) through the main camera.
+EMSCRIPTEN_KEEPALIVE const char* ws_tiles() {
+  if (!theGame) return "null";
+  engine::World& world = theGame->host->world();
+  const engine::Camera* camera = engine::mainCamera(world);
+  nlohmann::json tiles = nlohmann::json::array();
+  if (camera) {
+    for (const engine::Object* o : world.findAllWithTag("letter")) {
+      const auto* tile = o->get<game::LetterTile>();
+      const engine::Vec3 p = camera->worldToScreen(o->position(), world.screenSize());
+      tiles.push_back({{"letter", tile ? tile->letter : std::string()},
+                       {"x", p.x},
+                       {"y", p.y},
+                       {"depth", p.z}});
+    }
+  }
+  return hand(std::move(tiles));
+}
+
+}  // extern "C"
+
+int main() {
+  // The page starts the game with ws_init once its font has arrived.
+  return 0;
+}

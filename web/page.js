@@ -1,0 +1,489 @@
+// The web page's side of the game: loads the program (wordslice.js/.wasm/.data) and the font,
+// runs one engine frame per animation frame, paints the frame's draw list on the canvas,
+// feeds the pointer and keys back and plays the frame's sounds. It knows nothing of the game
+// but what each draw item says. Everything it loads comes from the folder it is served from.
+"use strict";
+
+(() => {
+  const FONT = "WordsliceFont";
+  const ASPECT_W = 9, ASPECT_H = 16;  // the game's portrait shape, as on the desktop
+  const canvas = document.getElementById("game");
+  const ctx = canvas.getContext("2d");
+  const noticeBox = document.getElementById("notice");
+  const params = new URLSearchParams(location.search);
+
+  let module = null;
+  let area = { x: 0, y: 0, w: 1, h: 1 };  // the game in canvas pixels, origin top-left
+  let pixelsPerCss = 1;
+  let textures = new Map();   // name -> canvas with the picture
+  let tinted = new Map();     // name|colour -> canvas with the picture multiplied by the colour
+  let audio = null;           // made on the first tap or key, as browsers ask
+  let clips = new Map();      // name -> AudioBuffer
+  let artSounds = [];
+  let running = true;
+  let manual = false;         // the test hook steps the frames itself
+  let last = 0;
+  let painted = 0;
+  let firstFrameMs = null;
+  const paintTimes = [];
+
+  // --- text measure, for the engine's layout ---------------------------------------------------
+  const measureCtx = document.createElement("canvas").getContext("2d");
+  const widths = new Map();
+  function fontAt(pixels) { return `${pixels}px ${FONT}`; }
+  function measureText(text, pixels) {
+    const key = pixels + "|" + text;
+    let w = widths.get(key);
+    if (w === undefined) {
+      if (widths.size > 20000) widths.clear();
+      measureCtx.font = fontAt(pixels);
+      w = measureCtx.measureText(text).width;
+      widths.set(key, w);
+    }
+    return w;
+  }
+  const metrics = new Map();
+  function fontMetrics(pixels) {
+    let m = metrics.get(pixels);
+    if (!m) {
+      measureCtx.font = fontAt(pixels);
+      const t = measureCtx.measureText("Hg");
+      const ascent = t.fontBoundingBoxAscent ?? pixels * 0.93;
+      const descent = t.fontBoundingBoxDescent ?? pixels * 0.24;
+      m = { ascent, lineHeight: Math.max(1, Math.ceil(ascent + descent)) };
+      metrics.set(pixels, m);
+    }
+    return m;
+  }
+
+  // --- the letterboxed game area -------------------------------------------------------------
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const cssW = Math.max(1, window.innerWidth), cssH = Math.max(1, window.innerHeight);
+    const w = Math.max(1, Math.round(cssW * ratio)), h = Math.max(1, Math.round(cssH * ratio));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+    canvas.style.width = cssW + "px";
+    canvas.style.height = cssH + "px";
+    pixelsPerCss = w / cssW;
+    // The widest 9:16 area that fits, centred; exact 9:16 gets no bars.
+    if (w * ASPECT_H > h * ASPECT_W) {
+      area.h = h;
+      area.w = Math.max(1, Math.floor((h * ASPECT_W) / ASPECT_H));
+    } else {
+      area.w = w;
+      area.h = Math.max(1, Math.floor((w * ASPECT_H) / ASPECT_W));
+    }
+    area.x = Math.floor((w - area.w) / 2);
+    area.y = Math.floor((h - area.h) / 2);
+    if (module) module._ws_resize(area.w, area.h);
+  }
+
+  // Game pixels (origin bottom-left of the area) to canvas pixels, and back from the page.
+  function toCanvas(x, y) { return [area.x + x, area.y + area.h - y]; }
+  function fromClient(clientX, clientY) {
+    const r = canvas.getBoundingClientRect();
+    const px = (clientX - r.left) * pixelsPerCss, py = (clientY - r.top) * pixelsPerCss;
+    return [px - area.x, area.y + area.h - py];
+  }
+  function inside(p) { return p[0] >= 0 && p[1] >= 0 && p[0] <= area.w && p[1] <= area.h; }
+  function clamp(p) {
+    return [Math.min(Math.max(p[0], 0), area.w), Math.min(Math.max(p[1], 0), area.h)];
+  }
+
+  // --- pictures ------------------------------------------------------------------------------
+  function uploadArt(art) {
+    art.images.forEach((image, index) => {
+      const ptr = module._ws_art_image(index);
+      const pixels = new Uint8ClampedArray(module.HEAPU8.buffer, ptr, image.w * image.h * 4);
+      const c = document.createElement("canvas");
+      c.width = image.w;
+      c.height = image.h;
+      c.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(pixels), image.w, image.h), 0, 0);
+      textures.set(image.name, c);
+    });
+    artSounds = art.sounds.map((s, index) => ({ ...s, index }));
+  }
+
+  // The picture with its pixels multiplied by the colour's red, green and blue (the alpha is
+  // applied when drawing).
+  function tintedTexture(name, col) {
+    const source = textures.get(name);
+    if (!source) return null;
+    const r = Math.round(col[0] * 255), g = Math.round(col[1] * 255), b = Math.round(col[2] * 255);
+    if (r === 255 && g === 255 && b === 255) return source;
+    const key = `${name}|${r},${g},${b}`;
+    let c = tinted.get(key);
+    if (!c) {
+      if (tinted.size > 512) tinted.clear();
+      c = document.createElement("canvas");
+      c.width = source.width;
+      c.height = source.height;
+      const t = c.getContext("2d");
+      t.drawImage(source, 0, 0);
+      t.globalCompositeOperation = "multiply";
+      t.fillStyle = `rgb(${r},${g},${b})`;
+      t.fillRect(0, 0, c.width, c.height);
+      t.globalCompositeOperation = "destination-in";
+      t.drawImage(source, 0, 0);
+      tinted.set(key, c);
+    }
+    return c;
+  }
+
+  function css(col) {
+    return `rgba(${Math.round(col[0] * 255)},${Math.round(col[1] * 255)},${Math.round(col[2] * 255)},${col[3]})`;
+  }
+
+  // --- painting ------------------------------------------------------------------------------
+  // Where (u, v) of the unit square lands inside the quad's corners (bottom-left, bottom-right,
+  // top-right, top-left), in canvas pixels.
+  function bilinear(c, u, v) {
+    const x = c[0] * (1 - u) * (1 - v) + c[2] * u * (1 - v) + c[4] * u * v + c[6] * (1 - u) * v;
+    const y = c[1] * (1 - u) * (1 - v) + c[3] * u * (1 - v) + c[5] * u * v + c[7] * (1 - u) * v;
+    return toCanvas(x, y);
+  }
+
+  function uprightRect(c) {
+    return c[0] === c[6] && c[2] === c[4] && c[1] === c[3] && c[5] === c[7] && c[2] > c[0] && c[7] > c[1];
+  }
+
+  function discPath(c) {
+    const p0 = bilinear(c, 0, 0), p1 = bilinear(c, 1, 0), p3 = bilinear(c, 0, 1);
+    const across = Math.max(Math.hypot(p1[0] - p0[0], p1[1] - p0[1]), Math.hypot(p3[0] - p0[0], p3[1] - p0[1]));
+    const n = Math.min(96, Math.max(16, Math.ceil((across / 2) * 1.5)));
+    ctx.beginPath();
+    for (let k = 0; k < n; ++k) {
+      const a = (2 * Math.PI * k) / n;
+      const p = bilinear(c, 0.5 + 0.5 * Math.cos(a), 0.5 + 0.5 * Math.sin(a));
+      if (k === 0) ctx.moveTo(p[0], p[1]); else ctx.lineTo(p[0], p[1]);
+    }
+    ctx.closePath();
+  }
+
+  // One triangle of a picture: the image points (s0, s1, s2) onto the canvas points (d0, d1, d2).
+  function drawTriangle(img, s, d) {
+    const [x0, y0, x1, y1, x2, y2] = s;
+    const [u0, v0, u1, v1, u2, v2] = d;
+    const det = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    if (Math.abs(det) < 1e-9) return;
+    const a = ((u1 - u0) * (y2 - y0) - (u2 - u0) * (y1 - y0)) / det;
+    const b = ((v1 - v0) * (y2 - y0) - (v2 - v0) * (y1 - y0)) / det;
+    const c = ((u2 - u0) * (x1 - x0) - (u1 - u0) * (x2 - x0)) / det;
+    const dd = ((v2 - v0) * (x1 - x0) - (v1 - v0) * (x2 - x0)) / det;
+    const e = u0 - a * x0 - c * y0;
+    const f = v0 - b * x0 - dd * y0;
+    ctx.save();
+    ctx.beginPath();
+    // A hair wider than the triangle, so the two halves of a quad meet without a seam.
+    const cx = (u0 + u1 + u2) / 3, cy = (v0 + v1 + v2) / 3;
+    const grow = (x, y) => {
+      const dx = x - cx, dy = y - cy, len = Math.hypot(dx, dy) || 1;
+      return [x + (dx / len) * 0.6, y + (dy / len) * 0.6];
+    };
+    const g0 = grow(u0, v0), g1 = grow(u1, v1), g2 = grow(u2, v2);
+    ctx.moveTo(g0[0], g0[1]);
+    ctx.lineTo(g1[0], g1[1]);
+    ctx.lineTo(g2[0], g2[1]);
+    ctx.closePath();
+    ctx.clip();
+    ctx.transform(a, b, c, dd, e, f);
+    ctx.drawImage(img, 0, 0);
+    ctx.restore();
+  }
+
+  function drawQuad(item) {
+    const c = item.c, col = item.col;
+    if (col[3] <= 0) return;
+    const img = item.t ? tintedTexture(item.t, col) : null;
+    if (item.t && !img && !unknown.has(item.t)) {
+      unknown.add(item.t);
+      console.warn(`no texture named "${item.t}"; it is drawn as a plain quad`);
+    }
+    ctx.globalAlpha = img ? col[3] : 1;
+    if (!img) {
+      ctx.fillStyle = css(col);
+      if (item.d) discPath(c);
+      else {
+        ctx.beginPath();
+        for (let i = 0; i < 4; ++i) {
+          const p = toCanvas(c[2 * i], c[2 * i + 1]);
+          if (i === 0) ctx.moveTo(p[0], p[1]); else ctx.lineTo(p[0], p[1]);
+        }
+        ctx.closePath();
+      }
+      ctx.fill();
+      ctx.globalAlpha = 1;
+      return;
+    }
+    if (item.f && !item.d && uprightRect(c)) {
+      drawFramed(item, img);
+      ctx.globalAlpha = 1;
+      return;
+    }
+    if (item.d) {
+      ctx.save();
+      discPath(c);
+      ctx.clip();
+    }
+    const w = img.width, h = img.height;
+    const bl = toCanvas(c[0], c[1]), br = toCanvas(c[2], c[3]), tr = toCanvas(c[4], c[5]), tl = toCanvas(c[6], c[7]);
+    if (uprightRect(c)) {
+      ctx.drawImage(img, tl[0], tl[1], br[0] - tl[0], br[1] - tl[1]);
+    } else {
+      // Texture rows run from the top: the quad's top edge is row 0.
+      drawTriangle(img, [0, h, w, h, w, 0], [bl[0], bl[1], br[0], br[1], tr[0], tr[1]]);
+      drawTriangle(img, [0, h, w, 0, 0, 0], [bl[0], bl[1], tr[0], tr[1], tl[0], tl[1]]);
+    }
+    if (item.d) ctx.restore();
+    ctx.globalAlpha = 1;
+  }
+
+  // A framed picture over an upright box: corners unstretched, edges along their edge only.
+  function drawFramed(item, img) {
+    const c = item.c;
+    const tl = toCanvas(c[6], c[7]), br = toCanvas(c[2], c[3]);
+    const x0 = Math.round(tl[0]), y0 = Math.round(tl[1]), x3 = Math.round(br[0]), y3 = Math.round(br[1]);
+    const w = x3 - x0, h = y3 - y0;
+    if (!(w > 0) || !(h > 0)) return;
+    const inset = (v, half) => Math.floor(Math.min(Math.max(v, 0), half));
+    const [fl, ft, fr, fb] = item.f;
+    const left = inset(fl, w / 2), right = inset(fr, w / 2), top = inset(ft, h / 2), bottom = inset(fb, h / 2);
+    const [ul, ut, ur, ub] = item.fu;
+    const iw = img.width, ih = img.height;
+    const xs = [x0, x0 + left, x3 - right, x3], ys = [y0, y0 + top, y3 - bottom, y3];
+    const us = [0, ul * iw, iw - ur * iw, iw], vs = [0, ut * ih, ih - ub * ih, ih];
+    for (let row = 0; row < 3; ++row)
+      for (let col = 0; col < 3; ++col) {
+        const sw = us[col + 1] - us[col], sh = vs[row + 1] - vs[row];
+        const dw = xs[col + 1] - xs[col], dh = ys[row + 1] - ys[row];
+        if (sw > 0 && sh > 0 && dw > 0 && dh > 0)
+          ctx.drawImage(img, us[col], vs[row], sw, sh, xs[col], ys[row], dw, dh);
+      }
+  }
+
+  function drawRect(item) {
+    const [x, y, w, h] = item.b;
+    if (!(w > 0) || !(h > 0) || item.col[3] <= 0) return;
+    const p = toCanvas(x, y + h);
+    ctx.fillStyle = css(item.col);
+    ctx.fillRect(p[0], p[1], w, h);
+  }
+
+  // A text the engine has laid out: its lines, each aligned in the box, the block centred
+  // when it fits and from the top when not; nothing outside the box.
+  function drawText(item) {
+    if (item.col[3] <= 0 || !item.lines.length) return;
+    const [x, y, w, h] = item.b;
+    const p = toCanvas(x, y + h);
+    const left = Math.round(p[0]), top = Math.round(p[1]);
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(left, top, Math.round(p[0] + w) - left, Math.round(p[1] + h) - top);
+    ctx.clip();
+    ctx.font = fontAt(item.px);
+    ctx.fillStyle = css(item.col);
+    ctx.textBaseline = "alphabetic";
+    ctx.textAlign = item.a < 0 ? "left" : item.a > 0 ? "right" : "center";
+    const lh = item.lh;
+    const block = item.lines.length * lh;
+    let lineTop = p[1] + (block <= h ? (h - block) / 2 : 0);
+    const ascent = fontMetrics(item.px).ascent;
+    const tx = item.a < 0 ? p[0] : item.a > 0 ? p[0] + w : p[0] + w / 2;
+    for (const line of item.lines) {
+      ctx.fillText(line, Math.round(tx), Math.round(lineTop + ascent));
+      lineTop += lh;
+    }
+    ctx.restore();
+  }
+
+  const unknown = new Set();
+  function paint(list) {
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = "#000";
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    ctx.fillStyle = css(list.clear);
+    ctx.fillRect(area.x, area.y, area.w, area.h);
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(area.x, area.y, area.w, area.h);
+    ctx.clip();
+    ctx.imageSmoothingEnabled = true;
+    for (const item of list.items) {
+      if (item.k === 0) drawQuad(item);
+      else if (item.k === 1) drawText(item);
+      else drawRect(item);
+    }
+    ctx.restore();
+  }
+
+  // --- sound ---------------------------------------------------------------------------------
+  function startAudio() {
+    if (audio || !module) return;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    audio = new Context();
+    for (const s of artSounds) {
+      if (!s.n) continue;
+      const buffer = audio.createBuffer(1, s.n, s.rate);
+      const ptr = module._ws_art_sound(s.index);
+      buffer.copyToChannel(new Float32Array(module.HEAPF32.buffer, ptr, s.n).slice(), 0);
+      clips.set(s.name, buffer);
+    }
+  }
+
+  function play(sounds) {
+    if (!audio || !sounds.length) return;
+    if (audio.state === "suspended") audio.resume();
+    for (const s of sounds) {
+      const buffer = clips.get(s.c);
+      if (!buffer) continue;
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      const gain = audio.createGain();
+      gain.gain.value = Math.min(Math.max(s.v, 0), 1);
+      source.connect(gain).connect(audio.destination);
+      source.start();
+    }
+  }
+
+  // --- input ---------------------------------------------------------------------------------
+  let owner = null;  // the pointer that holds the game's pointer: the first finger down
+  canvas.addEventListener("pointerdown", (e) => {
+    startAudio();
+    if (!module || owner !== null) return;
+    const p = fromClient(e.clientX, e.clientY);
+    if (!inside(p)) return;
+    owner = e.pointerId;
+    try { canvas.setPointerCapture(e.pointerId); } catch (_) { /* already gone */ }
+    module._ws_pointer(0, p[0], p[1]);
+    e.preventDefault();
+  });
+  canvas.addEventListener("pointermove", (e) => {
+    if (!module) return;
+    // A mouse moving with no button held still hovers; another finger does nothing.
+    if (owner === null ? e.pointerType !== "mouse" : e.pointerId !== owner) return;
+    const p = clamp(fromClient(e.clientX, e.clientY));
+    module._ws_pointer(1, p[0], p[1]);
+  });
+  const release = (e) => {
+    if (!module || e.pointerId !== owner) return;
+    owner = null;
+    const p = clamp(fromClient(e.clientX, e.clientY));
+    module._ws_pointer(2, p[0], p[1]);
+  };
+  canvas.addEventListener("pointerup", release);
+  canvas.addEventListener("pointercancel", release);
+  window.addEventListener("keydown", (e) => {
+    startAudio();
+    if (!module) return;
+    if (e.key === "Enter") module._ws_key(0);
+    else if (e.key === "Escape") module._ws_key(1);
+    else if (e.key === "F11") {
+      module._ws_key(2);
+      if (document.fullscreenElement) document.exitFullscreen();
+      else document.documentElement.requestFullscreen?.().catch(() => {});
+    } else return;
+    e.preventDefault();
+  });
+  window.addEventListener("resize", layout);
+
+  // --- the frame loop ------------------------------------------------------------------------
+  function showNotice(text) {
+    noticeBox.textContent = text;
+    noticeBox.hidden = false;
+  }
+
+  function frame(seconds) {
+    if (running && module._ws_step(seconds)) {
+      running = false;
+      showNotice("Thanks for playing. Reload the page to play again.");
+    }
+    const notice = module._ws_store_notice();
+    if (notice) showNotice(module.UTF8ToString(notice));
+  }
+
+  function paintNow() {
+    const list = JSON.parse(module.UTF8ToString(module._ws_draw_list()));
+    paint(list);
+    play(list.sounds);
+    ++painted;
+    const now = performance.now();
+    if (firstFrameMs === null) firstFrameMs = now;
+    paintTimes.push(now);
+    if (paintTimes.length > 240) paintTimes.shift();
+  }
+
+  function tick(now) {
+    if (!manual && running) {
+      const seconds = last ? Math.min((now - last) / 1000, 1 / 3) : 1 / 60;
+      frame(seconds);
+      paintNow();
+    }
+    last = now;
+    requestAnimationFrame(tick);
+  }
+
+  // --- start ---------------------------------------------------------------------------------
+  async function start() {
+    const fontBytes = new Uint8Array(await (await fetch("DejaVuSans-Bold.ttf")).arrayBuffer());
+    const face = new FontFace(FONT, fontBytes);
+    document.fonts.add(await face.load());
+    module = await createWordslice({
+      measureText,
+      lineHeight: (pixels) => fontMetrics(pixels).lineHeight,
+      openUrl: (url) => !!window.open(url, "_blank", "noopener"),
+    });
+    layout();
+    const seed = params.has("seed") ? Number(params.get("seed")) >>> 0 : (Math.random() * 2 ** 31) >>> 0;
+    const ptr = module._malloc(fontBytes.length);
+    module.HEAPU8.set(fontBytes, ptr);
+    const failed = module._ws_init(seed, area.w, area.h, ptr, fontBytes.length);
+    module._free(ptr);
+    if (failed) throw new Error("the game could not start (see the console)");
+    uploadArt(JSON.parse(module.UTF8ToString(module._ws_art_images())));
+    manual = params.has("manual");
+    paintNow();
+    requestAnimationFrame(tick);
+  }
+
+  // --- what a test may ask the page ----------------------------------------------------------
+  // Positions are the page's CSS pixels, as a pointer event's clientX and clientY.
+  function toClient(x, y) {
+    const p = toCanvas(x, y);
+    return { x: p[0] / pixelsPerCss, y: p[1] / pixelsPerCss };
+  }
+  const json = (ptr) => JSON.parse(module.UTF8ToString(ptr));
+  window.wordslice = {
+    ready: start().then(() => true, (e) => { showNotice("The game could not start: " + e.message); throw e; }),
+    state: () => json(module._ws_state()),
+    saved: () => JSON.parse(localStorage.getItem("wordslice.store") || "null"),
+    rect(path) {
+      const bytes = module.lengthBytesUTF8(path) + 1, ptr = module._malloc(bytes);
+      module.stringToUTF8(path, ptr, bytes);
+      const r = json(module._ws_rect(ptr));
+      module._free(ptr);
+      if (!r) return null;
+      const a = toClient(r.x, r.y + r.h), b = toClient(r.x + r.w, r.y);
+      return { x: a.x, y: a.y, w: b.x - a.x, h: b.y - a.y, cx: (a.x + b.x) / 2, cy: (a.y + b.y) / 2 };
+    },
+    tiles: () => json(module._ws_tiles()).map((t) => ({ ...t, ...toClient(t.x, t.y), gameX: t.x, gameY: t.y })),
+    // Frames stepped by the test: the loop stops stepping, and each call runs `frames` frames
+    // of 1/60 s, then paints.
+    manual(on) { manual = on; },
+    step(frames = 1) {
+      for (let i = 0; i < frames; ++i) frame(1 / 60);
+      paintNow();
+      return this.state();
+    },
+    timing: () => {
+      const n = paintTimes.length;
+      const fps = n > 1 ? ((n - 1) * 1000) / (paintTimes[n - 1] - paintTimes[0]) : 0;
+      return { firstFrameMs, fps, painted };
+    },
+    notice: () => (noticeBox.hidden ? null : noticeBox.textContent),
+  };
+})();

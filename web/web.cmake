@@ -1,0 +1,98 @@
+# The web build: the engine (without its desktop part), the game and the host compiled to
+# WebAssembly by Debian's emscripten, with the page that paints them. Included by the top
+# CMakeLists.txt when the toolchain is emscripten (the `web` preset); nothing of SDL, SQLite or
+# the desktop's process spawning is compiled, and nothing is downloaded while building but the
+# two npm packages of web/package.json, once, into the build folder.
+
+# Header-only libraries, each through a folder link of its own: the host's /usr/include as a
+# whole would bring the desktop's C library headers in ahead of emscripten's.
+set(WEB_INCLUDE ${CMAKE_BINARY_DIR}/include)
+file(MAKE_DIRECTORY ${WEB_INCLUDE})
+foreach(library nlohmann stb)
+  if(NOT EXISTS /usr/include/${library})
+    message(FATAL_ERROR "/usr/include/${library} is missing: run tools/setup.sh")
+  endif()
+  if(NOT EXISTS ${WEB_INCLUDE}/${library})
+    file(CREATE_LINK /usr/include/${library} ${WEB_INCLUDE}/${library} SYMBOLIC)
+  endif()
+endforeach()
+# web/compat fills the C++20 gaps of emscripten 3.1.6's libc++ (coroutines, float charconv).
+include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_SOURCE_DIR}/web/compat ${WEB_INCLUDE})
+
+# The desktop's warning list names a few of g++'s own, which clang does not know.
+add_compile_options(-Wno-unknown-warning-option -Wno-deprecated-experimental-coroutine)
+# The engine's faults are exceptions that the frame loop catches: keep them.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+# emscripten's optimiser needs acorn on node's path; it and the browser test's playwright-core
+# live in the build folder.
+set(WEB_NODE_MODULES ${CMAKE_BINARY_DIR}/node_modules)
+if(NOT EXISTS ${WEB_NODE_MODULES}/acorn/package.json
+   OR NOT EXISTS ${WEB_NODE_MODULES}/playwright-core/package.json
+   OR ${CMAKE_CURRENT_SOURCE_DIR}/web/package.json IS_NEWER_THAN ${CMAKE_BINARY_DIR}/package.json)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/web/package.json ${CMAKE_BINARY_DIR}/package.json
+                 COPYONLY)
+  find_program(NPM npm REQUIRED)
+  execute_process(
+    COMMAND ${NPM} install --prefix ${CMAKE_BINARY_DIR} --no-audit --no-fund --no-package-lock
+    RESULT_VARIABLE npm_result)
+  if(NOT npm_result EQUAL 0)
+    message(FATAL_ERROR "npm could not install web/package.json into ${CMAKE_BINARY_DIR}")
+  endif()
+endif()
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${WEB_NODE_MODULES})
+
+wordslice_layer(wordslice_engine engine EXCLUDE ${WORDSLICE_DESKTOP_ENGINE})
+# The assets are packaged at /assets in the page's file system.
+target_compile_definitions(wordslice_engine PUBLIC
+  WORDSLICE_VERSION="${PROJECT_VERSION}" WORDSLICE_SOURCE_ASSETS="/assets")
+wordslice_layer(wordslice_game game engine)
+target_link_libraries(wordslice_game PUBLIC wordslice_engine)
+wordslice_layer(wordslice_host host game engine)
+target_link_libraries(wordslice_host PUBLIC wordslice_game)
+wordslice_layer(wordslice_webplatform web host game engine)
+target_link_libraries(wordslice_webplatform PUBLIC wordslice_host)
+
+# Everything the page serves goes to site/: the program (wordslice.js, .wasm, .data with the
+# word list and the scenes), the page and the font.
+set(WEB_SITE ${CMAKE_BINARY_DIR}/site)
+add_executable(wordslice_web web/main.cpp)
+target_include_directories(wordslice_web PRIVATE ${CMAKE_BINARY_DIR}/layers/web)
+target_link_libraries(wordslice_web PRIVATE wordslice_webplatform)
+set_target_properties(wordslice_web PROPERTIES OUTPUT_NAME wordslice SUFFIX .js
+                      RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
+set(WEB_EXPORTS
+  _main _malloc _free _ws_init _ws_step _ws_draw_list _ws_pointer _ws_key _ws_resize
+  _ws_art_images _ws_art_image _ws_art_sound _ws_state _ws_rect _ws_tiles
+  _ws_store_notice)
+list(JOIN WEB_EXPORTS "," web_exports)
+target_link_options(wordslice_web PRIVATE
+  -sMODULARIZE=1 -sEXPORT_NAME=createWordslice -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  "-sEXPORTED_FUNCTIONS=[${web_exports}]"
+  "-sEXPORTED_RUNTIME_METHODS=[UTF8ToString,stringToUTF8,lengthBytesUTF8]"
+  "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/assets/dictionary@/assets/dictionary"
+  "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/assets/scenes@/assets/scenes")
+set_property(TARGET wordslice_web APPEND PROPERTY LINK_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/assets/dictionary)
+file(GLOB WEB_SCENES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/assets/scenes/*.json)
+set_property(TARGET wordslice_web APPEND PROPERTY LINK_DEPENDS ${WEB_SCENES})
+
+# The page, and the one font it draws every text with (the desktop's DejaVu Sans Bold).
+set(WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+if(NOT EXISTS ${WEB_FONT})
+  message(FATAL_ERROR "${WEB_FONT} is missing: run tools/setup.sh (fonts-dejavu-core)")
+endif()
+set(page_outputs)
+foreach(page_file index.html page.js)
+  add_custom_command(OUTPUT ${WEB_SITE}/${page_file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/${page_file} ${WEB_SITE}/
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/${page_file})
+  list(APPEND page_outputs ${WEB_SITE}/${page_file})
+endforeach()
+add_custom_command(OUTPUT ${WEB_SITE}/DejaVuSans-Bold.ttf
+  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_FONT} ${WEB_SITE}/DejaVuSans-Bold.ttf
+  DEPENDS ${WEB_FONT})
+list(APPEND page_outputs ${WEB_SITE}/DejaVuSans-Bold.ttf)
+add_custom_target(wordslice_page ALL DEPENDS ${page_outputs})
