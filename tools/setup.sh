@@ -22,7 +22,15 @@ packages=(
   xvfb xauth
   # locale sources: the tests check that a Turkish locale does not change how words are judged
   locales
+  # the web build: the WebAssembly compiler, and the browser its test plays the page in
+  emscripten chromium
+  # node runs emscripten's tools, the page's server and the browser test; npm brings the two
+  # packages of web/package.json into the build folder
+  nodejs
 )
+# A Node.js from outside Debian brings its own npm, which Debian's npm package would conflict
+# with: ask for Debian's only when there is no npm at all.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do

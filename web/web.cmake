@@ -96,3 +96,9 @@ add_custom_command(OUTPUT ${WEB_SITE}/DejaVuSans-Bold.ttf
   DEPENDS ${WEB_FONT})
 list(APPEND page_outputs ${WEB_SITE}/DejaVuSans-Bold.ttf)
 add_custom_target(wordslice_page ALL DEPENDS ${page_outputs})
+
+# The browser test (web/test/browser_test.mjs): headless Chromium plays the built page.
+enable_testing()
+add_test(NAME browser.play
+  COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/web/test/browser_test.mjs ${CMAKE_BINARY_DIR})
+set_tests_properties(browser.play PROPERTIES TIMEOUT 300)
