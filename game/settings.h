@@ -19,6 +19,12 @@ inline constexpr std::array<std::string_view, 5> kAchievementIds = {
     "CgkIwsl1ce0EEAIQBQ"};
 inline constexpr std::array<int, 5> kAchievementThresholds = {50, 100, 250, 500, 1000};
 
+// What the local game services' screens call them: the leaderboard's title, and each
+// achievement's name (what it needs is its threshold, "Reach a score of 50").
+inline constexpr std::string_view kLeaderboardTitle = "BEST SCORES";
+inline constexpr std::array<std::string_view, 5> kAchievementNames = {
+    "First Words", "Word Collector", "Wordsmith", "Lexicon", "Word Master"};
+
 // Ad units: the bottom banner view, and the top view that shows a banner and serves the
 // interstitials. One publisher number, three unit numbers.
 inline constexpr std::string_view kBottomBannerAdUnitId = "ca-app-pub-0000000000000000/1000000001";
