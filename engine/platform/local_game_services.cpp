@@ -187,22 +187,27 @@ void LocalGameServices::appendOverlay(DrawList& list) const {
   const ScreenRect close = closeButton(size);
   const float lowest = close.y + close.h + size.y * 0.01f;
   if (screen_ == Screen::Leaderboard) {
-    // Rank, name, score, date.
-    const float cols[] = {0.12f, 0.42f, 0.2f, 0.26f};
+    // Rank, name, score, date; a lone cell ("No scores yet") spans the row.
+    const float cols[] = {0.1f, 0.42f, 0.18f, 0.3f};
     const int align[] = {-1, -1, 1, 1};
+    const float sizes[] = {0.024f, 0.024f, 0.024f, 0.018f};
+    const float inset = innerW * 0.025f, rowW = innerW - 2 * inset;
     for (const Row& row : rows()) {
       const float h = size.y * kScoreRowH;
       const float y = band(kScoreRowH);
       if (y < lowest) break;
       if (row.mine) list.items.push_back(rectItem(innerX, y, innerW, h, {1, 0.82f, 0.4f, 0.22f}));
-      float x = innerX;
+      float x = innerX + inset;
       for (std::size_t i = 0; i < row.cells.size() && i < 4; ++i) {
-        const float w = row.cells.size() == 1 ? innerW : innerW * cols[i];
+        const bool lone = row.cells.size() == 1;
+        const float w = lone ? rowW : rowW * cols[i];
         std::string text = row.cells[i];
         if (i == 1 && row.mine) text += " (you)";
-        DrawItem cell = textItem(std::move(text), x, y, w, h, size.y * 0.024f,
-                                 row.cells.size() == 1 ? 0 : align[i], row.mine ? kGold : kInk);
-        cell.overflow = TextOverflow::Clip;
+        DrawItem cell =
+            textItem(std::move(text), x, y, w, h, size.y * sizes[i], lone ? 0 : align[i],
+                     row.mine ? kGold
+                     : i == 3 ? kDim
+                              : kInk);
         cell.wrap = false;
         list.items.push_back(std::move(cell));
         x += w;
