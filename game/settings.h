@@ -10,7 +10,8 @@
 namespace game::settings {
 
 // The one leaderboard that receives the cumulative score: the word judging reports to it
-// after each new word, the sign-in behaviour after signing in, and the menu shows it.
+// after each new word, the main menu's one-time report (addGPS) when it opens, and the menus show
+// it (showLeader).
 inline constexpr std::string_view kLeaderboardId = "CgkIwsl1ce0EEAIQAA";
 
 // The five achievements, granted at cumulative scores of 50, 100, 250, 500 and 1000.

@@ -10,6 +10,7 @@
 #include "game/services/show_leader.h"
 #include "game/settings.h"
 #include "game/state/keys.h"
+#include "game/words/word_list_dictionary.h"
 #include "tests/support/test_world.h"
 
 namespace {
@@ -61,6 +62,8 @@ TEST_F(ServicesTest, EveryBehaviourStartsWithTheGamesIds) {
   EXPECT_EQ(add.leaderboard, settings::kLeaderboardId);
   EXPECT_EQ(add.monkey, 0);
   EXPECT_EQ(show.leaderboardN, settings::kLeaderboardId);
+  EXPECT_EQ(game::WordListDictionary().leaderboardId(), settings::kLeaderboardId)
+      << "one leaderboard for every report";
   EXPECT_EQ((std::vector<std::string>{show.Ach1, show.Ach2, show.Ach3, show.Ach4, show.Ach5}),
             firstAchievements(5));
 }
