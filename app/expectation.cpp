@@ -78,6 +78,18 @@ void needWords(const std::vector<Word>& words, std::size_t count, const char* us
   if (words.size() != count) throw ScriptError(std::string("expected \"expect ") + usage + "\"");
 }
 
+const char* screenName(engine::LocalGameServices::Screen screen) {
+  switch (screen) {
+    case engine::LocalGameServices::Screen::Leaderboard:
+      return "leaderboard";
+    case engine::LocalGameServices::Screen::Achievements:
+      return "achievements";
+    case engine::LocalGameServices::Screen::None:
+      break;
+  }
+  return "none";
+}
+
 const char* boolText(bool b) {
   return b ? "true" : "false";
 }
@@ -131,10 +143,21 @@ Expectation Expectation::parse(const std::vector<Word>& words) {
     needWords(words, 3, "scene NAME");
     e.kind = Kind::Scene;
     e.subject = words[2].text;
+  } else if (kind == "screen") {
+    needWords(words, 3, "screen leaderboard|achievements|none");
+    e.kind = Kind::Screen;
+    e.subject = words[2].text;
+    if (e.subject != "leaderboard" && e.subject != "achievements" && e.subject != "none")
+      throw ScriptError("expect screen: expected leaderboard, achievements or none, found \"" +
+                        e.subject + "\"");
+  } else if (kind == "screen-line") {
+    needWords(words, 3, "screen-line \"TEXT\"");
+    e.kind = Kind::ScreenLine;
+    e.subject = words[2].text;
   } else {
     throw ScriptError(
         "expect: expected int, text, label, active, exists, count, log, no-log, scene, "
-        "interstitial, signed-in or opened, found \"" +
+        "interstitial, signed-in, opened, screen or screen-line, found \"" +
         kind + "\"");
   }
   return e;
@@ -166,6 +189,10 @@ std::string Expectation::describe() const {
       return std::string("signed-in ") + boolText(flag);
     case Kind::Opened:
       return "the game to open " + quoteText(subject);
+    case Kind::Screen:
+      return "screen " + subject;
+    case Kind::ScreenLine:
+      return "a screen line containing " + quoteText(subject);
   }
   return {};
 }
@@ -238,6 +265,20 @@ std::optional<std::string> Expectation::check(LocalGame& host) const {
       std::string list;
       for (const std::string& u : urls) list += (list.empty() ? "" : ", ") + quoteText(u);
       return "only " + list;
+    }
+    case Kind::Screen: {
+      const char* shown = screenName(host.games().screen());
+      if (subject == shown) return std::nullopt;
+      return shown;
+    }
+    case Kind::ScreenLine: {
+      const auto lines = host.games().screenLines();
+      for (const std::string& line : lines)
+        if (line.find(subject) != std::string::npos) return std::nullopt;
+      if (lines.empty()) return "no screen";
+      std::string all;
+      for (const std::string& line : lines) all += (all.empty() ? "" : " | ") + line;
+      return quoteText(all);
     }
   }
   return "an unknown claim";

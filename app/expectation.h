@@ -27,6 +27,8 @@ struct Expectation {
     Interstitial,  // expect interstitial true|false    (the advertisement covers the screen)
     SignedIn,      // expect signed-in true|false
     Opened,        // expect opened "URL"               (the game asked to open it)
+    Screen,        // expect screen leaderboard|achievements|none   (the game services' screen)
+    ScreenLine,    // expect screen-line "TEXT"         (some line of that screen contains it)
   };
   // Numbers take all six comparisons; texts take ==, != and contains.
   enum class Op { Eq, Ne, Lt, Le, Gt, Ge, Contains };

@@ -41,6 +41,24 @@ void overlayScenes(engine::Resources& resources, const std::filesystem::path& fo
   }
 }
 
+engine::LocalGameServices::Options gameServicesOptions(const HostOptions& options) {
+  namespace settings = game::settings;
+  engine::LocalGameServices::Options games;
+  games.player =
+      options.player.empty() ? engine::LocalGameServices::systemUserName() : options.player;
+  games.signInFails = options.signInFails;
+  games.startSignedIn = !options.signedOut;
+  games.leaderboards.push_back(
+      {std::string(settings::kLeaderboardId), std::string(settings::kLeaderboardTitle)});
+  for (std::size_t i = 0; i < settings::kAchievementIds.size(); ++i)
+    games.achievements.push_back(
+        {std::string(settings::kAchievementIds[i]), std::string(settings::kAchievementNames[i]),
+         "Reach a score of " + std::to_string(settings::kAchievementThresholds[i])});
+  games.panelTexture = "panel";
+  games.buttonTexture = "button";
+  return games;
+}
+
 host::HostSettings hostSettings(const HostOptions& options) {
   host::HostSettings settings;
   settings.seed = options.seed;
@@ -54,7 +72,6 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
     : resources_(options.assets.empty() ? engine::Resources::defaultRoot(options.argv0)
                                         : options.assets),
       app_(makeApp(options.headless)),
-      games_(mainQueue_),
       ads_(mainQueue_, *app_, adOptions(options)) {
   log_.setEcho(options.echoLog);
   // Before the store is opened, so that a mistyped folder creates nothing.
@@ -63,18 +80,29 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
     throw engine::SceneError(resources_.root().string() + ": no such assets folder");
   recordingApp_ = dynamic_cast<engine::RecordingApp*>(app_.get());
 
+  // The game services keep their records in the store's file, on its connection; a store that
+  // does not save (in memory, or a file it must not write) has none, and they live in memory.
+  sqlite3* database = nullptr;
   if (options.store == HostOptions::kMemoryStore) {
     store_ = std::make_unique<engine::MemoryStore>();
   } else {
     const std::string path = options.store.empty() ? engine::defaultStorePath() : options.store;
     engine::SqliteStore::OpenResult opened = engine::SqliteStore::open(path);
+    database = opened.store->database();
     store_ = std::move(opened.store);
     storeNotice_ = std::move(opened.notice);
     if (!opened.problem.empty()) log_.write("Store: " + opened.problem);
   }
+  try {
+    records_ = std::make_unique<engine::ServiceRecords>(database);
+  } catch (const engine::StoreError& e) {
+    log_.write(std::string("Game services: ") + e.what() + "; they keep nothing this time");
+    records_ = std::make_unique<engine::ServiceRecords>();
+  }
+  games_ = std::make_unique<engine::LocalGameServices>(mainQueue_, log_, *records_,
+                                                       gameServicesOptions(options));
 
   if (!options.scenes.empty()) overlayScenes(resources_, options.scenes);
-  games_.setSignInSucceeds(!options.signInFails);
 }
 
 LocalPlatform::~LocalPlatform() {
@@ -86,7 +114,7 @@ LocalPlatform::~LocalPlatform() {
 }
 
 engine::Platform LocalPlatform::platform() {
-  return {log_, *store_, resources_, *app_, games_, ads_, mainQueue_};
+  return {log_, *store_, resources_, *app_, *games_, ads_, mainQueue_};
 }
 
 LocalGame::LocalGame(HostOptions options)

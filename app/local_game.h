@@ -10,8 +10,8 @@
 #include "engine/core/main_queue.h"
 #include "engine/core/resources.h"
 #include "engine/platform/app_services.h"
-#include "engine/platform/fake_game_services.h"
 #include "engine/platform/house_ads.h"
+#include "engine/platform/local_game_services.h"
 #include "engine/platform/platform.h"
 #include "engine/store/store.h"
 #include "host/game_host.h"
@@ -37,6 +37,10 @@ struct HostOptions {
   bool mute = false;     // the front end plays no sound
   bool adsFail = false;  // every interstitial fails to load
   bool signInFails = false;
+  // The player starts signed out of the game services, until a sign-in completes.
+  bool signedOut = false;
+  // The local player's name on the leaderboard; empty: the system user's name.
+  std::string player;
   bool echoLog = true;  // the debug log also goes to stderr
   engine::Vec2 screen{540, 960};
 };
@@ -59,7 +63,7 @@ class LocalPlatform {
   const std::optional<std::string>& storeNotice() const { return storeNotice_; }
   // Null in windowed runs, whose app services are the desktop's.
   engine::RecordingApp* recordingApp() { return recordingApp_; }
-  engine::FakeGameServices& games() { return games_; }
+  engine::LocalGameServices& games() { return *games_; }
   engine::HouseAds& ads() { return ads_; }
 
  private:
@@ -70,7 +74,10 @@ class LocalPlatform {
   std::unique_ptr<engine::AppServices> app_;
   engine::RecordingApp* recordingApp_ = nullptr;
   engine::MainQueue mainQueue_;
-  engine::FakeGameServices games_;
+  // The game services' records live in the store's file (in memory with a store in memory),
+  // so they come after the store and go before it.
+  std::unique_ptr<engine::ServiceRecords> records_;
+  std::unique_ptr<engine::LocalGameServices> games_;
   engine::HouseAds ads_;
 };
 

@@ -74,6 +74,20 @@ const RunSetting kSettings[] = {
      [](const HostOptions& h, const std::string&) {
        return h.signInFails ? Words{std::vector<std::string>{}} : Words();
      }},
+    {"signed-out", "", "the player starts signed out of game services, until a sign-in completes",
+     [](const std::vector<Word>&, const fs::path&, RunSetting::Target run, std::string_view) {
+       run.host.signedOut = true;
+     },
+     [](const HostOptions& h, const std::string&) {
+       return h.signedOut ? Words{std::vector<std::string>{}} : Words();
+     }},
+    {"player", "NAME",
+     "the local player's name on the leaderboard (default: the system user's name)",
+     [](const std::vector<Word>& v, const fs::path&, RunSetting::Target run,
+        std::string_view what) { run.host.player = nonEmpty(v[0], what, "a name"); },
+     [](const HostOptions& h, const std::string&) {
+       return h.player.empty() ? Words() : Words{{quoteText(h.player)}};
+     }},
     {"scene", "NAME", "the first scene (the program's default is Splash)",
      [](const std::vector<Word>& v, const fs::path&, RunSetting::Target run,
         std::string_view what) { run.scene = nonEmpty(v[0], what, "a scene name"); },

@@ -7,7 +7,10 @@
 #include "game/field/letter_tile.h"
 #include "game/field/lt.h"
 #include "game/field/machine_pop.h"
+#include "game/services/add_gps.h"
 #include "game/services/banner.h"
+#include "game/services/log_in_gps.h"
+#include "game/services/show_leader.h"
 #include "game/services/test_gpg_menu.h"
 #include "game/wheel/main_menu.h"
 #include "game/wheel/rand_letter.h"
@@ -27,6 +30,9 @@ void registerGame(engine::Registry& registry) {
   registry.add<intro>();
   registry.add<Banner>();
   registry.add<testGPGMenu>();
+  registry.add<logInGPS>();
+  registry.add<addGPS>();
+  registry.add<showLeader>();
   registry.add<randLetter>();
   registry.add<WheelSlot>();
   registry.add<MainMenu>();

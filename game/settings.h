@@ -10,7 +10,8 @@
 namespace game::settings {
 
 // The one leaderboard that receives the cumulative score: the word judging reports to it
-// after each new word, the sign-in behaviour after signing in, and the menu shows it.
+// after each new word, the main menu's one-time report (addGPS) when it opens, and the menus show
+// it (showLeader).
 inline constexpr std::string_view kLeaderboardId = "CgkIwsl1ce0EEAIQAA";
 
 // The five achievements, granted at cumulative scores of 50, 100, 250, 500 and 1000.
@@ -18,6 +19,12 @@ inline constexpr std::array<std::string_view, 5> kAchievementIds = {
     "CgkIwsl1ce0EEAIQAQ", "CgkIwsl1ce0EEAIQAg", "CgkIwsl1ce0EEAIQAw", "CgkIwsl1ce0EEAIQBA",
     "CgkIwsl1ce0EEAIQBQ"};
 inline constexpr std::array<int, 5> kAchievementThresholds = {50, 100, 250, 500, 1000};
+
+// What the local game services' screens call them: the leaderboard's title, and each
+// achievement's name (what it needs is its threshold, "Reach a score of 50").
+inline constexpr std::string_view kLeaderboardTitle = "BEST SCORES";
+inline constexpr std::array<std::string_view, 5> kAchievementNames = {
+    "First Words", "Word Collector", "Wordsmith", "Lexicon", "Word Master"};
 
 // Ad units: the bottom banner view, and the top view that shows a banner and serves the
 // interstitials. One publisher number, three unit numbers.

@@ -30,8 +30,9 @@ void GameHost::start(const std::string& scene) {
 bool GameHost::step(double realDelta) {
   ++frames_;
   platform_.ads.tick(realDelta);
-  if (platform_.ads.interstitialShowing()) {
-    // The game stands still under the advertisement; only its events arrive.
+  if (platform_.ads.interstitialShowing() || platform_.games.screenShowing()) {
+    // The game stands still under the advertisement or the game services' screen, as an app
+    // covered by another on a phone; only their events arrive.
     world_->runServiceCallbacks();
     world_->commitStore();
     return false;
@@ -42,10 +43,20 @@ bool GameHost::step(double realDelta) {
 
 engine::DrawList GameHost::drawList() {
   return engine::buildDrawList(
-      *world_, [this](engine::DrawList& list) { platform_.ads.appendOverlay(list); }, &textures_);
+      *world_,
+      [this](engine::DrawList& list) {
+        platform_.ads.appendOverlay(list);
+        platform_.games.appendOverlay(list);
+      },
+      &textures_);
 }
 
 void GameHost::pointerDown(engine::Vec2 screen) {
+  // The game services' screen lies over everything, the advertisements included.
+  if (platform_.games.screenShowing()) {
+    platform_.games.pressOverlay(screen, world_->screenSize());
+    return;
+  }
   if (platform_.ads.interstitialShowing()) {
     platform_.ads.pressOverlay(screen, world_->screenSize());
     return;
@@ -62,6 +73,10 @@ void GameHost::pointerUp(engine::Vec2 screen) {
 }
 
 void GameHost::keyPressed(engine::Input::Key key) {
+  if (platform_.games.screenShowing()) {
+    if (key == engine::Input::Key::Escape) platform_.games.back();
+    return;
+  }
   if (platform_.ads.interstitialShowing()) {
     if (key == engine::Input::Key::Escape) platform_.ads.back();
     return;

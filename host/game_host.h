@@ -39,11 +39,13 @@ class GameHost : public engine::Client {
   void start(const std::string& scene);
 
   // One frame of the given real duration (headless runs use Time::kFixedFrame). Real time
-  // passes for the advertising plugin first; while its interstitial covers the screen the game
-  // stands still: the queued callbacks run and the store commits, but no game frame runs.
+  // passes for the advertising plugin first; while its interstitial or a screen of the game
+  // services covers the screen the game stands still: the queued callbacks run and the store
+  // commits, but no game frame runs.
   // Returns whether a game frame ran.
   bool step(double realDelta = engine::Time::kFixedFrame) override;
-  // The frame as it is now: the world's items, the advertising plugin's overlay on top, the
+  // The frame as it is now: the world's items, the advertising plugin's overlay and then the
+  // game services' screen on top, the
   // frames of the framed pictures applied, and the sounds the last frame started.
   engine::DrawList drawList() override;
   // The sizes and borders of the pictures the front end uploaded (engine::ArtSet::
@@ -54,9 +56,10 @@ class GameHost : public engine::Client {
   // Frames stepped so far, the standing-still ones included.
   std::int64_t frameCount() const { return frames_; }
 
-  // The player's input, fed between frames. While the interstitial shows, a press goes to it
-  // (its close control or the card), Escape is the back key that closes it, and other keys
-  // are dropped; a move or release still reaches the game so that no press stays held.
+  // The player's input, fed between frames. While a game services' screen shows, a press goes
+  // to it and Escape closes it; else while the interstitial shows, a press goes to it (its
+  // close control or the card) and Escape is the back key that closes it. Other keys are
+  // dropped meanwhile; a move or release still reaches the game so that no press stays held.
   void pointerDown(engine::Vec2 screen) override;
   void pointerMove(engine::Vec2 screen) override;
   void pointerUp(engine::Vec2 screen) override;

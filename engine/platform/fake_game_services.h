@@ -8,8 +8,9 @@
 
 namespace engine {
 
-// A game-services client for tests and headless runs: signs in or not as told, records
-// every report, and delivers completions through the main-thread queue like the real one.
+// A game-services client for the game's tests: signs in or not as told, records every call
+// as it was made (whatever the sign-in state), and delivers completions through the
+// main-thread queue like the real one. The program itself runs LocalGameServices.
 class FakeGameServices : public GameServices {
  public:
   struct ScoreReport {
@@ -44,13 +45,16 @@ class FakeGameServices : public GameServices {
     progress_.push_back({std::string(achievement), progress});
     if (done) queue_.post([done = std::move(done)] { done(true); });
   }
-  void showLeaderboard() override { ++leaderboardShown_; }
+  void showLeaderboard(std::string_view leaderboard) override {
+    leaderboardsShown_.emplace_back(leaderboard);
+  }
   void showAchievements() override { ++achievementsShown_; }
 
   bool activated() const { return activated_; }
   const std::vector<ScoreReport>& scores() const { return scores_; }
   const std::vector<ProgressReport>& progress() const { return progress_; }
-  int leaderboardShown() const { return leaderboardShown_; }
+  // The leaderboard of each showLeaderboard, in order.
+  const std::vector<std::string>& leaderboardsShown() const { return leaderboardsShown_; }
   int achievementsShown() const { return achievementsShown_; }
 
  private:
@@ -60,7 +64,7 @@ class FakeGameServices : public GameServices {
   bool activated_ = false;
   std::vector<ScoreReport> scores_;
   std::vector<ProgressReport> progress_;
-  int leaderboardShown_ = 0;
+  std::vector<std::string> leaderboardsShown_;
   int achievementsShown_ = 0;
 };
 

@@ -627,6 +627,10 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
 SqliteStore::SqliteStore(std::string path, std::unique_ptr<Connection> connection, Values values)
     : path_(std::move(path)), connection_(std::move(connection)), values_(std::move(values)) {}
 
+sqlite3* SqliteStore::database() const {
+  return connection_ != nullptr ? connection_->db.get() : nullptr;
+}
+
 SqliteStore::~SqliteStore() {
   try {
     commit();

@@ -16,6 +16,8 @@
 #include "engine/store/migrations.h"
 #include "engine/store/store.h"
 
+struct sqlite3;
+
 namespace engine {
 
 // The store kept in an SQLite file. Every value is read into memory when the store opens, so
@@ -83,6 +85,12 @@ class SqliteStore final : public Store {
   // False when the file is left untouched (newer version, failed update): the values then last
   // only as long as the store.
   bool savesProgress() const { return connection_ != nullptr; }
+  // The file's connection, for the tables that other owners keep in the same file (see
+  // migrations.h); null when the store does not save, and their records then last only in
+  // memory too. It lives as long as the store. Use it on the main thread only, between
+  // commits, one statement at a time in SQLite's own transactions: never leave a transaction
+  // open, since the store's end-of-frame commit begins its own.
+  sqlite3* database() const;
 
  private:
   using Value = std::variant<std::int32_t, std::string>;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/scene_loader.h"
+#include "engine/core/world.h"
+#include "game/settings.h"
 #include "tests/app/temp_folder.h"
 
 namespace {
@@ -192,5 +196,124 @@ TEST_F(LocalGameTest, HeadlessRunsRecordWhatTheGameOpens) {
   app::LocalGame desktop(windowed);
   EXPECT_EQ(desktop.recordingApp(), nullptr);
 }
+
+// Presses a scene's button as a click would.
+void click(app::LocalGame& host, const char* path) {
+  engine::Object* button = host.world().findByPath(path);
+  ASSERT_NE(button, nullptr) << path;
+  EXPECT_TRUE(host.world().ui().click(*button)) << path;
+}
+
+TEST_F(LocalGameTest, TheLeaderboardAndAchievementsOutliveTheRunAndAFullReset) {
+  app_tests::TempFolder temp;
+  app::HostOptions o = options();
+  o.store = (temp.path / "store.db").string();
+  o.player = "ana";
+  const std::string board(game::settings::kLeaderboardId);
+  const std::string first(game::settings::kAchievementIds[0]);
+  const std::string third(game::settings::kAchievementIds[2]);
+  {
+    app::LocalGame host(o);
+    host.store().setInt("BestScore", 260);
+    host.start("Intro");  // its addGPS reports on its first frame, its menu grants
+    host.step();
+    click(host, "Canvas/AchievementsButton");
+    EXPECT_EQ(host.games().screen(), engine::LocalGameServices::Screen::Achievements);
+    host.games().back();
+    host.step();
+
+    // RESET in the play menu deletes every value of the game's.
+    host.start("Start");
+    host.step();
+    click(host, "Canvas/PlayMenu/ResetButton");
+    click(host, "Canvas/PlayMenu/ConfirmPanel/Box/YesButton");
+    host.step();
+    EXPECT_EQ(host.store().getInt("BestScore"), 0);
+  }
+  app::LocalGame again(o);
+  EXPECT_EQ(again.store().getInt("BestScore"), 0);
+  const auto scores = again.games().records().scores(board);
+  ASSERT_EQ(scores.size(), 1u);
+  EXPECT_EQ(scores[0].player, "ana");
+  EXPECT_EQ(scores[0].score, 260);
+  EXPECT_TRUE(again.games().records().unlockedAt(first, "ana").has_value());
+  EXPECT_TRUE(again.games().records().unlockedAt(third, "ana").has_value());
+  EXPECT_FALSE(
+      again.games().records().unlockedAt(game::settings::kAchievementIds[3], "ana").has_value());
+}
+
+TEST_F(LocalGameTest, AMemoryStoreKeepsTheServicesRecordsForThisRunOnly) {
+  app::HostOptions o = options();
+  o.player = "bo";
+  const std::string board(game::settings::kLeaderboardId);
+  {
+    app::LocalGame host(o);
+    host.games().reportScore(40, board, {});
+    EXPECT_EQ(host.games().records().scores(board).size(), 1u);
+  }
+  app::LocalGame again(o);
+  EXPECT_TRUE(again.games().records().scores(board).empty());
+}
+
+TEST_F(LocalGameTest, TheServicesScreensStopTheGameAndCloseByTheirButtonOrEscape) {
+  app::LocalGame host(options());
+  host.games().showLeaderboard(game::settings::kLeaderboardId);
+  const double before = host.world().time().now();
+  EXPECT_FALSE(host.step()) << "the game stands still under the screen";
+  EXPECT_EQ(host.world().time().now(), before);
+
+  host.pointerDown({10, 900});  // away from the close button: taken, nothing happens
+  host.keyPressed(engine::Input::Key::Enter);
+  EXPECT_TRUE(host.games().screenShowing());
+  EXPECT_FALSE(host.world().input().pressed());
+  const auto drawn = host.drawList().items;
+  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
+                          [](const engine::DrawItem& i) { return i.text == "BEST SCORES"; }));
+
+  const engine::ScreenRect close =
+      engine::LocalGameServices::closeButton(host.world().screenSize());
+  host.pointerDown({close.x + close.w / 2, close.y + close.h / 2});
+  EXPECT_FALSE(host.games().screenShowing());
+  EXPECT_TRUE(host.step());
+  EXPECT_TRUE(host.world().input().keysThisFrame().empty()) << "keys under the screen dropped";
+
+  host.games().showAchievements();
+  host.keyPressed(engine::Input::Key::Escape);
+  EXPECT_FALSE(host.games().screenShowing());
+  const auto after = host.drawList().items;
+  EXPECT_FALSE(std::any_of(after.begin(), after.end(),
+                           [](const engine::DrawItem& i) { return i.text == "ACHIEVEMENTS"; }));
+}
+
+struct ProfileCase {
+  const char* name;
+  bool signedOut;
+  bool signInFails;
+  bool signedInAtStart;
+};
+
+class Profile : public LocalGameTest, public ::testing::WithParamInterface<ProfileCase> {};
+
+TEST_P(Profile, TheRunSettingsShapeTheLocalProfile) {
+  const ProfileCase& c = GetParam();
+  app::HostOptions o = options();
+  o.signedOut = c.signedOut;
+  o.signInFails = c.signInFails;
+  app::LocalGame host(o);
+  EXPECT_EQ(host.games().isSignedIn(), c.signedInAtStart);
+  EXPECT_EQ(host.games().player(), engine::LocalGameServices::systemUserName());
+  host.start("Splash");  // its logInGPS signs in
+  host.step();
+  host.step();
+  EXPECT_EQ(host.games().isSignedIn(), !c.signInFails);
+  EXPECT_TRUE(host.log().contains(c.signInFails ? "Login failed for some reason"
+                                                : "You've successfully logged in"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Profile,
+                         ::testing::Values(ProfileCase{"Default", false, false, true},
+                                           ProfileCase{"SignedOut", true, false, false},
+                                           ProfileCase{"SignInFails", false, true, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

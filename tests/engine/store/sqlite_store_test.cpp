@@ -198,11 +198,16 @@ TEST_F(SqliteStoreTest, NothingReachesTheFileBeforeCommit) {
   EXPECT_EQ(peek.rows(), committed);
 }
 
+// The store version of a file that has had the game's steps and `extra` more.
+std::string versionAfter(std::size_t extra = 0) {
+  return std::to_string(storeMigrations().size() + extra);
+}
+
 TEST_F(SqliteStoreTest, FileIsAVersionedStrictTableInWalMode) {
   openClean().reset();
   Peek peek(path_);
   EXPECT_EQ(peek.single("PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(peek.single("PRAGMA user_version"), "1");
+  EXPECT_EQ(peek.single("PRAGMA user_version"), versionAfter());
   EXPECT_EQ(peek.single("SELECT strict FROM pragma_table_list WHERE name = 'kv'"), "1");
 }
 
@@ -665,7 +670,7 @@ TEST_F(SqliteStoreTest, TodaysFileOpensWithEveryValueKept) {
     store->setInt("Coins", 121);
   }
   Peek peek(path_);
-  EXPECT_EQ(peek.single("PRAGMA user_version"), "1");
+  EXPECT_EQ(peek.single("PRAGMA user_version"), versionAfter());
   auto rows = fixtureRows();
   rows["Coins"] = "int:121";
   EXPECT_EQ(peek.rows(), rows);
@@ -682,7 +687,7 @@ TEST_F(SqliteStoreTest, TodaysFileIsUpdatedInPlaceByANewStep) {
   EXPECT_EQ(walCommits(path_ + "-wal"), 1);
   {
     Peek peek(path_);
-    EXPECT_EQ(peek.single("PRAGMA user_version"), "3");
+    EXPECT_EQ(peek.single("PRAGMA user_version"), versionAfter(2));
     EXPECT_EQ(peek.single("SELECT group_concat(name || '=' || score) FROM scores"), "first=10");
     EXPECT_EQ(peek.single("SELECT group_concat(name) FROM medals"), "gold");
     EXPECT_EQ(peek.rows(), fixtureRows());
@@ -703,7 +708,7 @@ TEST_F(SqliteStoreTest, ABlankFileGetsEveryStep) {
   result.store->setInt("Coins", 3);
   result.store.reset();
   Peek peek(path_);
-  EXPECT_EQ(peek.single("PRAGMA user_version"), "2");
+  EXPECT_EQ(peek.single("PRAGMA user_version"), versionAfter(1));
   EXPECT_EQ(peek.single("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(peek.single("SELECT count(*) FROM scores"), "1");
   EXPECT_EQ(peek.rows(), (std::map<std::string, std::string>{{"Coins", "int:3"}}));
@@ -813,7 +818,7 @@ class ForeignTable : public SqliteStoreTest,
 TEST_P(ForeignTable, SurvivesOpenWritesCommitsAndClose) {
   GetParam().make(path_);
   const char* kNotes = "SELECT group_concat(id || ':' || body, '|') FROM notes";
-  const char* kSchema = "SELECT group_concat(sql, '|') FROM sqlite_schema WHERE name <> 'kv'";
+  const char* kSchema = "SELECT group_concat(sql, '|') FROM sqlite_schema WHERE tbl_name = 'notes'";
   std::string notes;
   std::string schema;
   {
@@ -917,12 +922,12 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const std::string& path) {
                         copyFixture(path);
                         Peek(path, SQLITE_OPEN_READWRITE)
-                            .exec(
-                                "PRAGMA user_version = 2; CREATE TABLE leaderboard(score "
-                                "INTEGER); INSERT INTO leaderboard VALUES (10)");
+                            .exec("PRAGMA user_version = " + versionAfter(1) +
+                                  "; CREATE TABLE leaderboard(score INTEGER); INSERT INTO "
+                                  "leaderboard VALUES (10)");
                         ASSERT_FALSE(fs::exists(path + "-wal"));
                       },
-                      2, 120},
+                      static_cast<int>(storeMigrations().size()) + 1, 120},
         NewerFileCase{"RollbackJournal",
                       [](const std::string& path) {
                         copyFixture(path);
@@ -937,20 +942,21 @@ INSTANTIATE_TEST_SUITE_P(
                         Peek writer(path, SQLITE_OPEN_READWRITE);
                         sqlite3_db_config(writer.db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1,
                                           nullptr);
-                        writer.exec(
-                            "PRAGMA user_version = 2;"
-                            "UPDATE kv SET int_value = 999 WHERE key = 'Coins'");
+                        writer.exec("PRAGMA user_version = " + versionAfter(1) +
+                                    ";"
+                                    "UPDATE kv SET int_value = 999 WHERE key = 'Coins'");
                       },
-                      2, 999},
+                      static_cast<int>(storeMigrations().size()) + 1, 999},
         NewerFileCase{"ValuesMovedElsewhere",
                       [](const std::string& path) {
                         copyFixture(path);
                         Peek(path, SQLITE_OPEN_READWRITE)
                             .exec(
                                 "CREATE TABLE kv2(key TEXT, value ANY); DROP TABLE kv;"
-                                "PRAGMA user_version = 3");
+                                "PRAGMA user_version = " +
+                                versionAfter(2));
                       },
-                      3, 0}),
+                      static_cast<int>(storeMigrations().size()) + 2, 0}),
     [](const testing::TestParamInfo<NewerFileCase>& param) {
       return std::string(param.param.name);
     });
