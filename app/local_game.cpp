@@ -11,6 +11,7 @@
 #include "engine/store/data_dir.h"
 #include "engine/store/memory_store.h"
 #include "engine/store/sqlite_store.h"
+#include "game/settings.h"
 #include "host/house_ad_options.h"
 
 namespace app {
