@@ -10,9 +10,10 @@
 #include "engine/platform/desktop_app.h"
 #include "engine/store/data_dir.h"
 #include "engine/store/memory_store.h"
+#include "engine/store/sqlite_service_records.h"
 #include "engine/store/sqlite_store.h"
 #include "game/settings.h"
-#include "host/house_ad_options.h"
+#include "host/service_options.h"
 
 namespace app {
 
@@ -40,24 +41,6 @@ void overlayScenes(engine::Resources& resources, const std::filesystem::path& fo
     text << in.rdbuf();
     resources.put("scenes/" + entry.path().stem().string() + ".json", std::move(text).str());
   }
-}
-
-engine::LocalGameServices::Options gameServicesOptions(const HostOptions& options) {
-  namespace settings = game::settings;
-  engine::LocalGameServices::Options games;
-  games.player =
-      options.player.empty() ? engine::LocalGameServices::systemUserName() : options.player;
-  games.signInFails = options.signInFails;
-  games.startSignedIn = !options.signedOut;
-  games.leaderboards.push_back(
-      {std::string(settings::kLeaderboardId), std::string(settings::kLeaderboardTitle)});
-  for (std::size_t i = 0; i < settings::kAchievementIds.size(); ++i)
-    games.achievements.push_back(
-        {std::string(settings::kAchievementIds[i]), std::string(settings::kAchievementNames[i]),
-         "Reach a score of " + std::to_string(settings::kAchievementThresholds[i])});
-  games.panelTexture = "panel";
-  games.buttonTexture = "button";
-  return games;
 }
 
 host::HostSettings hostSettings(const HostOptions& options) {
@@ -95,13 +78,14 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
     if (!opened.problem.empty()) log_.write("Store: " + opened.problem);
   }
   try {
-    records_ = std::make_unique<engine::ServiceRecords>(database);
+    records_ = engine::serviceRecordsOn(database);
   } catch (const engine::StoreError& e) {
     log_.write(std::string("Game services: ") + e.what() + "; they keep nothing this time");
     records_ = std::make_unique<engine::ServiceRecords>();
   }
-  games_ = std::make_unique<engine::LocalGameServices>(mainQueue_, log_, *records_,
-                                                       gameServicesOptions(options));
+  games_ = std::make_unique<engine::LocalGameServices>(
+      mainQueue_, log_, *records_,
+      host::gameServicesOptions(options.player, options.signInFails, options.signedOut));
 
   if (!options.scenes.empty()) overlayScenes(resources_, options.scenes);
 }

@@ -122,6 +122,15 @@ rm -f "$root.debootstrap.log"
 # snapshot whose Release file has passed its Valid-Until date): give the chroot the same.
 apt-config dump | grep -E '^Acquire::Check-(Valid-Until|Date) ' >"$root/etc/apt/apt.conf.d/99host-acquire" || true
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# Likewise the certificate authorities this machine trusts beyond Debian's own (a network that
+# inspects its HTTPS traffic, as the npm registry's is here): the page's build fetches its two
+# npm packages over HTTPS. The chroot gets this machine's bundle and points Node.js at it.
+trusted_bundle=
+if [[ -f /etc/ssl/certs/ca-certificates.crt ]]; then
+  mkdir -p "$root/etc/ssl/host"
+  cp /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/host/ca-certificates.crt"
+  trusted_bundle=/etc/ssl/host/ca-certificates.crt
+fi
 echo "   took $((SECONDS - started)) s"
 
 mount -t proc proc "$root/proc"
@@ -140,6 +149,7 @@ echo "== clone of $(git -C "$root/build/wordslice" log -1 --format='%h %s')"
 
 in_chroot() {
   chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 CI=true \
+    ${trusted_bundle:+NODE_EXTRA_CA_CERTS=$trusted_bundle} \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash -c "cd /build/wordslice && $1" </dev/null
 }

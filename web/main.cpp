@@ -22,8 +22,8 @@
 #include "engine/core/main_queue.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
-#include "engine/platform/fake_game_services.h"
 #include "engine/platform/house_ads.h"
+#include "engine/platform/local_game_services.h"
 #include "engine/render/camera.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/text_layout.h"
@@ -32,17 +32,18 @@
 #include "game/art/art.h"
 #include "game/field/letter_tile.h"
 #include "host/game_host.h"
-#include "host/house_ad_options.h"
+#include "host/service_options.h"
 #include "web/browser_storage.h"
 #include "web/web_app.h"
+#include "web/web_service_records.h"
 #include "web/web_store.h"
 
 // --- what the page provides -------------------------------------------------------------------
 
 // clang-format off
-EM_JS(char*, js_storage_read, (), {
+EM_JS(char*, js_storage_read, (const char* key), {
   try {
-    const text = window.localStorage.getItem("wordslice.store");
+    const text = window.localStorage.getItem(UTF8ToString(key));
     if (text === null) return 0;
     const size = lengthBytesUTF8(text) + 1;
     const ptr = _malloc(size);
@@ -77,36 +78,44 @@ EM_JS(int, js_open_url, (const char* url), {
 
 namespace {
 
-constexpr const char* kStoreKey = "wordslice.store";
-constexpr const char* kDamagedKey = "wordslice.store.damaged";
-
+// One area of the browser's local storage, and the name a text that cannot be read is kept
+// aside under.
 class LocalStorage final : public web::BrowserStorage {
  public:
+  explicit LocalStorage(std::string key) : key_(std::move(key)), aside_(key_ + ".damaged") {}
   std::optional<std::string> read() override {
-    char* text = js_storage_read();
+    char* text = js_storage_read(key_.c_str());
     if (text == nullptr) return std::nullopt;
     std::string out(text);
     std::free(text);
     return out;
   }
   bool write(std::string_view text) override {
-    return js_storage_write(kStoreKey, std::string(text).c_str()) != 0;
+    return js_storage_write(key_.c_str(), std::string(text).c_str()) != 0;
   }
   bool keepAside(std::string_view text) override {
-    return js_storage_write(kDamagedKey, std::string(text).c_str()) != 0;
+    return js_storage_write(aside_.c_str(), std::string(text).c_str()) != 0;
   }
+
+ private:
+  std::string key_;
+  std::string aside_;
 };
 
 // The browser as the game's platform, and the host on it. The platform's parts are built
 // first and outlive the host.
 struct WebGame {
   engine::Log log;
-  LocalStorage storage;
+  LocalStorage storage{"wordslice.store"};
   web::WebStore store{storage};
+  // The game services' records, in an area of their own: a full reset leaves them alone.
+  LocalStorage servicesStorage{"wordslice.services"};
+  web::WebServiceRecords records{servicesStorage};
   engine::Resources resources{"/assets"};
   web::WebApp app{[](std::string_view url) { return js_open_url(std::string(url).c_str()) != 0; }};
   engine::MainQueue mainQueue;
-  engine::FakeGameServices games{mainQueue};
+  engine::LocalGameServices games{mainQueue, log, records,
+                                  host::gameServicesOptions("Player", false, false)};
   engine::HouseAds ads{mainQueue, app, host::houseAdOptions(false)};
   engine::ArtSet art;
   std::unique_ptr<host::GameHost> host;

@@ -8,7 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/main_queue.h"
 #include "engine/platform/game_services.h"
-#include "engine/store/service_records.h"
+#include "engine/platform/service_records.h"
 #include "engine/ui/ui.h"
 
 namespace engine {

@@ -10,32 +10,13 @@
 #include <optional>
 #include <string>
 
+#include "tests/web/fake_storage.h"
 #include "web/web_app.h"
 
 namespace web {
 namespace {
 
-// A browser's storage area in memory, which can be made to refuse.
-class FakeStorage : public BrowserStorage {
- public:
-  std::optional<std::string> saved;
-  std::optional<std::string> keptAside;
-  int writes = 0;
-  bool refuse = false;
-
-  std::optional<std::string> read() override { return saved; }
-  bool write(std::string_view text) override {
-    if (refuse) return false;
-    ++writes;
-    saved = std::string(text);
-    return true;
-  }
-  bool keepAside(std::string_view text) override {
-    if (refuse) return false;
-    keptAside = std::string(text);
-    return true;
-  }
-};
+using FakeStorage = testing_support::FakeStorage;
 
 TEST(WebStore, ValuesSurviveAReloadWithTheirTypes) {
   FakeStorage storage;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/draw_list.h"
+#include "engine/store/sqlite_service_records.h"
 
 namespace engine {
 namespace {
@@ -221,7 +222,7 @@ TEST_F(LocalGameServicesTest, AReportThatCannotBeSavedIsLoggedAndStillKept) {
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   {
-    ServiceRecords onFile(db);
+    engine::SqliteServiceRecords onFile(db);
     // The file loses its tables after they were read: every write now fails.
     ASSERT_EQ(sqlite3_exec(db, "DROP TABLE leaderboard_scores; DROP TABLE achievements_unlocked",
                            nullptr, nullptr, nullptr),

@@ -1,9 +1,6 @@
-#include "engine/store/service_records.h"
+#include "engine/store/sqlite_service_records.h"
 
 #include <sqlite3.h>
-
-#include <algorithm>
-#include <tuple>
 
 #include "engine/store/data_dir.h"
 
@@ -58,8 +55,7 @@ class Query {
 
 }  // namespace
 
-ServiceRecords::ServiceRecords(sqlite3* db) : db_(db) {
-  if (db_ == nullptr) return;
+SqliteServiceRecords::SqliteServiceRecords(sqlite3* db) : db_(db) {
   Query scores(db_, "SELECT leaderboard, player, score, reported_at FROM leaderboard_scores");
   while (scores.row())
     scores_[scores.columnText(0)][scores.columnText(1)] = {scores.columnNumber(2),
@@ -69,58 +65,25 @@ ServiceRecords::ServiceRecords(sqlite3* db) : db_(db) {
     unlocked_[unlocked.columnText(0)][unlocked.columnText(1)] = unlocked.columnNumber(2);
 }
 
-bool ServiceRecords::reportScore(std::string_view leaderboard, std::string_view player,
-                                 std::int64_t score, std::int64_t at) {
-  auto board = scores_.find(leaderboard);
-  if (board == scores_.end()) board = scores_.emplace(std::string(leaderboard), ByPlayer{}).first;
-  auto kept = board->second.find(player);
-  if (kept != board->second.end() && kept->second.score >= score) return false;
-  board->second[std::string(player)] = {score, at};
+void SqliteServiceRecords::saveScore(std::string_view leaderboard, std::string_view player,
+                                     std::int64_t score, std::int64_t at) {
   write(
       "INSERT INTO leaderboard_scores(leaderboard, player, score, reported_at) "
       "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(leaderboard, player) DO UPDATE SET "
       "score = excluded.score, reported_at = excluded.reported_at",
       leaderboard, player, score, at);
-  return true;
 }
 
-bool ServiceRecords::unlock(std::string_view achievement, std::string_view player,
-                            std::int64_t at) {
-  auto entry = unlocked_.find(achievement);
-  if (entry == unlocked_.end())
-    entry = unlocked_.emplace(std::string(achievement), decltype(entry->second){}).first;
-  if (entry->second.find(player) != entry->second.end()) return false;
-  entry->second.emplace(std::string(player), at);
+void SqliteServiceRecords::saveUnlock(std::string_view achievement, std::string_view player,
+                                      std::int64_t at) {
   write(
       "INSERT OR IGNORE INTO achievements_unlocked(achievement, player, unlocked_at) "
       "VALUES (?1, ?2, ?3)",
       achievement, player, at, std::nullopt);
-  return true;
 }
 
-std::vector<ServiceRecords::Score> ServiceRecords::scores(std::string_view leaderboard) const {
-  std::vector<Score> out;
-  const auto board = scores_.find(leaderboard);
-  if (board == scores_.end()) return out;
-  for (const auto& [player, best] : board->second) out.push_back({player, best.score, best.at});
-  std::stable_sort(out.begin(), out.end(), [](const Score& a, const Score& b) {
-    return std::tie(b.score, a.reportedAt) < std::tie(a.score, b.reportedAt);
-  });
-  return out;
-}
-
-std::optional<std::int64_t> ServiceRecords::unlockedAt(std::string_view achievement,
-                                                       std::string_view player) const {
-  const auto entry = unlocked_.find(achievement);
-  if (entry == unlocked_.end()) return std::nullopt;
-  const auto found = entry->second.find(player);
-  if (found == entry->second.end()) return std::nullopt;
-  return found->second;
-}
-
-void ServiceRecords::write(const char* sql, std::string_view a, std::string_view b, std::int64_t x,
-                           std::optional<std::int64_t> y) {
-  if (db_ == nullptr) return;
+void SqliteServiceRecords::write(const char* sql, std::string_view a, std::string_view b,
+                                 std::int64_t x, std::optional<std::int64_t> y) {
   Query query(db_, sql);
   query.text(1, a);
   query.text(2, b);
@@ -128,6 +91,11 @@ void ServiceRecords::write(const char* sql, std::string_view a, std::string_view
   if (y) query.number(4, *y);
   while (query.row()) {
   }
+}
+
+std::unique_ptr<ServiceRecords> serviceRecordsOn(sqlite3* db) {
+  if (db == nullptr) return std::make_unique<ServiceRecords>();
+  return std::make_unique<SqliteServiceRecords>(db);
 }
 
 }  // namespace engine
