@@ -169,6 +169,12 @@ try {
         `shown ${s.labels["Canvas/Hud/Coins"]}, stored ${stored.Coins}, before ${coinsBefore}`);
   check("the found word is kept", Object.entries(stored).some(([k, v]) => k.startsWith("Wordz") && v.includes(word)),
         JSON.stringify(stored));
+  // The game services keep the score on their leaderboard, in storage of their own.
+  const services = await phone.page.evaluate(
+      () => JSON.parse(window.localStorage.getItem("wordslice.services") || "null"));
+  check("the leaderboard in the browser's storage holds the score",
+        (services?.scores ?? []).some((r) => r.score === scored),
+        JSON.stringify(services));
   check("no errors on the phone page", phone.errors.length === 0, phone.errors.join(" | "));
   await phone.context.close();
 
