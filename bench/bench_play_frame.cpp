@@ -1,6 +1,7 @@
 // One frame of the real play scene with many tiles in flight: the game's own frame step, the
 // draw list built from it, and that list painted by the SDL front end on its software
-// renderer. Together they must fit well inside 1/60 s.
+// renderer. Together they must fit well inside 1/60 s. The frame after a new word paints the
+// changed labels afresh, the found-words label holding every word found.
 
 #include <benchmark/benchmark.h>
 
@@ -9,20 +10,25 @@
 
 #include "app/local_game.h"
 #include "bench/game_art.h"
+#include "bench/support.h"
 #include "engine/render/draw_list.h"
 #include "frontend/display.h"
 #include "game/field/machine_pop.h"
+#include "game/words/word_list.h"
+#include "game/words/word_list_dictionary.h"
 
 namespace {
 
 constexpr int kTiles = 40;
 
-// The play scene with kTiles tiles launched over the last second, all still in the air.
-std::unique_ptr<app::LocalGame> busyPlayScene() {
+// The play scene with kTiles tiles launched over the last second, all still in the air, for a
+// player who has found `found` words.
+std::unique_ptr<app::LocalGame> busyPlayScene(std::int32_t found = 0) {
   app::HostOptions options;
   options.seed = 7;
   options.echoLog = false;
   auto host = std::make_unique<app::LocalGame>(options);
+  bench_support::storeFoundWords(host->store(), found);
   game::MachinePop::playNow = 1;
   host->start("Start");
   host->step();
@@ -84,6 +90,48 @@ void BM_PaintPlayFrame(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(list.items.size());
 }
 BENCHMARK(BM_PaintPlayFrame)->Unit(benchmark::kMillisecond);
+
+// Each iteration judges a new word (untimed), runs the frame and builds its list (untimed), then
+// paints that frame: the result, score and found-words labels are new to the painter.
+void BM_PaintAfterNewWord(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  auto host = busyPlayScene(static_cast<std::int32_t>(state.range(0)));
+  engine::Log log;
+  log.setEcho(false);
+  frontend::Display::Config config;
+  config.window.hidden = true;
+  config.window.software = true;
+  config.art = &bench_support::gameArt();
+  frontend::Display display(config, log);
+  host->setTextureTable(bench_support::gameArt().textureTable());
+  auto& judge = host->world().requireWithTag("Machine").require<game::WordListDictionary>();
+  const game::WordList& list = judge.words();
+  std::size_t next = 1;
+  std::int64_t scored = 0;
+  display.paint(host->drawList());
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (next % 11 == 0) ++next;  // the found words hold every eleventh entry
+    judge.wordToCheck = std::string(list[next++]);
+    judge.totalScore = 0;
+    judge.check();
+    if (judge.totalScore > 0) ++scored;
+    host->world().frame(engine::Time::kFixedFrame);
+    const engine::DrawList frame = host->drawList();
+    state.ResumeTiming();
+    display.paint(frame);
+    display.present();
+  }
+  state.counters["found"] = static_cast<double>(judge.foundWords().size());
+  state.counters["new"] = static_cast<double>(scored);
+  state.counters["rss_MiB"] = bench_support::residentMiB();
+}
+BENCHMARK(BM_PaintAfterNewWord)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
