@@ -183,8 +183,8 @@ void Bot::seeTiles() {
   if (!camera) return;
   const engine::Vec2 screen = w.screenSize();
   for (const char* tag : {"letter", "burning"}) {
-    for (engine::Object* o : w.findAllWithTag(tag)) {
-      if (o->destroyRequested()) continue;
+    for (engine::Object* o : w.withTag(tag)) {
+      if (o->destroyRequested() || !o->activeInHierarchy()) continue;
       const auto* renderer = o->get<engine::Renderer>();
       if (!renderer || !renderer->enabled) continue;
       const char letter = letterShown(*renderer);

@@ -5,8 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "app/local_game.h"
 #include "bench/game_art.h"
@@ -16,6 +18,27 @@
 #include "game/field/machine_pop.h"
 #include "game/words/word_list.h"
 #include "game/words/word_list_dictionary.h"
+
+// Every allocation of the process is counted, so that a frame's can be reported.
+namespace {
+std::atomic<std::int64_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+// GCC cannot see that the operator new above is the one these pair with.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -51,12 +74,35 @@ std::size_t tilesInFlight(app::LocalGame& host) {
   return host.world().findAllWithTag("letter").size();
 }
 
+// The frames of the busy field, and the allocations they make: none in the steady state (the
+// tiles that fall out of the field in these frames are destroyed, which frees but does not
+// allocate).
 void BM_GameFrame(benchmark::State& state) {
   auto host = busyPlayScene();
+  // One frame first, for the buffers that grow once.
+  host->world().frame(engine::Time::kFixedFrame);
+  const std::int64_t before = allocations.load();
   for (auto _ : state) host->world().frame(engine::Time::kFixedFrame);
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
   state.counters["tiles"] = static_cast<double>(tilesInFlight(*host));
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond)->Iterations(60);
+
+// A frame in which nothing is created or destroyed: the menu over the field.
+void BM_MenuFrame(benchmark::State& state) {
+  app::HostOptions options;
+  options.echoLog = false;
+  app::LocalGame host(options);
+  game::MachinePop::playNow = 0;
+  host.start("Start");
+  for (int i = 0; i < 10; ++i) host.step();
+  const std::int64_t before = allocations.load();
+  for (auto _ : state) host.world().frame(engine::Time::kFixedFrame);
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildDrawList(benchmark::State& state) {
   auto host = busyPlayScene();

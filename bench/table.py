@@ -115,6 +115,13 @@ def rows(f):
         "resident after 10 game minutes", f.counter(hour, "rss10_MiB"), "ratio <= 1 (no growth)",
         ratio_at_most(1.0))
 
+    # The frame itself.
+    row("allocations a frame, menu (steady state)", f.counter("BM_MenuFrame", "allocs_per_frame"),
+        "allocs", "-", None, "0", at_most(0))
+    row("allocations a frame, 40 tiles flying", f.counter("BM_GameFrame/iterations:60",
+                                                          "allocs_per_frame"),
+        "allocs", "-", None, "- (catches and destroys allocate)", lambda v, r: True)
+
     # Painting.
     frame = f.time("BM_PaintPlayFrame", "ms")
     row("paint a play frame (software)", frame, "ms", "-", None, "<= 2.5 ms", at_most(2.5))
