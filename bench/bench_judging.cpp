@@ -26,7 +26,7 @@ struct Rig {
   std::unique_ptr<app::LocalGame> game;
   WordListDictionary* judge = nullptr;
   game::WordList list{bench_support::shippedText()};
-  std::size_t next = 1;  // the next entry of the list to submit as a new word
+  bench_support::NewWords newWords{list};
 
   explicit Rig(std::int32_t found) {
     {
@@ -42,12 +42,6 @@ struct Rig {
     game->start("Start");
     game->step();
     judge = &game->world().requireWithTag("Machine").require<WordListDictionary>();
-  }
-
-  // An entry the found words leave out (they hold every eleventh).
-  std::string newWord() {
-    if (next % 11 == 0) ++next;
-    return std::string(list[next++]);
   }
 
   void judge1(const std::string& word) {
@@ -91,7 +85,7 @@ void BM_JudgeNewWord(benchmark::State& state) {
   std::int64_t n = 0, scored = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string word = rig.newWord();
+    const std::string word = rig.newWords.next();
     rig.judge->totalScore = 0;
     state.ResumeTiming();
     rig.judge1(word);

@@ -151,14 +151,12 @@ void BM_PaintAfterNewWord(benchmark::State& state) {
   frontend::Display display(config, log);
   host->setTextureTable(bench_support::gameArt().textureTable());
   auto& judge = host->world().requireWithTag("Machine").require<game::WordListDictionary>();
-  const game::WordList& list = judge.words();
-  std::size_t next = 1;
+  bench_support::NewWords newWords(judge.words());
   std::int64_t scored = 0;
   display.paint(host->drawList());
   for (auto _ : state) {
     state.PauseTiming();
-    if (next % 11 == 0) ++next;  // the found words hold every eleventh entry
-    judge.wordToCheck = std::string(list[next++]);
+    judge.wordToCheck = newWords.next();
     judge.totalScore = 0;
     judge.check();
     if (judge.totalScore > 0) ++scored;

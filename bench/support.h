@@ -32,12 +32,13 @@ inline const std::string& shippedText() {
   return text;
 }
 
-// A player who has found `count` real words: every eleventh entry of the shipped list, so that
-// the entries between stay new. Returns the number stored.
+// A player who has found `count` real words: every kFoundStride-th entry of the shipped list,
+// so that the entries between stay new. Returns the number stored.
+inline constexpr std::size_t kFoundStride = 5;
 inline std::int32_t storeFoundWords(engine::Store& store, std::int32_t count) {
   const game::WordList list(shippedText());
   std::int32_t stored = 0;
-  for (std::size_t i = 0; stored < count && i < list.size(); i += 11, ++stored)
+  for (std::size_t i = 0; stored < count && i < list.size(); i += kFoundStride, ++stored)
     store.setText(game::keys::wordz(static_cast<std::size_t>(stored)), list[i]);
   store.setInt(game::keys::kNumberOfWords, stored);
   return stored;
@@ -77,6 +78,23 @@ inline double residentMiB(const char* field = "VmRSS:") {
   }
   return 0;
 }
+// New words in turn from all over the list (a word near its start would cut the scan short),
+// never one of those storeFoundWords stored.
+class NewWords {
+ public:
+  explicit NewWords(const game::WordList& list) : list_(list) {}
+  std::string next() {
+    do {
+      at_ = (at_ + 7919) % list_.size();
+    } while (at_ % kFoundStride == 0);
+    return std::string(list_[at_]);
+  }
+
+ private:
+  const game::WordList& list_;
+  std::size_t at_ = 0;
+};
+
 inline double peakResidentMiB() {
   return residentMiB("VmHWM:");
 }
