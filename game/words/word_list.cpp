@@ -167,19 +167,28 @@ WordList::WordList(std::string_view text) {
   const std::string_view all = text;
   char* copy = b_.chars.data();
   std::size_t start = 0;
+  const char* base = all.data();
+  const auto byte = [base](std::size_t i) { return static_cast<unsigned char>(base[i]); };
+  const auto printable = [](unsigned char c) { return c > 0x20 && c < 0x80; };
   const auto endPiece = [&](std::size_t stop) {
-    std::string_view word = all.substr(start, stop - start);
-    // Most pieces are a bare word: printable ASCII at both ends needs no trimming.
-    const auto printable = [](char c) {
-      return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80;
-    };
-    if (word.empty() || !printable(word.front()) || !printable(word.back())) word = trim(word);
-    if (!word.empty()) {
-      b_.entries.push_back({static_cast<std::uint32_t>(word.data() - all.data()),
-                            static_cast<std::uint32_t>(word.size())});
-      b_.keys.push_back(keyOf(word));
-    }
+    std::size_t b = start;
+    std::size_t e = stop;
     start = stop + 1;
+    if (b == e) return;  // between the CR and the LF of a line end, or a blank line
+    // Most pieces are a bare word: printable ASCII at both ends needs no trimming.
+    if (!printable(byte(b)) || !printable(byte(e - 1))) {
+      const std::string_view word = trim(all.substr(b, e - b));
+      if (word.empty()) return;
+      b = static_cast<std::size_t>(word.data() - base);
+      e = b + word.size();
+    }
+    const std::size_t length = e - b;
+    b_.entries.push_back({static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(length)});
+    b_.keys.push_back(length >= 3 && length < 255
+                          ? static_cast<std::uint32_t>(length) << 24 |
+                                std::uint32_t{byte(b)} << 16 | std::uint32_t{byte(b + 1)} << 8 |
+                                byte(b + 2)
+                          : keyOf(all.substr(b, length)));
   };
 
   // Line ends are found eight bytes at a time, and each eight bytes are copied on the way; on
