@@ -61,18 +61,28 @@ void BM_IdleTenMinutes(benchmark::State& state) {
 BENCHMARK(BM_IdleTenMinutes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_BotHour(benchmark::State& state) {
-  double at10 = 0, at60 = 0;
+  double at10 = 0, at60 = 0, heap10 = 0, heap60 = 0;
+  std::int64_t words10 = 0, words60 = 0;
   for (auto _ : state) {
     auto game = freshGame();
     app::Bot bot(*game);
     bot.playFor(kTenMinutes);
     at10 = bench_support::residentMiB();
+    heap10 = bench_support::heapInUseMiB();
+    words10 = bot.summary().newWords;
     bot.playFor(5 * kTenMinutes);
     at60 = bench_support::residentMiB();
+    heap60 = bench_support::heapInUseMiB();
+    words60 = bot.summary().newWords;
   }
   state.counters["rss10_MiB"] = at10;
   state.counters["rss60_MiB"] = at60;
-  state.counters["growth_MiB"] = at60 - at10;
+  state.counters["heap10_MiB"] = heap10;
+  state.counters["heap60_MiB"] = heap60;
+  // What the words found in between take (their store values and the judge's list) is the
+  // game's own growth; anything beyond it would be a leak.
+  state.counters["words10"] = static_cast<double>(words10);
+  state.counters["words60"] = static_cast<double>(words60);
 }
 BENCHMARK(BM_BotHour)->Iterations(1)->Unit(benchmark::kMillisecond);
 

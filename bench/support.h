@@ -3,6 +3,7 @@
 // What the benchmarks share: the shipped word list, a player's found words in a store, a store
 // file of their own, and the process's resident memory.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -94,6 +95,12 @@ class NewWords {
   const game::WordList& list_;
   std::size_t at_ = 0;
 };
+
+// The bytes the allocator has handed out and not yet been given back, in MiB: unlike the
+// resident memory, blind to pages the allocator keeps for later.
+inline double heapInUseMiB() {
+  return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
 
 inline double peakResidentMiB() {
   return residentMiB("VmHWM:");

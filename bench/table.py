@@ -114,6 +114,16 @@ def rows(f):
     row("bot, resident after 60 game minutes", f.counter(hour, "rss60_MiB"), "MiB",
         "resident after 10 game minutes", f.counter(hour, "rss10_MiB"), "ratio <= 1 (no growth)",
         ratio_at_most(1.0))
+    heap10, heap60 = f.counter(hour, "heap10_MiB"), f.counter(hour, "heap60_MiB")
+    words10, words60 = f.counter(hour, "words10"), f.counter(hour, "words60")
+    row("bot, heap in use after 60 game minutes", heap60, "MiB",
+        "heap in use after 10 game minutes", heap10, "ratio <= 1 (no growth)",
+        ratio_at_most(1.0))
+    growth = (heap60 - heap10) * 1024 * 1024 if heap10 is not None and heap60 is not None else None
+    new_words = words60 - words10 if words10 is not None and words60 is not None else None
+    row("bot, heap growth per word found (10 to 60 min)",
+        growth / new_words if growth is not None and new_words else None, "bytes",
+        "-", None, "- (each found word is kept)", lambda v, r: True)
 
     # The frame itself.
     row("allocations a frame, menu (steady state)", f.counter("BM_MenuFrame", "allocs_per_frame"),

@@ -20,7 +20,7 @@ struct SoundEvent {
 // so that a long session's memory does not grow with every sound played.
 class Audio {
  public:
-  static constexpr std::size_t kKeptSounds = 1024;
+  static constexpr std::size_t kKeptSounds = 256;
 
   void play(SoundEvent sound) {
     frame_.push_back(sound);
