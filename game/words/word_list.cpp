@@ -124,7 +124,7 @@ void WordList::giveBack() noexcept {
   Buffers& s = spare(lock);
   const std::lock_guard<std::mutex> held(*lock);
   keepLarger(s.chars, b_.chars);
-  keepLarger(s.entries, b_.entries);
+  keepLarger(s.offsets, b_.offsets);
   keepLarger(s.keys, b_.keys);
 }
 
@@ -149,18 +149,19 @@ WordList::WordList(std::string_view text) {
     Buffers& s = spare(lock);
     const std::lock_guard<std::mutex> held(*lock);
     b_.chars.swap(s.chars);
-    b_.entries.swap(s.entries);
+    b_.offsets.swap(s.offsets);
     b_.keys.swap(s.keys);
   }
   // Every byte of the copy is written below; a buffer kept from an equal text needs no
   // resizing at all.
   b_.chars.resize(text.size());
-  b_.entries.clear();
+  b_.offsets.clear();
   b_.keys.clear();
+  b_.longLengths.clear();
   // Every entry but the last needs at least one byte and one line end, which bounds the
   // reservation for short texts.
   const std::size_t room = std::min(kReservedWords, (text.size() + 1) / 2);
-  b_.entries.reserve(room);
+  b_.offsets.reserve(room);
   b_.keys.reserve(room);
 
   // Pieces are cut and trimmed on the text itself; the copy has the same offsets.
@@ -183,7 +184,10 @@ WordList::WordList(std::string_view text) {
       e = b + word.size();
     }
     const std::size_t length = e - b;
-    b_.entries.push_back({static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(length)});
+    if (length >= 255)
+      b_.longLengths.emplace_back(static_cast<std::uint32_t>(b_.offsets.size()),
+                                  static_cast<std::uint32_t>(length));
+    b_.offsets.push_back(static_cast<std::uint32_t>(b));
     b_.keys.push_back(length >= 3 && length < 255
                           ? static_cast<std::uint32_t>(length) << 24 |
                                 std::uint32_t{byte(b)} << 16 | std::uint32_t{byte(b + 1)} << 8 |
@@ -213,10 +217,19 @@ WordList::WordList(std::string_view text) {
   endPiece(all.size());
 }
 
+std::size_t WordList::lengthAt(std::size_t i) const {
+  const std::uint32_t inKey = b_.keys[i] >> 24;
+  if (inKey < 255) return inKey;
+  const auto at = std::lower_bound(
+      b_.longLengths.begin(), b_.longLengths.end(), i,
+      [](const std::pair<std::uint32_t, std::uint32_t>& l, std::size_t e) { return l.first < e; });
+  return at->second;
+}
+
+// Called for an entry whose key equals the word's, so the lengths already agree below 255.
 bool WordList::sameAt(std::size_t i, std::string_view word) const {
-  const Entry& e = b_.entries[i];
-  return e.length == word.size() &&
-         std::memcmp(b_.chars.data() + e.offset, word.data(), word.size()) == 0;
+  return (word.size() < 255 || lengthAt(i) == word.size()) &&
+         std::memcmp(b_.chars.data() + b_.offsets[i], word.data(), word.size()) == 0;
 }
 
 bool WordList::contains(std::string_view word) const {
@@ -249,13 +262,12 @@ bool WordList::contains(std::string_view word) const {
 }
 
 std::string_view WordList::operator[](std::size_t i) const {
-  assert(i < b_.entries.size());
-  const Entry& e = b_.entries[i];
-  return {b_.chars.data() + e.offset, e.length};
+  assert(i < b_.offsets.size());
+  return {b_.chars.data() + b_.offsets[i], lengthAt(i)};
 }
 
 std::string_view WordList::entry(std::size_t i) const {
-  if (i >= b_.entries.size()) throw std::out_of_range("WordList::entry: index past the end");
+  if (i >= b_.offsets.size()) throw std::out_of_range("WordList::entry: index past the end");
   return (*this)[i];
 }
 

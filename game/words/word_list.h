@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace game {
@@ -46,8 +47,8 @@ class WordList {
   // at most one pass over the list; the empty word is never an entry.
   bool contains(std::string_view word) const;
 
-  std::size_t size() const { return b_.entries.size(); }
-  bool empty() const { return b_.entries.empty(); }
+  std::size_t size() const { return b_.offsets.size(); }
+  bool empty() const { return b_.offsets.empty(); }
 
   // The entries in file order. operator[] requires i < size(); entry() throws
   // std::out_of_range otherwise. The views live as long as this list and are invalidated by
@@ -56,20 +57,20 @@ class WordList {
   std::string_view entry(std::size_t i) const;
 
  private:
-  struct Entry {
-    std::uint32_t offset;
-    std::uint32_t length;
-  };
+  // Each entry is where its word starts in `chars` and its key: its length (255 for any
+  // longer, whose lengths are kept aside) and its first three bytes.
   struct Buffers {
     std::string chars;
-    std::vector<Entry> entries;
-    std::vector<std::uint32_t> keys;  // keyOf each entry, in the same order
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::uint32_t> keys;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> longLengths;  // (entry, length)
   };
 
   // The process's one spare set of buffers, under its lock.
   static Buffers& spare(std::mutex*& lock);
   // Hands the buffers to the spare set for the next list, keeping the larger ones.
   void giveBack() noexcept;
+  std::size_t lengthAt(std::size_t i) const;
   bool sameAt(std::size_t i, std::string_view word) const;
 
   Buffers b_;
