@@ -142,6 +142,7 @@ BENCHMARK(BM_PaintPlayFrame)->Unit(benchmark::kMillisecond);
 void BM_PaintAfterNewWord(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   auto host = busyPlayScene(static_cast<std::int32_t>(state.range(0)));
+  const double beforeDisplay = bench_support::residentMiB();
   engine::Log log;
   log.setEcho(false);
   frontend::Display::Config config;
@@ -169,12 +170,20 @@ void BM_PaintAfterNewWord(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(judge.foundWords().size());
   state.counters["new"] = static_cast<double>(scored);
   state.counters["rss_MiB"] = bench_support::residentMiB();
+  state.counters["rss_before_display_MiB"] = beforeDisplay;
 }
 BENCHMARK(BM_PaintAfterNewWord)
     ->Arg(0)
     ->Arg(1000)
     ->Arg(5000)
     ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+// The same frames as the only thing a process does, for its resident memory: bench/run starts
+// it in a process of its own, as a player's game is.
+BENCHMARK(BM_PaintAfterNewWord)
+    ->Name("BM_ResidentPainting")
+    ->Arg(5000)
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -139,8 +139,9 @@ def rows(f):
         name = f"BM_PaintAfterNewWord/{n}/iterations:100"
         row(f"paint the frame after a new word, {n:,} found", f.time(name, "ms"), "ms",
             "paint a play frame", frame, "ratio <= 1.1", ratio_at_most(1.1))
-    row("resident with 5,000 found words (painting)",
-        f.counter("BM_PaintAfterNewWord/5000/iterations:100", "rss_MiB"), "MiB", "-", None,
+    painting = "BM_ResidentPainting/5000/iterations:20"
+    row("resident with 5,000 found words (painting)", f.counter(painting, "rss_MiB"), "MiB",
+        "the same before the window opened", f.counter(painting, "rss_before_display_MiB"),
         "<= 40 MiB", at_most(40))
     return out
 
