@@ -32,8 +32,7 @@ std::string MemoryStore::getText(std::string_view key) const {
 void MemoryStore::setText(std::string_view key, std::string_view value) {
   const auto found = values_.find(key);
   if (found != values_.end()) {
-    if (const auto* held = std::get_if<std::string>(&found->second); held && *held == value)
-      return;
+    if (const auto* held = std::get_if<std::string>(&found->second); held && *held == value) return;
     found->second = std::string(value);
   } else {
     values_.emplace(std::string(key), std::string(value));

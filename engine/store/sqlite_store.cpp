@@ -660,8 +660,7 @@ std::string SqliteStore::getText(std::string_view key) const {
 
 void SqliteStore::setText(std::string_view key, std::string_view value) {
   if (const auto found = values_.find(key); found != values_.end()) {
-    if (const auto* held = std::get_if<std::string>(&found->second); held && *held == value)
-      return;
+    if (const auto* held = std::get_if<std::string>(&found->second); held && *held == value) return;
   }
   write(key, std::string(value));
 }

@@ -13,8 +13,8 @@
 #include <variant>
 
 #include "engine/store/data_dir.h"
-#include "engine/store/migrations.h"
 #include "engine/store/key_revisions.h"
+#include "engine/store/migrations.h"
 #include "engine/store/store.h"
 
 namespace engine {
