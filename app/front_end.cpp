@@ -66,15 +66,19 @@ std::optional<std::string> whyNoWindow() {
 }
 
 int playWindowed(LocalGame& host, std::int64_t frames, std::ostream& err) {
+  return playWindowed(host, host, frames, err);
+}
+
+int playWindowed(LocalGame& host, engine::Client& driver, std::int64_t frames, std::ostream& err) {
   const engine::ArtSet art = gameArt(host);
   frontend::Options options = frontOptions(host, art);
   options.frames = frames;
-  const std::size_t logged = host.log().lines().size();
-  if (frontend::run(host, host.log(), options) == 0) return 0;
+  const std::size_t logged = host.log().written();
+  if (frontend::run(driver, host.log(), options) == 0) return 0;
   // The front end wrote why to the debug log.
   const auto& lines = host.log().lines();
   err << "wordslice: no window could be opened"
-      << (lines.size() > logged ? ": " + lines.back() : std::string()) << "\n";
+      << (host.log().written() > logged ? ": " + lines.back() : std::string()) << "\n";
   return 2;
 }
 
@@ -91,11 +95,11 @@ bool takeScreenshot(LocalGame& host, std::int64_t frames, const std::string& fil
   }
   const engine::ArtSet art = gameArt(host);
   const frontend::Options options = frontOptions(host, art);
-  const std::size_t logged = host.log().lines().size();
+  const std::size_t logged = host.log().written();
   if (frontend::screenshot(host, host.log(), static_cast<int>(frames), file, options)) return true;
   // The front end wrote why to the debug log.
   const auto& lines = host.log().lines();
-  error = lines.size() > logged ? lines.back() : "the front end could not paint the frame";
+  error = host.log().written() > logged ? lines.back() : "the front end could not paint the frame";
   return false;
 }
 
@@ -111,6 +115,11 @@ std::optional<std::string> whyNoWindow() {
 }
 
 int playWindowed(LocalGame&, std::int64_t, std::ostream& err) {
+  err << "wordslice: " << kNoWindow << "\n";
+  return 2;
+}
+
+int playWindowed(LocalGame&, engine::Client&, std::int64_t, std::ostream& err) {
   err << "wordslice: " << kNoWindow << "\n";
   return 2;
 }

@@ -1,112 +1,110 @@
-// One submitted word costs a scan of the word list plus, for a valid word, a write-out of the
-// whole found-word list to the store, which grows with every word a player finds. These
-// measure a whole judgement on the shipped list, including the labels and the store.
+// One submitted word on the real play scene: a scan of the word list, and for a new valid word
+// the score, the labels, the write-out of the whole found-word list to the store, and the
+// end-of-frame commit of what changed to a real store file. The found-word list grows with
+// every word a player finds, so new words are measured with 1,000, 5,000 and 20,000 found.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "engine/audio/audio_source.h"
-#include "engine/core/resources.h"
-#include "engine/ui/text.h"
-#include "game/state/keys.h"
+#include "app/local_game.h"
+#include "bench/support.h"
+#include "engine/store/sqlite_store.h"
+#include "game/field/machine_pop.h"
+#include "game/words/word_list.h"
 #include "game/words/word_list_dictionary.h"
-#include "tests/support/test_world.h"
 
 namespace {
 
 using game::WordListDictionary;
 
-// The shipped word list, read once, the way the game reads it.
-const std::string& shippedText() {
-  static const std::string text = [] {
-    engine::Resources assets(WORDSLICE_SOURCE_ASSETS);
-    return std::string(assets.text("dictionary").value_or(""));
-  }();
-  return text;
-}
-
-// The judging on its object with every label and marker, on the shipped list, with
-// `foundWords` entries already in the found-word list.
+// The play scene's menu on a store file holding `found` found words.
 struct Rig {
-  testing_support::TestWorld t;
-  WordListDictionary* dict = nullptr;
+  bench_support::TempStoreFile file{"judging"};
+  std::unique_ptr<app::LocalGame> game;
+  WordListDictionary* judge = nullptr;
+  game::WordList list{bench_support::shippedText()};
+  bench_support::NewWords newWords{list};
 
-  explicit Rig(std::int32_t foundWords) {
-    t.resources.put("dictionary", shippedText());
-    t.store.setInt(game::keys::kNumberOfWords, foundWords);
-    for (std::int32_t i = 0; i < foundWords; ++i)
-      t.store.setText(game::keys::wordz(static_cast<std::size_t>(i)), "word" + std::to_string(i));
-    engine::World& w = t.w();
-    auto label = [&](const char* name) {
-      engine::Object& o = w.createObject(name);
-      o.add<engine::Text>();
-      return &o;
-    };
-    engine::Object* entry = label("Entry");
-    engine::Object* found = label("Found");
-    engine::Object* result = label("Result");
-    engine::Object* score = label("Score");
-    engine::Object& right = w.createObject("Right");
-    engine::Object& wrong = w.createObject("Wrong");
-    engine::Object& machine = w.createObject("Machine");
-    machine.add<engine::AudioSource>();
-    dict = &machine.add<WordListDictionary>();
-    dict->createtheword = entry;
-    dict->listofWords = found;
-    dict->rightWordtxt = result;
-    dict->bestScore = score;
-    dict->right = right;
-    dict->wrong = wrong;
-    for (engine::Object* o : w.roots()) w.awaken(*o);
-    t.frame();
+  explicit Rig(std::int32_t found) {
+    {
+      auto opened = engine::SqliteStore::open(file.path());
+      bench_support::storeFoundWords(*opened.store, found);
+      opened.store->commit();
+    }
+    app::HostOptions options;
+    options.store = file.path();
+    options.echoLog = false;
+    game = std::make_unique<app::LocalGame>(options);
+    game::MachinePop::playNow = 0;
+    game->start("Start");
+    game->step();
+    judge = &game->world().requireWithTag("Machine").require<WordListDictionary>();
+  }
+
+  void judge1(const std::string& word) {
+    judge->wordToCheck = word;
+    judge->check();
+    game->world().commitStore();
   }
 
   // Lets the feedback sequences of earlier judgements run out, so they do not pile up.
   void settle() {
-    t.runFor(1.1);
-    t.w().audio().clearHistory();
+    for (int i = 0; i < 66; ++i) game->step();
   }
 };
 
-void judgeRepeatedly(benchmark::State& state, const std::string& word, bool valid) {
-  if (shippedText().empty()) {
+void BM_JudgeAbsentWord(benchmark::State& state) {
+  if (bench_support::shippedText().empty()) {
     state.SkipWithError("assets/dictionary is missing or empty");
     return;
   }
-  Rig rig(static_cast<std::int32_t>(state.range(0)));
-  rig.dict->wordToCheck = word;
-  rig.dict->check();
-  if ((rig.dict->colorKick == 1) != valid) {
-    state.SkipWithError("the chosen word does not fit this case");
-    return;
-  }
+  Rig rig(0);
   std::int64_t n = 0;
   for (auto _ : state) {
-    rig.dict->wordToCheck = word;
-    rig.dict->check();
+    rig.judge1("wordslyx");
     if (++n % 256 == 0) {
       state.PauseTiming();
       rig.settle();
       state.ResumeTiming();
     }
   }
-  state.counters["found"] = static_cast<double>(rig.dict->foundWords().size());
+  if (rig.judge->colorKick != 0) state.SkipWithError("the absent word was judged valid");
 }
+BENCHMARK(BM_JudgeAbsentWord)->Unit(benchmark::kMicrosecond);
 
-// An invalid word: the whole list is scanned; the found-word list is not written.
-void BM_CheckInvalidWord(benchmark::State& state) {
-  judgeRepeatedly(state, "wordslyx", false);
+// A fixed number of words, so that the found-word list grows by at most a few percent.
+void BM_JudgeNewWord(benchmark::State& state) {
+  if (bench_support::shippedText().empty()) {
+    state.SkipWithError("assets/dictionary is missing or empty");
+    return;
+  }
+  Rig rig(static_cast<std::int32_t>(state.range(0)));
+  std::int64_t n = 0, scored = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string word = rig.newWords.next();
+    rig.judge->totalScore = 0;
+    state.ResumeTiming();
+    rig.judge1(word);
+    if (rig.judge->totalScore > 0) ++scored;
+    if (++n % 64 == 0) {
+      state.PauseTiming();
+      rig.settle();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["found"] = static_cast<double>(rig.judge->foundWords().size());
+  state.counters["new"] = static_cast<double>(scored);
 }
-BENCHMARK(BM_CheckInvalidWord)->Arg(0)->Unit(benchmark::kMicrosecond);
-
-// An already-found word near the end of the list: nearly a whole scan, then the found-word
-// list is written out, so the cost grows with the number of words found.
-void BM_CheckAlreadyFoundWord(benchmark::State& state) {
-  judgeRepeatedly(state, "zoology", true);
-}
-BENCHMARK(BM_CheckAlreadyFoundWord)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JudgeNewWord)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

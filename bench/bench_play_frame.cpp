@@ -1,28 +1,57 @@
 // One frame of the real play scene with many tiles in flight: the game's own frame step, the
 // draw list built from it, and that list painted by the SDL front end on its software
-// renderer. Together they must fit well inside 1/60 s.
+// renderer. Together they must fit well inside 1/60 s. The frame after a new word paints the
+// changed labels afresh, the found-words label holding every word found.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "app/local_game.h"
 #include "bench/game_art.h"
+#include "bench/support.h"
 #include "engine/render/draw_list.h"
 #include "frontend/display.h"
 #include "game/field/machine_pop.h"
+#include "game/words/word_list.h"
+#include "game/words/word_list_dictionary.h"
+
+// Every allocation of the process is counted, so that a frame's can be reported.
+namespace {
+std::atomic<std::int64_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+// GCC cannot see that the operator new above is the one these pair with.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
 constexpr int kTiles = 40;
 
-// The play scene with kTiles tiles launched over the last second, all still in the air.
-std::unique_ptr<app::LocalGame> busyPlayScene() {
+// The play scene with kTiles tiles launched over the last second, all still in the air, for a
+// player who has found `found` words.
+std::unique_ptr<app::LocalGame> busyPlayScene(std::int32_t found = 0) {
   app::HostOptions options;
   options.seed = 7;
   options.echoLog = false;
   auto host = std::make_unique<app::LocalGame>(options);
+  bench_support::storeFoundWords(host->store(), found);
   game::MachinePop::playNow = 1;
   host->start("Start");
   host->step();
@@ -45,12 +74,35 @@ std::size_t tilesInFlight(app::LocalGame& host) {
   return host.world().findAllWithTag("letter").size();
 }
 
+// The frames of the busy field, and the allocations they make: none in the steady state (the
+// tiles that fall out of the field in these frames are destroyed, which frees but does not
+// allocate).
 void BM_GameFrame(benchmark::State& state) {
   auto host = busyPlayScene();
+  // One frame first, for the buffers that grow once.
+  host->world().frame(engine::Time::kFixedFrame);
+  const std::int64_t before = allocations.load();
   for (auto _ : state) host->world().frame(engine::Time::kFixedFrame);
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
   state.counters["tiles"] = static_cast<double>(tilesInFlight(*host));
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond)->Iterations(60);
+
+// A frame in which nothing is created or destroyed: the menu over the field.
+void BM_MenuFrame(benchmark::State& state) {
+  app::HostOptions options;
+  options.echoLog = false;
+  app::LocalGame host(options);
+  game::MachinePop::playNow = 0;
+  host.start("Start");
+  for (int i = 0; i < 10; ++i) host.step();
+  const std::int64_t before = allocations.load();
+  for (auto _ : state) host.world().frame(engine::Time::kFixedFrame);
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildDrawList(benchmark::State& state) {
   auto host = busyPlayScene();
@@ -84,6 +136,55 @@ void BM_PaintPlayFrame(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(list.items.size());
 }
 BENCHMARK(BM_PaintPlayFrame)->Unit(benchmark::kMillisecond);
+
+// Each iteration judges a new word (untimed), runs the frame and builds its list (untimed), then
+// paints that frame: the result, score and found-words labels are new to the painter.
+void BM_PaintAfterNewWord(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  auto host = busyPlayScene(static_cast<std::int32_t>(state.range(0)));
+  const double beforeDisplay = bench_support::residentMiB();
+  engine::Log log;
+  log.setEcho(false);
+  frontend::Display::Config config;
+  config.window.hidden = true;
+  config.window.software = true;
+  config.art = &bench_support::gameArt();
+  frontend::Display display(config, log);
+  host->setTextureTable(bench_support::gameArt().textureTable());
+  auto& judge = host->world().requireWithTag("Machine").require<game::WordListDictionary>();
+  bench_support::NewWords newWords(judge.words());
+  std::int64_t scored = 0;
+  display.paint(host->drawList());
+  for (auto _ : state) {
+    state.PauseTiming();
+    judge.wordToCheck = newWords.next();
+    judge.totalScore = 0;
+    judge.check();
+    if (judge.totalScore > 0) ++scored;
+    host->world().frame(engine::Time::kFixedFrame);
+    const engine::DrawList frame = host->drawList();
+    state.ResumeTiming();
+    display.paint(frame);
+    display.present();
+  }
+  state.counters["found"] = static_cast<double>(judge.foundWords().size());
+  state.counters["new"] = static_cast<double>(scored);
+  state.counters["rss_MiB"] = bench_support::residentMiB();
+  state.counters["rss_before_display_MiB"] = beforeDisplay;
+}
+BENCHMARK(BM_PaintAfterNewWord)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+// The same frames as the only thing a process does, for its resident memory: bench/run starts
+// it in a process of its own, as a player's game is.
+BENCHMARK(BM_PaintAfterNewWord)
+    ->Name("BM_ResidentPainting")
+    ->Arg(5000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

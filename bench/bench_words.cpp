@@ -1,46 +1,175 @@
-// The word list is parsed again at every load of the play and letter wheel scenes, and every
-// judged word is one linear scan of it, so both costs are measured on the shipped list.
+// The word list is cut again at every load of the play and letter wheel scenes, and every
+// judged word is one linear scan of it. Both are measured on the shipped list, each beside
+// a straightforward version (std::getline, trim, push_back into a vector of strings; a
+// std::find over that vector) and beside the floor: one pass over the bytes that only finds
+// the line ends. "Memory" starts from the bytes already read, "File" from the file on disk.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "bench/support.h"
 #include "engine/core/resources.h"
 #include "game/words/word_list.h"
 
 namespace {
 
-// The shipped word list, read once, the way the game reads it.
-const std::string& shippedText() {
-  static const std::string text = [] {
-    engine::Resources assets(WORDSLICE_SOURCE_ASSETS);
-    return std::string(assets.text("dictionary").value_or(""));
-  }();
-  return text;
+using bench_support::shippedText;
+
+bool isSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-void BM_LoadShippedList(benchmark::State& state) {
-  const std::string& text = shippedText();
-  if (text.empty()) {
-    state.SkipWithError("assets/dictionary is missing or empty");
-    return;
+// What a first version would write.
+std::vector<std::string> straightforwardLoad(std::istream& in) {
+  std::vector<std::string> words;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::size_t b = 0, e = line.size();
+    while (b < e && isSpace(line[b])) ++b;
+    while (e > b && isSpace(line[e - 1])) --e;
+    if (e > b) words.push_back(line.substr(b, e - b));
   }
+  return words;
+}
+
+// Finds every line end and nothing else, as fast as we know how: eight bytes at a time, as the
+// game's own cutting does, writing down where each is (any loader has to learn that much) into
+// a buffer kept between passes.
+std::size_t lineEnds(std::string_view text, std::vector<std::uint32_t>& ends) {
+  ends.resize(text.size() + 1);
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
+  const auto zeroBytes = [](std::uint64_t y) { return ~(((y & kLow7) + kLow7) | y | kLow7); };
+  std::size_t n = 0, i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, text.data() + i, 8);
+    std::uint64_t found =
+        zeroBytes(chunk ^ (kEachByte * '\n')) | zeroBytes(chunk ^ (kEachByte * '\r'));
+    for (; found != 0; found &= found - 1)
+      ends[n++] =
+          static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(found)) / 8);
+  }
+  for (; i < text.size(); ++i)
+    if (text[i] == '\n' || text[i] == '\r') ends[n++] = static_cast<std::uint32_t>(i);
+  return n;
+}
+
+std::string readWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(std::filesystem::file_size(path), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+bool haveList(benchmark::State& state) {
+  if (!shippedText().empty()) return true;
+  state.SkipWithError("assets/dictionary is missing or empty");
+  return false;
+}
+
+void perByte(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(shippedText().size()));
+}
+
+// --- from the bytes in memory -------------------------------------------------------------
+
+void BM_WordListMemory(benchmark::State& state) {
+  if (!haveList(state)) return;
   std::size_t words = 0;
   for (auto _ : state) {
-    const game::WordList list(text);
+    const game::WordList list(shippedText());
     words = list.size();
     benchmark::DoNotOptimize(words);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(text.size()));
+  perByte(state);
   state.counters["words"] = static_cast<double>(words);
 }
-BENCHMARK(BM_LoadShippedList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WordListMemory)->Unit(benchmark::kMicrosecond);
+
+void BM_StraightforwardMemory(benchmark::State& state) {
+  if (!haveList(state)) return;
+  std::size_t words = 0;
+  for (auto _ : state) {
+    std::istringstream in(shippedText());
+    const std::vector<std::string> list = straightforwardLoad(in);
+    words = list.size();
+    benchmark::DoNotOptimize(words);
+  }
+  perByte(state);
+  state.counters["words"] = static_cast<double>(words);
+}
+BENCHMARK(BM_StraightforwardMemory)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorMemory(benchmark::State& state) {
+  if (!haveList(state)) return;
+  std::vector<std::uint32_t> ends;
+  for (auto _ : state) {
+    std::size_t n = lineEnds(shippedText(), ends);
+    benchmark::DoNotOptimize(n);
+  }
+  perByte(state);
+}
+BENCHMARK(BM_FloorMemory)->Unit(benchmark::kMicrosecond);
+
+// --- from the file ------------------------------------------------------------------------
+
+// The game's own path: its resources read the file, the list is cut from them.
+void BM_WordListFile(benchmark::State& state) {
+  if (!haveList(state)) return;
+  std::size_t words = 0;
+  for (auto _ : state) {
+    engine::Resources assets(WORDSLICE_SOURCE_ASSETS);
+    const game::WordList list(*assets.text("dictionary"));
+    words = list.size();
+    benchmark::DoNotOptimize(words);
+  }
+  perByte(state);
+  state.counters["words"] = static_cast<double>(words);
+}
+BENCHMARK(BM_WordListFile)->Unit(benchmark::kMicrosecond);
+
+void BM_StraightforwardFile(benchmark::State& state) {
+  if (!haveList(state)) return;
+  std::size_t words = 0;
+  for (auto _ : state) {
+    std::ifstream in(bench_support::dictionaryPath());
+    const std::vector<std::string> list = straightforwardLoad(in);
+    words = list.size();
+    benchmark::DoNotOptimize(words);
+  }
+  perByte(state);
+  state.counters["words"] = static_cast<double>(words);
+}
+BENCHMARK(BM_StraightforwardFile)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorFile(benchmark::State& state) {
+  if (!haveList(state)) return;
+  std::vector<std::uint32_t> ends;
+  for (auto _ : state) {
+    const std::string bytes = readWhole(bench_support::dictionaryPath());
+    std::size_t n = lineEnds(bytes, ends);
+    benchmark::DoNotOptimize(n);
+  }
+  perByte(state);
+}
+BENCHMARK(BM_FloorFile)->Unit(benchmark::kMicrosecond);
+
+// --- the membership test ------------------------------------------------------------------
 
 // Judges `word` against the shipped list; `expected` guards against measuring the wrong case.
 void containsCase(benchmark::State& state, std::string_view word, bool expected) {
+  if (!haveList(state)) return;
   const game::WordList list(shippedText());
   if (list.contains(word) != expected) {
     state.SkipWithError("the chosen word does not fit this case");
@@ -60,6 +189,19 @@ void BM_ContainsAbsent(benchmark::State& state) {
   containsCase(state, "wordslyx", false);
 }
 BENCHMARK(BM_ContainsAbsent)->Unit(benchmark::kMicrosecond);
+
+void BM_StraightforwardContainsAbsent(benchmark::State& state) {
+  if (!haveList(state)) return;
+  std::istringstream in(shippedText());
+  const std::vector<std::string> list = straightforwardLoad(in);
+  const std::string word = "wordslyx";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(word);
+    bool found = std::find(list.begin(), list.end(), word) != list.end();
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_StraightforwardContainsAbsent)->Unit(benchmark::kMicrosecond);
 
 // The scan stops at the first match: "abacus" is the sixteenth entry.
 void BM_ContainsPresentNearStart(benchmark::State& state) {

@@ -10,8 +10,8 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config git
   # libraries the engine and the command line link against
   libsqlite3-dev nlohmann-json3-dev libcli11-dev
-  # unit tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # unit tests and benchmarks; bench/run gathers the benchmarks' figures into one table with python3
+  libgtest-dev libgmock-dev libbenchmark-dev python3
   # windowed front end: window, text, sound, PNG screenshots, and the font it draws with
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
   # the game's art draws the letter tiles' capitals itself, without SDL (stb_truetype)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,18 @@ struct SoundEvent {
   Vec3 position{};
 };
 
-// The sounds the game starts. Headless runs keep the record; the windowed front end plays
-// each frame's sounds after the frame.
+// The sounds the game starts. The windowed front end plays each frame's sounds after the
+// frame; a record of the latest ones (at least kKeptSounds) is kept for tests and scenarios,
+// so that a long session's memory does not grow with every sound played.
 class Audio {
  public:
+  static constexpr std::size_t kKeptSounds = 256;
+
   void play(SoundEvent sound) {
     frame_.push_back(sound);
+    // Dropping the older half at once keeps the cost of a sound constant.
+    if (history_.size() >= 2 * kKeptSounds)
+      history_.erase(history_.begin(), history_.begin() + kKeptSounds);
     history_.push_back(std::move(sound));
   }
   void playAt(std::string clip, Vec3 position, float volume) {
@@ -28,6 +35,8 @@ class Audio {
   void beginFrame() { frame_.clear(); }
 
   const std::vector<SoundEvent>& thisFrame() const { return frame_; }
+  // The latest sounds, oldest first: everything since clearHistory() up to kKeptSounds, and
+  // never fewer than the last kKeptSounds.
   const std::vector<SoundEvent>& history() const { return history_; }
   void clearHistory() { history_.clear(); }
 

@@ -6,7 +6,11 @@
 namespace engine {
 
 void Log::write(std::string_view line) {
+  // Dropping the older half at once keeps the cost of a line constant.
+  if (lines_.size() >= 2 * kKeptLines)
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(kKeptLines));
   lines_.emplace_back(line);
+  ++written_;
   if (echo_) std::cerr << line << '\n';
 }
 

@@ -1,24 +1,35 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace engine {
 
-// The debug log: every line goes to stderr (unless muted) and is kept in memory, so tests and
-// scenarios can read what the game wrote.
+// The debug log: every line goes to stderr (unless muted), and the latest ones (at least
+// kKeptLines) are kept in memory, so tests and scenarios can read what the game wrote while a
+// long session's memory does not grow with every line.
 class Log {
  public:
+  static constexpr std::size_t kKeptLines = 4096;
+
   void write(std::string_view line);
 
+  // The kept lines, oldest first.
   const std::vector<std::string>& lines() const { return lines_; }
+  // Every line written since the start or the last clear(), the dropped ones included.
+  std::size_t written() const { return written_; }
   bool contains(std::string_view needle) const;
-  void clear() { lines_.clear(); }
+  void clear() {
+    lines_.clear();
+    written_ = 0;
+  }
   void setEcho(bool echo) { echo_ = echo; }
 
  private:
   std::vector<std::string> lines_;
+  std::size_t written_ = 0;
   bool echo_ = true;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/world.h"
 
@@ -45,6 +46,7 @@ void Object::setActive(bool active) {
   if (activeSelf_ == active) return;
   const bool was = activeInHierarchy();
   activeSelf_ = active;
+  world_->onStructureChanged();
   world_->onActiveChanged(*this, was);
 }
 
@@ -59,6 +61,7 @@ void Object::setParent(Object* parent, bool keepWorldTransform) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  world_->onStructureChanged();
   if (keepWorldTransform) {
     setPosition(worldPos);
     setRotation(worldRot);
@@ -113,12 +116,22 @@ Vec3 Object::transformPoint(Vec3 local) const {
   return position() + rotation().rotate(scaled(lossyScale(), local));
 }
 
+void Object::setTag(std::string tag) {
+  if (tag == tag_) return;
+  std::string old = std::exchange(tag_, std::move(tag));
+  world_->onTagChanged(*this, old);
+}
+
 Component& Object::attach(std::unique_ptr<Component> component) {
   component->object_ = this;
   components_.push_back(std::move(component));
   Component& added = *components_.back();
-  if (auto* behaviour = dynamic_cast<Behaviour*>(&added))
+  lookups_.clear();  // the new one may be the first of its type
+  world_->onStructureChanged();
+  if (auto* behaviour = dynamic_cast<Behaviour*>(&added)) {
+    behaviours_.push_back(behaviour);
     world_->onBehaviourAdded(*this, *behaviour);
+  }
   return added;
 }
 
@@ -140,9 +153,7 @@ class OperationFinder : public ReflectorBase {
 }  // namespace
 
 Behaviour* Object::behaviourWithOperation(std::string_view operation) const {
-  for (const auto& c : components_) {
-    auto* b = dynamic_cast<Behaviour*>(c.get());
-    if (!b) continue;
+  for (Behaviour* b : behaviours_) {
     OperationFinder finder(operation);
     b->reflect(finder);
     if (finder.found()) return b;

@@ -16,6 +16,12 @@ namespace engine {
 
 class World;
 
+namespace detail {
+// One address per component type, the key of an object's look-up cache.
+template <class T>
+inline constexpr char kTypeKey = 0;
+}  // namespace detail
+
 // A scene object: a name, a tag, an active flag, a place in the hierarchy, a transform and
 // its components. The world owns every object; code holds them by Ref or, within one step,
 // by reference.
@@ -35,7 +41,8 @@ class Object {
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void setTag(std::string tag) { tag_ = std::move(tag); }
+  // The world's tag look-ups follow the change at once.
+  void setTag(std::string tag);
   int layer() const { return layer_; }
   void setLayer(int layer) { layer_ = layer; }
 
@@ -76,12 +83,19 @@ class Object {
   // Maps a point from this object's local space to world space.
   Vec3 transformPoint(Vec3 local) const;
 
-  // Components.
+  // Components. get<T> is the first component that is a T (or derives from it), or null. The
+  // answer for each type is looked up once and kept until a component is attached, so the
+  // per-frame paths pay one short scan of cached pointers, not a dynamic_cast per component.
   template <class T>
   T* get() const {
+    const void* key = &detail::kTypeKey<T>;
+    for (const Lookup& l : lookups_)
+      if (l.type == key) return static_cast<T*>(l.found);
+    T* typed = nullptr;
     for (const auto& c : components_)
-      if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
-    return nullptr;
+      if ((typed = dynamic_cast<T*>(c.get()))) break;
+    lookups_.push_back({key, typed});
+    return typed;
   }
   // Throws a Fault naming the object and the component when there is none.
   template <class T>
@@ -102,6 +116,9 @@ class Object {
   // activation. Objects still being built (before World::awaken) run nothing yet.
   Component& attach(std::unique_ptr<Component> component);
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The behaviours among them, in the same order. Components are only ever added, so a walk
+  // over the first n entries stays valid while steps add more.
+  const std::vector<Behaviour*>& behaviours() const { return behaviours_; }
   // The first behaviour that offers an operation of that name, or null.
   Behaviour* behaviourWithOperation(std::string_view operation) const;
 
@@ -124,6 +141,12 @@ class Object {
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
   std::vector<std::unique_ptr<Component>> components_;
+  std::vector<Behaviour*> behaviours_;
+  struct Lookup {
+    const void* type;
+    void* found;  // already converted to that type; null when the object has none
+  };
+  mutable std::vector<Lookup> lookups_;
 };
 
 // Calls an operation by name on an object's behaviours. Returns false when none offers it.

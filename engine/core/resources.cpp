@@ -6,18 +6,35 @@
 
 namespace engine {
 
+namespace {
+
+// The file's bytes in one read into a buffer of its size (a stream copied through a string
+// stream is copied twice), or nothing when it cannot be opened.
+std::optional<std::string> readWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  const std::streamoff size = in.tellg();
+  if (size >= 0) {
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (in.read(bytes.data(), static_cast<std::streamsize>(size)) && in.peek() == EOF) return bytes;
+    in.clear();
+    in.seekg(0);
+  }
+  // Not a plain file of a known size (it changed while read, or cannot seek): read it as a
+  // stream.
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return std::move(buffer).str();
+}
+
+}  // namespace
+
 std::optional<std::string_view> Resources::text(std::string_view name) {
   auto it = cache_.find(name);
   if (it == cache_.end()) {
     std::optional<std::string> loaded;
-    if (!root_.empty()) {
-      std::ifstream in(root_ / name, std::ios::binary);
-      if (in) {
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        loaded = std::move(buffer).str();
-      }
-    }
+    if (!root_.empty()) loaded = readWhole(root_ / name);
     it = cache_.emplace(std::string(name), std::move(loaded)).first;
   }
   if (!it->second) return std::nullopt;

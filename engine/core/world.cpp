@@ -11,12 +11,7 @@ namespace engine {
 
 namespace {
 
-std::vector<Behaviour*> behavioursOf(const Object& object) {
-  std::vector<Behaviour*> out;
-  for (const auto& c : object.components())
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) out.push_back(b);
-  return out;
-}
+const std::vector<Object*> kNoObjects;
 
 void collectTree(Object& root, std::vector<Object*>& out) {
   out.push_back(&root);
@@ -84,7 +79,30 @@ Object& World::newObject(std::string name, Object* parent, bool isTemplate) {
     o.parent_ = parent;
     parent->children_.push_back(&o);
   }
+  if (!o.isTemplate_) indexTag(o);
+  onStructureChanged();
   return o;
+}
+
+void World::indexTag(Object& object) {
+  auto it = tagged_.find(object.tag_);
+  if (it == tagged_.end()) it = tagged_.emplace(object.tag_, std::vector<Object*>{}).first;
+  std::vector<Object*>& list = it->second;
+  // Ids grow with creation, so the list stays in creation order.
+  const auto at = std::lower_bound(list.begin(), list.end(), object.id(),
+                                   [](const Object* o, ObjectId id) { return o->id() < id; });
+  list.insert(at, &object);
+}
+
+void World::unindexTag(Object& object, std::string_view tag) {
+  auto it = tagged_.find(tag);
+  if (it != tagged_.end()) std::erase(it->second, &object);
+}
+
+void World::onTagChanged(Object& object, const std::string& oldTag) {
+  if (object.isTemplate_ || !byId_.count(object.id())) return;
+  unindexTag(object, oldTag);
+  indexTag(object);
 }
 
 Object& World::createObject(std::string name, Object* parent) {
@@ -135,9 +153,10 @@ void World::onBehaviourAdded(Object& object, Behaviour& behaviour) {
 void World::activateTree(Object& object) {
   if (!object.activeSelf_) return;
   object.awake_ = true;
-  for (Behaviour* b : behavioursOf(object)) {
+  // Behaviours that the steps add are woken by the add itself.
+  for (std::size_t i = 0, n = object.behaviours_.size(); i < n; ++i) {
     if (!object.activeInHierarchy()) return;  // a step deactivated it again
-    wake(object, *b);
+    wake(object, *object.behaviours_[i]);
   }
   const std::vector<Object*> children = object.children_;
   for (Object* c : children)
@@ -145,7 +164,8 @@ void World::activateTree(Object& object) {
 }
 
 void World::deactivateTree(Object& object) {
-  for (Behaviour* b : behavioursOf(object)) {
+  for (std::size_t i = 0, n = object.behaviours_.size(); i < n; ++i) {
+    Behaviour* b = object.behaviours_[i];
     if (b->enabledCalled_) {
       b->enabledCalled_ = false;
       guard(*b, "disable", [&] { b->onDisable(); });
@@ -164,7 +184,7 @@ Object& World::instantiate(const Object& original, Vec3 position, Quat rotation)
   std::function<Object&(const Object&, Object*)> copyTree = [&](const Object& src,
                                                                 Object* parent) -> Object& {
     Object& dst = newObject(src.name_, parent, false);
-    dst.tag_ = src.tag_;
+    dst.setTag(src.tag_);
     dst.layer_ = src.layer_;
     dst.activeSelf_ = src.activeSelf_;
     dst.localPosition_ = src.localPosition_;
@@ -231,9 +251,14 @@ Object* World::findByPath(std::string_view path) const {
   return at;
 }
 
+const std::vector<Object*>& World::withTag(std::string_view tag) const {
+  auto it = tagged_.find(tag);
+  return it == tagged_.end() ? kNoObjects : it->second;
+}
+
 Object* World::findWithTag(std::string_view tag) const {
-  for (const auto& o : objects_)
-    if (!o->isTemplate_ && o->tag_ == tag && o->activeInHierarchy()) return o.get();
+  for (Object* o : withTag(tag))
+    if (o->activeInHierarchy()) return o;
   return nullptr;
 }
 
@@ -244,8 +269,8 @@ Object& World::requireWithTag(std::string_view tag) const {
 
 std::vector<Object*> World::findAllWithTag(std::string_view tag) const {
   std::vector<Object*> out;
-  for (const auto& o : objects_)
-    if (!o->isTemplate_ && o->tag_ == tag && o->activeInHierarchy()) out.push_back(o.get());
+  for (Object* o : withTag(tag))
+    if (o->activeInHierarchy()) out.push_back(o);
   return out;
 }
 
@@ -288,8 +313,9 @@ void World::dispatchTriggerEnter(Collider& a, Collider& b) {
   auto deliver = [&](ObjectId self, ObjectId otherId, Collider& other) {
     Object* o = find(self);
     if (!o || !o->activeInHierarchy()) return;
-    for (Behaviour* beh : behavioursOf(*o)) {
-      if (!find(otherId) || !o->activeInHierarchy()) return;
+    for (std::size_t i = 0, n = o->behaviours().size(); i < n; ++i) {
+      if (!find(otherId) || find(self) != o || !o->activeInHierarchy()) return;
+      Behaviour* beh = o->behaviours()[i];
       guard(*beh, "trigger", [&] { beh->onTriggerEnter(other); });
     }
   };
@@ -346,7 +372,10 @@ void World::removeTree(Object& object) {
     scheduler_.dropTimersOf(o->id());
     physics_.forget(o->id());
     byId_.erase(o->id());
+    if (!o->isTemplate_) unindexTag(*o, o->tag_);
   }
+  ++removals_;
+  onStructureChanged();
   for (Object* o : tree) {
     auto it = std::find_if(objects_.begin(), objects_.end(),
                            [&](const std::unique_ptr<Object>& p) { return p.get() == o; });
@@ -374,19 +403,32 @@ void World::runStarts() {
 }
 
 void World::runUpdates() {
-  const std::vector<Object*> snapshot = objects();
-  for (Object* o : snapshot) {
-    if (!find(o->id())) continue;
-    for (Behaviour* b : behavioursOf(*o)) {
+  // The walk goes over the objects as they were when it began; one removed since (a scene
+  // loaded by a step) is skipped. The buffer is borrowed, so a nested walk stays correct.
+  std::vector<std::pair<ObjectId, Object*>> snapshot = std::move(snapshot_);
+  snapshot.clear();
+  for (const auto& o : objects_)
+    if (!o->isTemplate_) snapshot.emplace_back(o->id(), o.get());
+  const std::uint64_t removals = removals_;
+  const auto alive = [&](const std::pair<ObjectId, Object*>& entry) {
+    return removals_ == removals || find(entry.first) == entry.second;
+  };
+  for (const auto& entry : snapshot) {
+    Object* o = entry.second;
+    for (std::size_t i = 0, n = o->behaviours().size(); i < n; ++i) {
+      if (!alive(entry)) break;
+      Behaviour* b = o->behaviours()[i];
       if (!b->started_ || !o->activeInHierarchy()) continue;
       guard(*b, "update", [&] { b->onUpdate(); });
     }
   }
-  for (Object* o : snapshot) {
-    if (!find(o->id()) || !o->activeInHierarchy()) continue;
+  for (const auto& entry : snapshot) {
+    Object* o = entry.second;
+    if (!alive(entry) || !o->activeInHierarchy()) continue;
     if (auto* anim = o->get<Animation>()) anim->advance(time_.delta());
     if (auto* trail = o->get<Trail>()) trail->advance(time_.unscaledDelta());
   }
+  snapshot_ = std::move(snapshot);
 }
 
 void World::sweepDestroyed() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -71,13 +72,25 @@ class World {
   // The first object of that name in creation order, templates excluded; null if none.
   Object* findByName(std::string_view name) const;
   Object* findByPath(std::string_view path) const;
-  // Tag look-ups see active objects only; "the" object is the first created.
+  // Tag look-ups see active objects only; "the" object is the first created. The world keeps
+  // each tag's objects in creation order as tags change, so a look-up scans only the objects
+  // that carry the tag.
   Object* findWithTag(std::string_view tag) const;
   Object& requireWithTag(std::string_view tag) const;
   std::vector<Object*> findAllWithTag(std::string_view tag) const;
+  // Every live object carrying the tag, in creation order, active or not (templates excluded),
+  // without copying: the list changes with the next object created, destroyed or re-tagged.
+  const std::vector<Object*>& withTag(std::string_view tag) const;
   // Live objects (templates excluded) in creation order.
   std::vector<Object*> objects() const;
   std::vector<Object*> roots() const;
+  // Calls f(Object&) for each live object (templates excluded) in creation order, without
+  // copying the list; f must not create or remove objects.
+  template <class F>
+  void eachObject(F&& f) const {
+    for (const auto& o : objects_)
+      if (o && !o->isTemplate()) f(*o);
+  }
 
   // --- scenes --------------------------------------------------------------------------
   // Both happen at the start of the next frame; when several are asked for, the last wins.
@@ -119,6 +132,11 @@ class World {
   // Delivers a trigger entry to the behaviours of both objects (the physics calls this).
   void dispatchTriggerEnter(Collider& a, Collider& b);
 
+  // Counts every change to which objects exist, their parents, their active flags and their
+  // components, so that what is laid out from them (the UI's drawing order) is rebuilt only
+  // after a change.
+  std::uint64_t structureVersion() const { return structure_; }
+
  private:
   friend class Object;
 
@@ -135,6 +153,10 @@ class World {
   void performSceneLoad(const std::string& name);
   void clearScene();
   void onActiveChanged(Object& object, bool wasActive);
+  void onStructureChanged() { ++structure_; }
+  void onTagChanged(Object& object, const std::string& oldTag);
+  void indexTag(Object& object);
+  void unindexTag(Object& object, std::string_view tag);
 
   Services services_;
   Time time_;
@@ -147,6 +169,16 @@ class World {
 
   std::vector<std::unique_ptr<Object>> objects_;  // creation order, templates included
   std::unordered_map<ObjectId, Object*> byId_;
+  struct TagHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // Live objects (templates excluded) by tag, each list in creation order.
+  std::unordered_map<std::string, std::vector<Object*>, TagHash, std::equal_to<>> tagged_;
+  std::uint64_t structure_ = 0;
+  std::uint64_t removals_ = 0;  // objects removed so far; a walk over a snapshot checks it
+  // runUpdates' walk, kept to spare an allocation a frame.
+  std::vector<std::pair<ObjectId, Object*>> snapshot_;
   ObjectId nextId_ = 1;
   std::vector<ObjectId> pendingDestroy_;
   std::vector<std::pair<ObjectId, Behaviour*>> pendingStarts_;

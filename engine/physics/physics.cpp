@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 
 #include "engine/core/world.h"
@@ -23,52 +22,18 @@ PairKey keyOf(ObjectId a, ObjectId b) {
   return a < b ? PairKey{a, b} : PairKey{b, a};
 }
 
-// A collider taking part in this step, with the body that carries it: its own object's or,
-// failing that, the nearest parent's.
-struct Entry {
-  Object* object;
-  Collider* collider;
-  Body* body;
-  Object* carrier;  // the object `body` moves
-  Shape shape;
-};
-
-std::vector<Entry> gather(const World& world) {
-  std::vector<Entry> out;
-  for (Object* o : world.objects()) {
-    if (!o->activeInHierarchy()) continue;
-    Collider* c = o->get<Collider>();
-    if (!c) continue;
-    Entry e{o, c, nullptr, nullptr, Shape::of(*c)};
-    for (Object* p = o; p; p = p->parent()) {
-      if (Body* b = p->get<Body>()) {
-        e.body = b;
-        e.carrier = p;
-        break;
-      }
-    }
-    out.push_back(e);
-  }
-  return out;
-}
-
-bool isMoving(const Entry& e) {
+// Entries are Physics::Entry.
+bool isMoving(const auto& e) {
   return e.body && !e.body->isKinematic;
 }
 
 // Kinematic bodies, bodyless colliders and weightless bodies are not pushed by contacts.
-float inverseMass(const Entry& e) {
+float inverseMass(const auto& e) {
   return isMoving(e) && e.body->mass > 0 ? 1.0f / e.body->mass : 0.0f;
 }
 
-Vec3 velocityOf(const Entry& e) {
+Vec3 velocityOf(const auto& e) {
   return isMoving(e) ? e.body->velocity : Vec3{};
-}
-
-void push(std::vector<Entry>& entries, const Entry& e, Vec3 by) {
-  e.carrier->setPosition(e.carrier->position() + by);
-  for (Entry& other : entries)
-    if (other.carrier == e.carrier) other.shape.center += by;
 }
 
 }  // namespace
@@ -91,28 +56,47 @@ void Physics::update(double scaledDelta) {
 void Physics::step() {
   integrate();
   resolveContacts();
-  const std::vector<NewPair> fresh = findNewPairs();
+  findNewPairs();
   // Sweeps made by the handlers below belong to the next step.
   sweeps_.clear();
-  deliver(fresh);
+  deliver();
+}
+
+void Physics::gather() {
+  entries_.clear();
+  world_.eachObject([&](Object& o) {
+    if (!o.activeInHierarchy()) return;
+    Collider* c = o.get<Collider>();
+    if (!c) return;
+    Entry e{&o, c, nullptr, nullptr, Shape::of(*c)};
+    for (Object* p = &o; p; p = p->parent()) {
+      if (Body* b = p->get<Body>()) {
+        e.body = b;
+        e.carrier = p;
+        break;
+      }
+    }
+    entries_.push_back(e);
+  });
+}
+
+void Physics::push(const Entry& e, Vec3 by) {
+  e.carrier->setPosition(e.carrier->position() + by);
+  for (Entry& other : entries_)
+    if (other.carrier == e.carrier) other.shape.center += by;
 }
 
 void Physics::integrate() {
-  struct Move {
-    Object* object;
-    Body* body;
-    Vec3 from;
-  };
   // Every start position is read before anything moves, and positions are set parents
   // first, so that a body on a child moves by its own velocity alone.
-  std::vector<Move> moves;
-  for (Object* o : world_.objects()) {
-    if (!o->activeInHierarchy()) continue;
-    Body* b = o->get<Body>();
-    if (b && !b->isKinematic) moves.push_back({o, b, o->position()});
-  }
+  moves_.clear();
+  world_.eachObject([&](Object& o) {
+    if (!o.activeInHierarchy()) return;
+    Body* b = o.get<Body>();
+    if (b && !b->isKinematic) moves_.push_back({&o, b, o.position()});
+  });
   const float dt = static_cast<float>(kStep);
-  for (const Move& m : moves) {
+  for (const Move& m : moves_) {
     const Vec3 before = m.body->velocity;
     if (m.body->useGravity) m.body->velocity.y += kGravity * dt;
     m.object->setPosition(m.from + (before + m.body->velocity) * (0.5f * dt));
@@ -120,7 +104,8 @@ void Physics::integrate() {
 }
 
 void Physics::resolveContacts() {
-  std::vector<Entry> entries = gather(world_);
+  gather();
+  std::vector<Entry>& entries = entries_;
   for (int pass = 0; pass < kContactPasses; ++pass) {
     bool pushed = false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -135,8 +120,8 @@ void Physics::resolveContacts() {
         if (!c || c->depth <= 0) continue;
         const Vec3 n = c->normal;
         const float share = c->depth / (ia + ib);
-        if (ia > 0) push(entries, a, n * (-share * ia));
-        if (ib > 0) push(entries, b, n * (share * ib));
+        if (ia > 0) push(a, n * (-share * ia));
+        if (ib > 0) push(b, n * (share * ib));
         pushed = true;
 
         const float approach = dot(velocityOf(b) - velocityOf(a), n);
@@ -155,33 +140,38 @@ void Physics::resolveContacts() {
   }
 }
 
-std::vector<Physics::NewPair> Physics::findNewPairs() {
-  const std::vector<Entry> entries = gather(world_);
-  std::map<ObjectId, std::vector<const Sweep*>> paths;
-  for (const Sweep& s : sweeps_) paths[s.object].push_back(&s);
+void Physics::findNewPairs() {
+  gather();
+  const std::vector<Entry>& entries = entries_;
 
   // Where along its chained sweeps `mover` first touches `fixed`, as a fraction of the whole
   // path. When both sides were swept, each path is tested against where the other ended.
   auto alongPath = [&](const Entry& mover, const Shape& fixed) -> std::optional<double> {
-    auto it = paths.find(mover.object->id());
-    if (it == paths.end()) return std::nullopt;
-    const Vec3 offset = mover.shape.center - mover.object->position();
+    const ObjectId id = mover.object->id();
     double total = 0;
-    for (const Sweep* s : it->second) total += static_cast<double>((s->to - s->from).length());
+    bool swept = false;
+    for (const Sweep& s : sweeps_) {
+      if (s.object != id) continue;
+      swept = true;
+      total += static_cast<double>((s.to - s.from).length());
+    }
+    if (!swept) return std::nullopt;
+    const Vec3 offset = mover.shape.center - mover.object->position();
     double walked = 0;
-    for (const Sweep* s : it->second) {
+    for (const Sweep& s : sweeps_) {
+      if (s.object != id) continue;
       Shape start = mover.shape;
-      start.center = s->from + offset;
-      const double length = static_cast<double>((s->to - s->from).length());
-      if (auto t = firstTouch(start, s->to - s->from, fixed))
+      start.center = s.from + offset;
+      const double length = static_cast<double>((s.to - s.from).length());
+      if (auto t = firstTouch(start, s.to - s.from, fixed))
         return total > 0 ? (walked + *t * length) / total : 0.0;
       walked += length;
     }
     return std::nullopt;
   };
 
-  std::set<PairKey> now;
-  std::vector<NewPair> fresh;
+  now_.clear();
+  fresh_.clear();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     for (std::size_t j = i + 1; j < entries.size(); ++j) {
       const Entry& a = entries[i];
@@ -189,21 +179,28 @@ std::vector<Physics::NewPair> Physics::findNewPairs() {
       if (!a.collider->isTrigger && !b.collider->isTrigger) continue;
       const PairKey key = keyOf(a.object->id(), b.object->id());
       const bool atEnd = separation(a.shape, b.shape) <= 0;
-      if (atEnd) now.insert(key);
-      if (overlapping_.count(key)) continue;
+      if (atEnd) now_.push_back(key);
+      if (std::binary_search(overlapping_.begin(), overlapping_.end(), key)) continue;
       std::optional<double> along = alongPath(a, b.shape);
       if (auto other = alongPath(b, a.shape); other && (!along || *other < *along)) along = other;
-      if (along || atEnd) fresh.push_back({along.value_or(1.0), key});
+      if (along || atEnd) fresh_.push_back({along.value_or(1.0), key});
     }
   }
-  overlapping_ = std::move(now);
-  std::stable_sort(fresh.begin(), fresh.end(), [](const NewPair& x, const NewPair& y) {
+  std::sort(now_.begin(), now_.end());
+  now_.erase(std::unique(now_.begin(), now_.end()), now_.end());
+  overlapping_.swap(now_);
+  // Pairs are unique, so this order is total: a plain sort needs no scratch memory.
+  std::sort(fresh_.begin(), fresh_.end(), [](const NewPair& x, const NewPair& y) {
     return x.along != y.along ? x.along < y.along : x.ids < y.ids;
   });
-  return fresh;
 }
 
-void Physics::deliver(const std::vector<NewPair>& pairs) {
+void Physics::deliver() {
+  // The handlers may run a step of their own (a test's), which refills fresh_: deliver from a
+  // list of our own, on the spare buffer.
+  std::vector<NewPair> pairs;
+  pairs.swap(fresh_);
+  fresh_.swap(delivering_);
   for (const NewPair& p : pairs) {
     Object* a = world_.find(p.ids.first);
     Object* b = world_.find(p.ids.second);
@@ -213,6 +210,8 @@ void Physics::deliver(const std::vector<NewPair>& pairs) {
     if (!ca || !cb || (!ca->isTrigger && !cb->isTrigger)) continue;
     world_.dispatchTriggerEnter(*ca, *cb);
   }
+  pairs.clear();
+  delivering_.swap(pairs);
 }
 
 void Physics::sweepTo(Object& object, Vec3 to) {
@@ -222,24 +221,32 @@ void Physics::sweepTo(Object& object, Vec3 to) {
 
 std::vector<RaycastHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float maxDistance) const {
   std::vector<RaycastHit> hits;
-  const float length = direction.length();
-  if (!(length > 0) || !(maxDistance >= 0)) return hits;
-  const Vec3 unit = direction / length;
-  for (Object* o : world_.objects()) {
-    if (!o->activeInHierarchy() || o->layer() == Object::kIgnoreRaycastLayer) continue;
-    Collider* c = o->get<Collider>();
-    if (!c) continue;
-    if (auto t = rayDistance(Shape::of(*c), origin, unit, maxDistance))
-      hits.push_back({origin + unit * *t, *t, c});
-  }
-  std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& x, const RaycastHit& y) {
-    return x.distance < y.distance;
-  });
+  raycastAll(origin, direction, maxDistance, hits);
   return hits;
 }
 
+void Physics::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                         std::vector<RaycastHit>& hits) const {
+  hits.clear();
+  const float length = direction.length();
+  if (!(length > 0) || !(maxDistance >= 0)) return;
+  const Vec3 unit = direction / length;
+  world_.eachObject([&](Object& o) {
+    if (!o.activeInHierarchy() || o.layer() == Object::kIgnoreRaycastLayer) return;
+    Collider* c = o.get<Collider>();
+    if (!c) return;
+    if (auto t = rayDistance(Shape::of(*c), origin, unit, maxDistance))
+      hits.push_back({origin + unit * *t, *t, c});
+  });
+  // Nearest first, ties in creation order. An insertion sort keeps that order without the
+  // scratch memory a stable sort takes; a ray crosses a handful of colliders.
+  for (std::size_t i = 1; i < hits.size(); ++i)
+    for (std::size_t j = i; j > 0 && hits[j].distance < hits[j - 1].distance; --j)
+      std::swap(hits[j], hits[j - 1]);
+}
+
 bool Physics::touching(ObjectId a, ObjectId b) const {
-  return overlapping_.count(keyOf(a, b)) > 0;
+  return std::binary_search(overlapping_.begin(), overlapping_.end(), keyOf(a, b));
 }
 
 void Physics::forget(ObjectId object) {

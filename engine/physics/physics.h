@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "engine/core/ref.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/shape.h"
 
 namespace engine {
 
@@ -70,6 +70,9 @@ class Physics {
   // ignore-ray-cast layer is skipped; a ray that starts inside a shape hits it at distance 0,
   // at the origin. A zero direction hits nothing.
   std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 direction, float maxDistance) const;
+  // The same into `hits` (cleared first), reusing its room: for a caller that casts every frame.
+  void raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                  std::vector<RaycastHit>& hits) const;
 
   // True when the two objects' colliders touched at the end of the last step and at least
   // one of them was a trigger.
@@ -88,16 +91,39 @@ class Physics {
     double along;  // fraction of the sweep at first touch; 1 for end positions
     std::pair<ObjectId, ObjectId> ids;
   };
+  // A collider taking part in this step, with the body that carries it: its own object's or,
+  // failing that, the nearest parent's.
+  struct Entry {
+    Object* object;
+    Collider* collider;
+    Body* body;
+    Object* carrier;  // the object `body` moves
+    Shape shape;
+  };
+  struct Move {
+    Object* object;
+    Body* body;
+    Vec3 from;
+  };
 
   void integrate();
   void resolveContacts();
-  std::vector<NewPair> findNewPairs();
-  void deliver(const std::vector<NewPair>& pairs);
+  void gather();
+  void push(const Entry& e, Vec3 by);
+  void findNewPairs();
+  void deliver();
 
   World& world_;
   double accumulator_ = 0;
   std::vector<Sweep> sweeps_;
-  std::set<std::pair<ObjectId, ObjectId>> overlapping_;  // (lower, higher) id, last step's end
+  // (lower, higher) id, sorted: the pairs touching at the last step's end.
+  std::vector<std::pair<ObjectId, ObjectId>> overlapping_;
+  // Working lists of a step, kept so that a step allocates nothing once they have grown.
+  std::vector<Entry> entries_;
+  std::vector<Move> moves_;
+  std::vector<std::pair<ObjectId, ObjectId>> now_;
+  std::vector<NewPair> fresh_;
+  std::vector<NewPair> delivering_;
 };
 
 }  // namespace engine

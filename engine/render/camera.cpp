@@ -7,7 +7,9 @@
 namespace engine {
 
 namespace {
-float tanHalf(float fovDeg) { return std::tan(fovDeg * 3.14159265358979f / 360.0f); }
+float tanHalf(float fovDeg) {
+  return std::tan(fovDeg * 3.14159265358979f / 360.0f);
+}
 }  // namespace
 
 Ray Camera::screenPointToRay(Vec2 p, Vec2 size) const {
@@ -31,8 +33,9 @@ Vec3 Camera::worldToScreen(Vec3 world, Vec2 size) const {
 }
 
 Camera* mainCamera(const World& world) {
-  for (Object* o : world.findAllWithTag("MainCamera"))
-    if (auto* c = o->get<Camera>()) return c;
+  for (Object* o : world.withTag("MainCamera"))
+    if (o->activeInHierarchy())
+      if (auto* c = o->get<Camera>()) return c;
   return nullptr;
 }
 

@@ -6,7 +6,9 @@ namespace engine {
 
 void Trail::advance(double realDelta) {
   for (Point& p : points_) p.age += realDelta;
-  while (!points_.empty() && points_.front().age > lifetime) points_.pop_front();
+  std::size_t expired = 0;
+  while (expired < points_.size() && points_[expired].age > lifetime) ++expired;
+  points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(expired));
   const Vec3 now = object().position();
   if (!points_.empty()) {
     const float moved = (now - points_.back().position).length();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <deque>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -29,7 +29,8 @@ class Trail : public Cloneable<Trail, Component> {
 
   // Ages the points by real time and adds the object's position when it has moved.
   void advance(double realDelta);
-  const std::deque<Point>& points() const { return points_; }
+  // Oldest first.
+  const std::vector<Point>& points() const { return points_; }
 
   void reflect(Reflector& r) override {
     r.field("lifetime", lifetime);
@@ -40,7 +41,9 @@ class Trail : public Cloneable<Trail, Component> {
   }
 
  private:
-  std::deque<Point> points_;
+  // A handful of points: dropping the oldest from the front of a vector costs less than the
+  // blocks a deque takes and gives back as the trail comes and goes.
+  std::vector<Point> points_;
 };
 
 }  // namespace engine

@@ -10,7 +10,16 @@ std::int32_t MemoryStore::getInt(std::string_view key) const {
 }
 
 void MemoryStore::setInt(std::string_view key, std::int32_t value) {
-  values_.insert_or_assign(std::string(key), value);
+  // Writing what a key already holds costs one look-up and no allocation.
+  const auto found = values_.find(key);
+  if (found != values_.end()) {
+    if (const auto* held = std::get_if<std::int32_t>(&found->second); held && *held == value)
+      return;
+    found->second = value;
+  } else {
+    values_.emplace(std::string(key), value);
+  }
+  revisions_.changed(key);
 }
 
 std::string MemoryStore::getText(std::string_view key) const {
@@ -21,11 +30,20 @@ std::string MemoryStore::getText(std::string_view key) const {
 }
 
 void MemoryStore::setText(std::string_view key, std::string_view value) {
-  values_.insert_or_assign(std::string(key), std::string(value));
+  const auto found = values_.find(key);
+  if (found != values_.end()) {
+    if (const auto* held = std::get_if<std::string>(&found->second); held && *held == value) return;
+    found->second = std::string(value);
+  } else {
+    values_.emplace(std::string(key), std::string(value));
+  }
+  revisions_.changed(key);
 }
 
 void MemoryStore::deleteAll() {
+  if (values_.empty()) return;
   values_.clear();
+  revisions_.changedAll();
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/store/key_revisions.h"
 #include "engine/store/store.h"
 
 namespace engine {
@@ -20,9 +21,11 @@ class MemoryStore final : public Store {
   std::string getText(std::string_view key) const override;
   void setText(std::string_view key, std::string_view value) override;
   void deleteAll() override;
+  std::uint64_t revision(std::string_view prefix) const override { return revisions_.of(prefix); }
 
  private:
   std::map<std::string, std::variant<std::int32_t, std::string>, std::less<>> values_;
+  mutable KeyRevisions revisions_;
 };
 
 }  // namespace engine

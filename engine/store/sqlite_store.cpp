@@ -647,6 +647,11 @@ std::int32_t SqliteStore::getInt(std::string_view key) const {
 }
 
 void SqliteStore::setInt(std::string_view key, std::int32_t value) {
+  // An unchanged value costs one look-up: nothing is built, marked or counted.
+  if (const auto found = values_.find(key); found != values_.end()) {
+    if (const auto* held = std::get_if<std::int32_t>(&found->second); held && *held == value)
+      return;
+  }
   write(key, value);
 }
 
@@ -658,6 +663,9 @@ std::string SqliteStore::getText(std::string_view key) const {
 }
 
 void SqliteStore::setText(std::string_view key, std::string_view value) {
+  if (const auto found = values_.find(key); found != values_.end()) {
+    if (const auto* held = std::get_if<std::string>(&found->second); held && *held == value) return;
+  }
   write(key, std::string(value));
 }
 
@@ -668,6 +676,7 @@ void SqliteStore::deleteAll() {
   values_.clear();
   dirty_.clear();
   clearPending_ = true;
+  revisions_.changedAll();
 }
 
 void SqliteStore::write(std::string_view key, Value value) {
@@ -680,6 +689,7 @@ void SqliteStore::write(std::string_view key, Value value) {
     found->second = std::move(value);
   }
   dirty_.insert(found->first);
+  revisions_.changed(key);
 }
 
 void SqliteStore::commit() {

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "engine/store/data_dir.h"
+#include "engine/store/key_revisions.h"
 #include "engine/store/migrations.h"
 #include "engine/store/store.h"
 
@@ -80,6 +81,7 @@ class SqliteStore final : public Store {
   // frame reaches the file, the changes stay pending for the next commit, and StoreError is
   // thrown naming the file and the reason. Does nothing when the store does not save.
   void commit() override;
+  std::uint64_t revision(std::string_view prefix) const override { return revisions_.of(prefix); }
 
   const std::string& path() const { return path_; }
   // False when the file is left untouched (newer version, failed update): the values then last
@@ -108,6 +110,7 @@ class SqliteStore final : public Store {
   // and sets clearPending_ instead).
   std::set<std::string, std::less<>> dirty_;
   bool clearPending_ = false;
+  mutable KeyRevisions revisions_;
 };
 
 }  // namespace engine

@@ -22,6 +22,15 @@ class Store {
   // Makes the writes since the last commit lasting, all or none. The engine calls it at the
   // end of every frame and at exit; the game never does.
   virtual void commit() {}
+
+  // A number that grows whenever a value under a key starting with `prefix` is created,
+  // changed or deleted (a write of the value a key already holds changes nothing), so that a
+  // caller that wrote many such keys can tell, without reading them back, that none has changed
+  // since. 0 for a store that does not count: then anything may have changed at any time.
+  virtual std::uint64_t revision(std::string_view prefix) const {
+    (void)prefix;
+    return 0;
+  }
 };
 
 }  // namespace engine

@@ -83,22 +83,33 @@ float Ui::scaleOf(const Object& object) const {
   return root ? fitScale(*root->get<Canvas>(), world_.screenSize()) : 1.0f;
 }
 
-std::vector<Object*> Ui::elementsInDrawOrder() const {
-  std::vector<std::pair<std::int32_t, Object*>> canvases;
-  for (Object* r : world_.roots())
-    if (const Canvas* canvas = r->get<Canvas>(); canvas && r->activeSelf())
-      canvases.emplace_back(canvas->sortOrder, r);
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<Object*> out;
-  for (const auto& [order, c] : canvases) collect(*c, out);
-  return out;
+const std::vector<Object*>& Ui::elementsInDrawOrder() const {
+  bool current = orderValid_ && orderVersion_ == world_.structureVersion();
+  for (std::size_t i = 0; current && i < canvases_.size(); ++i)
+    current = canvases_[i].second->get<Canvas>()->sortOrder == canvases_[i].first;
+  if (current) return order_;
+
+  canvases_.clear();
+  world_.eachObject([&](Object& r) {
+    if (r.parent()) return;
+    if (const Canvas* canvas = r.get<Canvas>(); canvas && r.activeSelf())
+      canvases_.emplace_back(canvas->sortOrder, &r);
+  });
+  // Stable, in place: equal sort orders keep creation order, and no scratch memory is taken.
+  for (std::size_t i = 1; i < canvases_.size(); ++i)
+    for (std::size_t j = i; j > 0 && canvases_[j].first < canvases_[j - 1].first; --j)
+      std::swap(canvases_[j], canvases_[j - 1]);
+  order_.clear();
+  for (const auto& [order, c] : canvases_) collect(*c, order_);
+  orderVersion_ = world_.structureVersion();
+  orderValid_ = true;
+  return order_;
 }
 
 // --- pointer -----------------------------------------------------------------------------
 
 Object* Ui::hit(Vec2 point) const {
-  const std::vector<Object*> order = elementsInDrawOrder();
+  const std::vector<Object*>& order = elementsInDrawOrder();
   for (auto it = order.rbegin(); it != order.rend(); ++it)
     if (catchesPointer(**it) && screenRect(**it).contains(point)) return *it;
   return nullptr;

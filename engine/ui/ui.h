@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -53,8 +55,10 @@ class Ui {
   float scaleOf(const Object& object) const;
   // The root object whose Canvas lays the element out, or null.
   static Object* canvasRootOf(const Object& object);
-  // Every active UI element in drawing order (see above).
-  std::vector<Object*> elementsInDrawOrder() const;
+  // Every active UI element in drawing order (see above). Kept between calls and laid out again
+  // only after objects, parents, active flags or components change or a canvas's sortOrder
+  // does; the list is valid until then.
+  const std::vector<Object*>& elementsInDrawOrder() const;
 
   // --- pointer ---------------------------------------------------------------------------
   // The top-most active UI element under a screen point that catches the pointer, if any.
@@ -84,6 +88,11 @@ class Ui {
   void release(Vec2 at);
 
   World& world_;
+  // The drawing order as of structure version orderVersion_, and its canvases' sort orders.
+  mutable std::vector<Object*> order_;
+  mutable std::vector<std::pair<std::int32_t, Object*>> canvases_;
+  mutable std::uint64_t orderVersion_ = 0;
+  mutable bool orderValid_ = false;
   Ref hovered_;
   Ref pressed_;
   bool holding_ = false;  // a press is being held, over the UI or not

@@ -16,7 +16,7 @@ void Cutter::POS() {
   if (!camera) throw engine::Fault("no active camera is tagged \"MainCamera\"");
   ray = camera->screenPointToRay(w.input().position(), w.screenSize());
   // The cast starts at the camera itself, not at the ray's own origin.
-  hits = w.physics().raycastAll(camera->object().position(), ray.direction, kReach);
+  w.physics().raycastAll(camera->object().position(), ray.direction, kReach, hits);
   std::optional<engine::Vec3> target;
   for (const engine::RaycastHit& h : hits) {
     hit = h;

@@ -1,6 +1,7 @@
 #include "game/state/keys.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 
 #include "engine/store/store.h"
@@ -11,6 +12,14 @@ std::string wordz(std::size_t index) {
   std::string key(kWordzPrefix);
   key += std::to_string(index);
   return key;
+}
+
+const std::string& wordzKey(std::size_t index) {
+  // A deque keeps every name where it is while it grows. Only derived text is kept here, so
+  // the game state stays in the store.
+  static std::deque<std::string> names;
+  while (names.size() <= index) names.push_back(wordz(names.size()));
+  return names[index];
 }
 
 }  // namespace game::keys

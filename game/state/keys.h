@@ -39,6 +39,10 @@ inline constexpr std::string_view kVolume = "volume";
 // The key of found-word entry `index`: "Wordz0", "Wordz1", ..., "Wordz10" (decimal, no
 // leading zeros).
 std::string wordz(std::size_t index);
+// The same name, formatted once per process and kept: the found-word list is written out
+// after every valid word, and its names must not be formatted again each time. The reference
+// stays valid for the whole run.
+const std::string& wordzKey(std::size_t index);
 
 }  // namespace game::keys
 

@@ -89,69 +89,185 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// An entry's length (255 for any longer) and its first three bytes, zeros where it is
+// shorter: equal words have equal keys, and unequal ones rarely do.
+std::uint32_t keyOf(std::string_view w) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(w[i]));
+  };
+  if (w.size() >= 3 && w.size() < 255)
+    return static_cast<std::uint32_t>(w.size()) << 24 | byte(0) << 16 | byte(1) << 8 | byte(2);
+  const auto at = [&](std::size_t i) {
+    return i < w.size() ? static_cast<std::uint32_t>(static_cast<unsigned char>(w[i])) : 0u;
+  };
+  const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(w.size(), 255));
+  return length << 24 | at(0) << 16 | at(1) << 8 | at(2);
+}
+
+template <class Buffer>
+void keepLarger(Buffer& spare, Buffer& mine) {
+  if (mine.capacity() > spare.capacity()) spare.swap(mine);
+}
+
 }  // namespace
 
-WordList::WordList(std::string_view text) : chars_(text) {
+WordList::Buffers& WordList::spare(std::mutex*& lock) {
+  // Lists are built on the main thread; the lock keeps two threads that build at once apart.
+  static std::mutex spareLock;
+  static Buffers buffers;
+  lock = &spareLock;
+  return buffers;
+}
+
+void WordList::giveBack() noexcept {
+  std::mutex* lock = nullptr;
+  Buffers& s = spare(lock);
+  const std::lock_guard<std::mutex> held(*lock);
+  keepLarger(s.chars, b_.chars);
+  keepLarger(s.offsets, b_.offsets);
+  keepLarger(s.keys, b_.keys);
+}
+
+WordList::WordList(WordList&& other) noexcept : b_(std::move(other.b_)) {}
+
+WordList& WordList::operator=(WordList&& other) noexcept {
+  if (this != &other) {
+    giveBack();
+    b_ = std::move(other.b_);
+  }
+  return *this;
+}
+
+WordList::~WordList() {
+  giveBack();
+}
+
+WordList::WordList(std::string_view text) {
   assert(text.size() <= std::numeric_limits<std::uint32_t>::max());
+  {
+    std::mutex* lock = nullptr;
+    Buffers& s = spare(lock);
+    const std::lock_guard<std::mutex> held(*lock);
+    b_.chars.swap(s.chars);
+    b_.offsets.swap(s.offsets);
+    b_.keys.swap(s.keys);
+  }
+  // Every byte of the copy is written below; a buffer kept from an equal text needs no
+  // resizing at all.
+  b_.chars.resize(text.size());
+  b_.offsets.clear();
+  b_.keys.clear();
+  b_.longLengths.clear();
+  // Every entry but the last needs at least one byte and one line end, which bounds the
+  // reservation for short texts.
+  const std::size_t room = std::min(kReservedWords, (text.size() + 1) / 2);
+  b_.offsets.reserve(room);
+  b_.keys.reserve(room);
 
-  // The buffer is one copy of the whole text and each entry addresses its trimmed word inside
-  // it: one bulk copy instead of one per word. Every entry but the last needs at least one
-  // byte and one line end, which bounds the reservation for short texts.
-  entries_.reserve(std::min(kReservedWords, (chars_.size() + 1) / 2));
-
-  const std::string_view all(chars_);
+  // Pieces are cut and trimmed on the text itself; the copy has the same offsets.
+  const std::string_view all = text;
+  char* copy = b_.chars.data();
   std::size_t start = 0;
+  const char* base = all.data();
+  const auto byte = [base](std::size_t i) { return static_cast<unsigned char>(base[i]); };
+  const auto printable = [](unsigned char c) { return c > 0x20 && c < 0x80; };
   const auto endPiece = [&](std::size_t stop) {
-    const std::string_view word = trim(all.substr(start, stop - start));
-    if (!word.empty()) {
-      entries_.push_back({static_cast<std::uint32_t>(word.data() - all.data()),
-                          static_cast<std::uint32_t>(word.size())});
-    }
+    std::size_t b = start;
+    std::size_t e = stop;
     start = stop + 1;
+    if (b == e) return;  // between the CR and the LF of a line end, or a blank line
+    // Most pieces are a bare word: printable ASCII at both ends needs no trimming.
+    if (!printable(byte(b)) || !printable(byte(e - 1))) {
+      const std::string_view word = trim(all.substr(b, e - b));
+      if (word.empty()) return;
+      b = static_cast<std::size_t>(word.data() - base);
+      e = b + word.size();
+    }
+    const std::size_t length = e - b;
+    if (length >= 255)
+      b_.longLengths.emplace_back(static_cast<std::uint32_t>(b_.offsets.size()),
+                                  static_cast<std::uint32_t>(length));
+    b_.offsets.push_back(static_cast<std::uint32_t>(b));
+    b_.keys.push_back(length >= 3 && length < 255
+                          ? static_cast<std::uint32_t>(length) << 24 |
+                                std::uint32_t{byte(b)} << 16 | std::uint32_t{byte(b + 1)} << 8 |
+                                byte(b + 2)
+                          : keyOf(all.substr(b, length)));
   };
 
-  // Line ends are found eight bytes at a time; on a list of short words a branch per byte, or
-  // a search call per line, costs about half as much again. Little-endian order puts the
-  // earliest byte in the lowest bits; on other machines the byte loop below does all the work.
+  // Line ends are found eight bytes at a time, and each eight bytes are copied on the way; on
+  // a list of short words a branch per byte, or a search call per line, costs about half as
+  // much again. Little-endian order puts the earliest byte in the lowest bits; on other
+  // machines the byte loop below does all the work.
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= all.size(); i += 8) {
       std::uint64_t chunk;
       std::memcpy(&chunk, all.data() + i, 8);
+      std::memcpy(copy + i, &chunk, 8);
       for (std::uint64_t ends = lineEndBits(chunk); ends != 0; ends &= ends - 1) {
         endPiece(i + static_cast<std::size_t>(std::countr_zero(ends)) / 8);
       }
     }
   }
   for (; i < all.size(); ++i) {
+    copy[i] = all[i];
     if (all[i] == '\n' || all[i] == '\r') endPiece(i);
   }
   endPiece(all.size());
 }
 
+std::size_t WordList::lengthAt(std::size_t i) const {
+  const std::uint32_t inKey = b_.keys[i] >> 24;
+  if (inKey < 255) return inKey;
+  const auto at = std::lower_bound(
+      b_.longLengths.begin(), b_.longLengths.end(), i,
+      [](const std::pair<std::uint32_t, std::uint32_t>& l, std::size_t e) { return l.first < e; });
+  return at->second;
+}
+
+// Called for an entry whose key equals the word's, so the lengths already agree below 255.
+bool WordList::sameAt(std::size_t i, std::string_view word) const {
+  return (word.size() < 255 || lengthAt(i) == word.size()) &&
+         std::memcmp(b_.chars.data() + b_.offsets[i], word.data(), word.size()) == 0;
+}
+
 bool WordList::contains(std::string_view word) const {
   if (word.empty()) return false;  // no entry is empty
-  const char* chars = chars_.data();
-  const char first = word.front();
-  for (const Entry& e : entries_) {
-    // Length and first byte are tested together, without a branch between them: with about
-    // one entry in six sharing a word's length, a branch on the length alone is taken too
-    // unpredictably, while both together rarely hold and the branch is nearly free.
-    if ((e.length == word.size()) & (chars[e.offset] == first)) {
-      if (std::memcmp(chars + e.offset, word.data(), word.size()) == 0) return true;
-    }
+  // One pass over the keys in file order; an entry is read in full only when its key matches,
+  // and the first whole match ends the scan.
+  const std::uint32_t key = keyOf(word);
+  const std::uint32_t* keys = b_.keys.data();
+  const std::size_t n = b_.keys.size();
+  std::size_t i = 0;
+  // Four lanes of keys at a time in the machine's vector registers (SSE2 on x86-64, NEON on
+  // ARM), sixteen keys a round: a round with no matching key costs no branch per key.
+  using Lanes = std::uint32_t __attribute__((vector_size(16)));
+  constexpr std::size_t kRound = 16;
+  const Lanes wanted = {key, key, key, key};
+  for (; i + kRound <= n; i += kRound) {
+    Lanes l0, l1, l2, l3;
+    std::memcpy(&l0, keys + i, sizeof l0);
+    std::memcpy(&l1, keys + i + 4, sizeof l1);
+    std::memcpy(&l2, keys + i + 8, sizeof l2);
+    std::memcpy(&l3, keys + i + 12, sizeof l3);
+    const Lanes any = (l0 == wanted) | (l1 == wanted) | (l2 == wanted) | (l3 == wanted);
+    if ((any[0] | any[1] | any[2] | any[3]) == 0) continue;
+    for (std::size_t j = 0; j < kRound; ++j)
+      if (keys[i + j] == key && sameAt(i + j, word)) return true;
   }
+  for (; i < n; ++i)
+    if (keys[i] == key && sameAt(i, word)) return true;
   return false;
 }
 
 std::string_view WordList::operator[](std::size_t i) const {
-  assert(i < entries_.size());
-  const Entry& e = entries_[i];
-  return {chars_.data() + e.offset, e.length};
+  assert(i < b_.offsets.size());
+  return {b_.chars.data() + b_.offsets[i], lengthAt(i)};
 }
 
 std::string_view WordList::entry(std::size_t i) const {
-  if (i >= entries_.size()) throw std::out_of_range("WordList::entry: index past the end");
+  if (i >= b_.offsets.size()) throw std::out_of_range("WordList::entry: index past the end");
   return (*this)[i];
 }
 

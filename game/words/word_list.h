@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace game {
@@ -18,8 +20,14 @@ namespace game {
 // Pieces left empty are dropped. The rest keep file order, case and duplicates. Bytes that are
 // not valid UTF-8 are never white space.
 //
-// The list is rebuilt at every scene load, so building it is one pass over the text: the list
-// keeps one copy of the text and addresses each entry inside it, with no allocation per word.
+// The list is rebuilt at every scene load, so building it is one pass over the text that also
+// copies it: the list keeps one copy of the text and addresses each entry inside it, with no
+// allocation per word. The buffers of a list that goes away are kept for the next list built,
+// so a scene load after the first takes no fresh memory for them (their contents are always
+// built anew; nothing of one list survives into the next).
+//
+// The membership test scans a compact array in file order: one 32-bit key per entry, its
+// length and first three bytes, so that an entry is only read in full when those match.
 class WordList {
  public:
   // Room reserved for this many words up front; the shipped list fits without regrowth.
@@ -28,14 +36,19 @@ class WordList {
   WordList() = default;
   // `text` must be shorter than 4 GiB: entries address their words with 32-bit offsets.
   explicit WordList(std::string_view text);
+  WordList(const WordList&) = default;
+  WordList& operator=(const WordList&) = default;
+  WordList(WordList&& other) noexcept;
+  WordList& operator=(WordList&& other) noexcept;
+  ~WordList();
 
   // True when some entry equals `word` byte for byte: case-sensitive, no trimming, no
   // normalisation. Deliberately a plain scan in file order with no index, so one call costs
   // at most one pass over the list; the empty word is never an entry.
   bool contains(std::string_view word) const;
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  std::size_t size() const { return b_.offsets.size(); }
+  bool empty() const { return b_.offsets.empty(); }
 
   // The entries in file order. operator[] requires i < size(); entry() throws
   // std::out_of_range otherwise. The views live as long as this list and are invalidated by
@@ -44,13 +57,23 @@ class WordList {
   std::string_view entry(std::size_t i) const;
 
  private:
-  struct Entry {
-    std::uint32_t offset;
-    std::uint32_t length;
+  // Each entry is where its word starts in `chars` and its key: its length (255 for any
+  // longer, whose lengths are kept aside) and its first three bytes.
+  struct Buffers {
+    std::string chars;
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::uint32_t> keys;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> longLengths;  // (entry, length)
   };
 
-  std::string chars_;
-  std::vector<Entry> entries_;
+  // The process's one spare set of buffers, under its lock.
+  static Buffers& spare(std::mutex*& lock);
+  // Hands the buffers to the spare set for the next list, keeping the larger ones.
+  void giveBack() noexcept;
+  std::size_t lengthAt(std::size_t i) const;
+  bool sameAt(std::size_t i, std::string_view word) const;
+
+  Buffers b_;
 };
 
 }  // namespace game

@@ -117,26 +117,37 @@ void WordListDictionary::check() {
 
 void WordListDictionary::writeOutTheWords() {
   engine::Store& store = world().store();
-  std::string shown = " ";
-  // The label is reached for at the first entry, after that entry is stored, and set once at
-  // the end with the whole list: the same outcome as refreshing it after every entry, without
-  // copying the growing text once per entry. An empty list leaves the label alone.
-  engine::Text* label = nullptr;
-  for (std::size_t i = 0; i < wordMemoryArray.size(); ++i) {
-    const std::string& e = wordMemoryArray[i];
+  const std::size_t n = wordMemoryArray.size();
+  // Every entry is stored under its key, but one that the last write-out stored is still there
+  // when no found-word key has changed since: writing it again would change nothing, so the
+  // cost of a write-out does not grow with the list. The label's text grows the same way,
+  // since entries are only ever appended.
+  std::size_t from = 0;
+  if (storedRevision_ != 0 && store.revision(keys::kWordzPrefix) == storedRevision_)
+    from = std::min(storedEntries_, n);
+  for (; shownEntries_ < n; ++shownEntries_) {
+    const std::string& e = wordMemoryArray[shownEntries_];
     if (!e.empty()) {
-      shown += e;
-      shown += ',';
+      shown_ += e;
+      shown_ += ',';
     }
-    store.setText(keys::wordz(i), e);
-    if (label == nullptr) label = &textOn(listofWords);
   }
-  if (label != nullptr) label->setText(shown + " ");
+  // The label is reached for at the first entry, after that entry is stored, and set once at
+  // the end with the whole list: the same outcome as refreshing it after every entry. An empty
+  // list leaves the label alone.
+  if (n > 0) {
+    if (from == 0) store.setText(keys::wordzKey(0), wordMemoryArray[0]);
+    engine::Text& label = textOn(listofWords);
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < n; ++i)
+      store.setText(keys::wordzKey(i), wordMemoryArray[i]);
+    label.setText(shown_ + " ");
+  }
   // The list only grows by one entry per new word, so its size fits the stored count; the
   // clamp keeps a pathological size from wrapping it.
   constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-  store.setInt(keys::kNumberOfWords,
-               static_cast<std::int32_t>(std::min(wordMemoryArray.size(), kMax)));
+  store.setInt(keys::kNumberOfWords, static_cast<std::int32_t>(std::min(n, kMax)));
+  storedEntries_ = n;
+  storedRevision_ = store.revision(keys::kWordzPrefix);
 }
 
 void WordListDictionary::ResetTheWords() {

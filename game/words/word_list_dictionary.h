@@ -104,6 +104,15 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
   bool checkWord(std::string_view word) const;
   engine::Sequence rightAlarm();
   engine::Sequence wrongAlarm();
+
+  // What the last write-out left behind, so that the next one skips what it would only write
+  // again: the first storedEntries_ entries are in the store as of the store's revision
+  // storedRevision_ of the found-word keys (0: not known), and shown_ is the found-words
+  // label's text for the first shownEntries_ entries.
+  std::size_t storedEntries_ = 0;
+  std::uint64_t storedRevision_ = 0;
+  std::string shown_ = " ";
+  std::size_t shownEntries_ = 0;
 };
 
 }  // namespace game

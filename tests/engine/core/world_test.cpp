@@ -132,6 +132,66 @@ TEST_F(ObjectsTest, TagLookupsSkipInactiveAndTemplatesInCreationOrder) {
   EXPECT_THROW(t.w().requireWithTag("letter"), engine::Fault);
 }
 
+// The tag look-ups keep each tag's objects as tags change: a re-tagged object takes its place
+// by creation order, a destroyed one leaves, copies of templates join.
+TEST_F(ObjectsTest, TagLookupsFollowRetaggingDestroysAndCopies) {
+  engine::World& w = t.w();
+  Object& a = w.createObject("a");
+  Object& b = w.createObject("b");
+  Object& c = w.createObject("c");
+  Object& tmpl = w.createTemplate("t");
+  tmpl.setTag("letter");
+  c.setTag("letter");
+  a.setTag("letter");
+  EXPECT_EQ(w.withTag("letter"), (std::vector<Object*>{&a, &c})) << "creation order, not tag order";
+  EXPECT_EQ(w.findWithTag("letter"), &a);
+
+  a.setTag("burning");
+  EXPECT_EQ(w.withTag("letter"), (std::vector<Object*>{&c}));
+  EXPECT_EQ(w.withTag("burning"), (std::vector<Object*>{&a}));
+  EXPECT_EQ(w.findWithTag("Untagged"), &b) << "the default tag is looked up like any other";
+
+  Object& copy = w.instantiate(tmpl, {}, {});
+  EXPECT_EQ(w.withTag("letter"), (std::vector<Object*>{&c, &copy}));
+
+  c.setActive(false);
+  EXPECT_EQ(w.withTag("letter").size(), 2u) << "withTag lists inactive objects too";
+  EXPECT_EQ(w.findAllWithTag("letter"), (std::vector<Object*>{&copy}));
+
+  w.destroy(copy);
+  EXPECT_EQ(w.findWithTag("letter"), &copy) << "a doomed object is found until the sweep";
+  t.frame();
+  EXPECT_EQ(w.withTag("letter"), (std::vector<Object*>{&c}));
+  EXPECT_TRUE(w.withTag("nothing").empty());
+}
+
+struct Marker : Cloneable<Marker, engine::Component> {
+  static constexpr std::string_view kTypeName = "Marker";
+};
+struct SpecialMarker : Cloneable<SpecialMarker, Marker> {
+  static constexpr std::string_view kTypeName = "SpecialMarker";
+};
+
+// get<T> keeps each answer, the missing ones included, until a component is attached.
+TEST_F(ObjectsTest, ComponentLookupsSeeComponentsAddedLater) {
+  Object& o = t.w().createObject("o");
+  EXPECT_EQ(o.get<Marker>(), nullptr);
+  EXPECT_EQ(o.get<Journal>(), nullptr);
+  SpecialMarker& special = o.add<SpecialMarker>();
+  EXPECT_EQ(o.get<Marker>(), &special) << "a derived class answers for its base";
+  EXPECT_EQ(o.get<SpecialMarker>(), &special);
+  o.add<Marker>();
+  EXPECT_EQ(o.get<Marker>(), &special) << "the first in order, as before";
+  Journal& journal = o.add<Journal>();
+  EXPECT_EQ(o.get<Journal>(), &journal);
+  EXPECT_EQ(o.get<Behaviour>(), &journal);
+  EXPECT_EQ(o.behaviours(), (std::vector<Behaviour*>{&journal}));
+  const Object& copy = t.w().instantiate(o, {}, {});
+  EXPECT_NE(copy.get<SpecialMarker>(), nullptr);
+  EXPECT_NE(copy.get<SpecialMarker>(), &special) << "a copy answers with its own components";
+  EXPECT_EQ(copy.behaviours().size(), 1u);
+}
+
 TEST_F(ObjectsTest, SetParentKeepsWorldPositionExact) {
   Object& parent = t.w().createObject("parent");
   parent.setPosition({4, -2, 1});

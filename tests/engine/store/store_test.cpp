@@ -177,5 +177,52 @@ TYPED_TEST(StoreContract, DeleteAllTwiceInOneFrameKeepsOnlyTheLastWrites) {
   EXPECT_EQ(this->store_->getText("c"), "three");
 }
 
+// A prefix's revision moves with every real change to a key under it and with nothing else:
+// the write-out of the found words relies on it to skip what it would only write again.
+TYPED_TEST(StoreContract, ARevisionCountsRealChangesUnderItsPrefix) {
+  Store& store = *this->store_;
+  store.setText("Wordz0", "pear");
+  const std::uint64_t start = store.revision("Wordz");
+  ASSERT_NE(start, 0u) << "the game's stores count";
+  struct Step {
+    const char* what;
+    void (*write)(Store&);
+    bool moves;
+  };
+  const Step steps[] = {
+      {"the same text again", [](Store& s) { s.setText("Wordz0", "pear"); }, false},
+      {"another key's change", [](Store& s) { s.setInt("Coins", 5); }, false},
+      {"a key that only starts alike", [](Store& s) { s.setText("Word", "x"); }, false},
+      {"a new key", [](Store& s) { s.setText("Wordz1", "fig"); }, true},
+      {"a changed text", [](Store& s) { s.setText("Wordz0", "plum"); }, true},
+      {"an empty text", [](Store& s) { s.setText("Wordz0", ""); }, true},
+      {"an int where a text was", [](Store& s) { s.setInt("Wordz1", 0); }, true},
+      {"that int again", [](Store& s) { s.setInt("Wordz1", 0); }, false},
+      {"delete all", [](Store& s) { s.deleteAll(); }, true},
+      {"delete all of nothing", [](Store& s) { s.deleteAll(); }, false},
+  };
+  std::uint64_t before = start;
+  for (const Step& step : steps) {
+    step.write(store);
+    const std::uint64_t now = store.revision("Wordz");
+    EXPECT_EQ(now != before, step.moves) << step.what;
+    before = now;
+  }
+  EXPECT_EQ(store.getText("Wordz0"), "");
+}
+
+TYPED_TEST(StoreContract, AnUnchangedWriteLeavesNothingToSave) {
+  this->store_->setText("Wordz0", "pear");
+  this->store_->setInt("Coins", 4);
+  this->reopen();
+  this->store_->setText("Wordz0", "pear");
+  this->store_->setInt("Coins", 4);
+  this->store_->setText("Wordz1", "fig");
+  this->reopen();
+  EXPECT_EQ(this->store_->getText("Wordz0"), "pear");
+  EXPECT_EQ(this->store_->getText("Wordz1"), "fig");
+  EXPECT_EQ(this->store_->getInt("Coins"), 4);
+}
+
 }  // namespace
 }  // namespace engine

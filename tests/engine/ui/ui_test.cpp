@@ -345,6 +345,40 @@ TEST_F(UiTest, AHigherSortOrderCanvasLiesOnTopWhateverItsCreationOrder) {
   EXPECT_EQ(order.back()->name(), "OnTop");
 }
 
+// The drawing order is kept between frames; every change that moves it is seen.
+TEST_F(UiTest, TheDrawingOrderFollowsEveryChange) {
+  engine::Ui& ui = t.w().ui();
+  Button& first = button("First", {0, 0}, {"ping"});
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const Object* o : ui.elementsInDrawOrder()) out.push_back(o->name());
+    return out;
+  };
+  const std::vector<std::string> start = names();
+  ASSERT_EQ(start.back(), "First");
+
+  Button& second = button("Second", {0, 0}, {"pong"});
+  EXPECT_EQ(names().back(), "Second") << "a new element";
+  second.object().setActive(false);
+  EXPECT_EQ(names(), start) << "one hidden";
+  second.object().setActive(true);
+  second.object().setParent(&first.object());
+  EXPECT_EQ(names().back(), "Second") << "a child after its parent";
+  first.object().setActive(false);
+  EXPECT_EQ(names(), std::vector<std::string>(start.begin(), start.end() - 1))
+      << "a hidden parent hides its children";
+  first.object().setActive(true);
+
+  Object& other = t.w().createObject("Other");
+  other.add<Canvas>().sortOrder = -1;
+  EXPECT_EQ(names().front(), "Other") << "a canvas sorted below";
+  other.get<Canvas>()->sortOrder = 9;
+  EXPECT_EQ(names().back(), "Other") << "its sort order changed in place";
+  t.w().destroy(other);
+  t.frame();
+  EXPECT_EQ(names().back(), "Second") << "a destroyed canvas";
+}
+
 TEST_F(UiTest, APressOnAButtonsImageReachesTheButton) {
   Button& b = button("Go", {0, 0}, {"ping"});
   Object& face = t.w().createObject("Face", &b.object());

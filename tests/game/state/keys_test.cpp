@@ -59,6 +59,14 @@ TEST(Keys, FoundWordKeysAreDecimalWithoutLeadingZeros) {
   EXPECT_EQ(game::keys::wordz(127128), "Wordz127128");
 }
 
+TEST(Keys, KeptFoundWordKeysAreTheSameNamesAndStayPut) {
+  const std::string& first = game::keys::wordzKey(3);
+  for (std::size_t i : {0u, 9u, 10u, 3u, 2500u, 127128u})
+    EXPECT_EQ(game::keys::wordzKey(i), game::keys::wordz(i));
+  EXPECT_EQ(&game::keys::wordzKey(3), &first) << "growing the names moves none";
+  EXPECT_EQ(first, "Wordz3");
+}
+
 TEST(Keys, EveryKeyIsItsOwnValue) {
   // Keys are compared exactly, case included: two keys that compared equal would share one
   // stored value, and a found-word key must not collide with any count.

@@ -336,6 +336,34 @@ TEST(WordJudging, ResetTheWordsIsUndoneByTheNextValidWordInTheSameScene) {
   EXPECT_EQ(Rig::textOf(rig.found), " cat,dog,house, ");
 }
 
+// A write-out skips the entries the last one stored only while no found-word key has changed
+// since: whoever else writes one (a script, an editor, another behaviour) gets it written back
+// at the next valid word, as a full write-out would.
+TEST(WordJudging, AWriteOutPutsBackAnEntryChangedBehindItsBack) {
+  struct Case {
+    const char* what;
+    void (*meddle)(engine::Store&);
+  };
+  for (const Case& c :
+       {Case{"changed", [](engine::Store& s) { s.setText(keys::wordz(0), "cow"); }},
+        Case{"blanked", [](engine::Store& s) { s.setText(keys::wordz(1), ""); }},
+        Case{"all deleted", [](engine::Store& s) { s.deleteAll(); }},
+        Case{"the count changed", [](engine::Store& s) { s.setInt(keys::kNumberOfWords, 9); }}}) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.build();
+    rig.judge("cat");
+    rig.judge("dog");
+    c.meddle(rig.t.store);
+    rig.judge("cat");  // already found: the list is written out once, unchanged
+    EXPECT_EQ(rig.stored(), (Words{"cat", "dog"}));
+    c.meddle(rig.t.store);
+    rig.judge("house");
+    EXPECT_EQ(rig.stored(), (Words{"cat", "dog", "house"}));
+    EXPECT_EQ(Rig::textOf(rig.found), " cat,dog,house, ");
+  }
+}
+
 TEST(WordJudging, ResetTheWordsThenASceneLoadLetsEarlierWordsScoreAgain) {
   Rig rig;
   rig.loadScene();

@@ -249,6 +249,42 @@ TEST(WordList, ContainsFindsTheLastEntryOfALongList) {
   EXPECT_EQ(list[999], "w999");
 }
 
+// Entries of every length, the longest past what an entry's key records, and entries that
+// share a length and their first three bytes, on a list long enough for whole rounds of the
+// scan and a remainder.
+TEST(WordList, LongAndLookAlikeEntriesKeepTheirLengthsAndMatchExactly) {
+  const std::string w254(254, 'q'), w255(255, 'q'), w300(300, 'q'), w301 = w300 + "r";
+  std::string text;
+  for (int i = 0; i < 37; ++i) text += "abcx" + std::to_string(i) + "\n";
+  text += w301 + "\n" + w300 + "\n" + w255 + "\n" + w254 + "\nab\na\n";
+  const WordList list(text);
+  ASSERT_EQ(list.size(), 43u);
+  EXPECT_EQ(list[37].size(), 301u);
+  EXPECT_EQ(list[38], w300);
+  EXPECT_EQ(list[39], w255);
+  EXPECT_EQ(list[40], w254);
+  EXPECT_EQ(list[42], "a");
+  for (const std::string& w : {w254, w255, w300, w301, std::string("ab"), std::string("a"),
+                               std::string("abcx36"), std::string("abcx0")})
+    EXPECT_TRUE(list.contains(w)) << w.size() << " " << w.substr(0, 8);
+  for (const std::string& w :
+       {std::string(256, 'q'), std::string(299, 'q'), w300 + "q", std::string("abcx37"),
+        std::string("abcx"), std::string("abc"), std::string("b")})
+    EXPECT_FALSE(list.contains(w)) << w.size() << " " << w.substr(0, 8);
+}
+
+// A list built after another is its own text's, whatever the last one held.
+TEST(WordList, AListBuiltAfterAnotherHoldsOnlyItsOwnWords) {
+  { const WordList first("alpha\nbeta\ngamma\ndelta\n"); }
+  const WordList second("cat\n");
+  EXPECT_EQ(entriesOf(second), (Words{"cat"}));
+  EXPECT_FALSE(second.contains("alpha"));
+  { const WordList longer(std::string(5000, 'z') + "\nzz\n"); }
+  const WordList third("dog\ncow\n");
+  EXPECT_EQ(entriesOf(third), (Words{"dog", "cow"}));
+  EXPECT_FALSE(third.contains("zz"));
+}
+
 // ---- the shipped list ------------------------------------------------------------------------
 
 TEST(WordList, ShippedDictionaryIsLowerCaseWords) {

@@ -1,0 +1,72 @@
+// Loading the play scene "Start": its file, its objects, the word list cut from the
+// "dictionary" text and the found words restored from a store file. The first load in a process
+// also reads both files and takes fresh memory; later loads (every PLAY, every end of the
+// boxes) come after the old scene is torn down. BM_LoadStartFirst measures one load per
+// process, so bench/run starts it several times.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "app/local_game.h"
+#include "bench/support.h"
+#include "engine/store/sqlite_store.h"
+#include "game/field/machine_pop.h"
+
+namespace {
+
+struct Rig {
+  bench_support::TempStoreFile file{"scene"};
+  std::unique_ptr<app::LocalGame> game;
+
+  explicit Rig(std::int32_t found) {
+    {
+      auto opened = engine::SqliteStore::open(file.path());
+      bench_support::storeFoundWords(*opened.store, found);
+      opened.store->commit();
+    }
+    app::HostOptions options;
+    options.store = file.path();
+    options.echoLog = false;
+    game = std::make_unique<app::LocalGame>(options);
+    game::MachinePop::playNow = 0;
+  }
+};
+
+double secondsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The scene is loaded and its first frame (its start steps) run.
+void BM_LoadStartFirst(benchmark::State& state) {
+  Rig rig(static_cast<std::int32_t>(state.range(0)));
+  for (auto _ : state) {
+    const auto t = std::chrono::steady_clock::now();
+    rig.game->start("Start");
+    rig.game->step();
+    state.SetIterationTime(secondsSince(t));
+  }
+}
+BENCHMARK(BM_LoadStartFirst)
+    ->Arg(0)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LoadStartAgain(benchmark::State& state) {
+  Rig rig(static_cast<std::int32_t>(state.range(0)));
+  rig.game->start("Start");
+  rig.game->step();
+  for (auto _ : state) {
+    rig.game->world().loadScene("Start");
+    rig.game->step();
+  }
+}
+BENCHMARK(BM_LoadStartAgain)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
