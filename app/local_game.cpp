@@ -78,8 +78,14 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
   if (options.store == HostOptions::kMemoryStore) {
     store_ = std::make_unique<engine::MemoryStore>();
   } else {
-    const std::string path = options.store.empty() ? engine::defaultStorePath() : options.store;
-    engine::SqliteStore::OpenResult opened = engine::SqliteStore::open(path);
+    // A file the player named is theirs to look after: one that is not a store is refused and
+    // left alone. Only the game's own file at its usual place is kept aside when damaged.
+    const bool named = !options.store.empty();
+    const std::string path = named ? options.store : engine::defaultStorePath();
+    engine::SqliteStore::OpenResult opened =
+        engine::SqliteStore::open(path, std::chrono::system_clock::now(), engine::storeMigrations(),
+                                  named ? engine::SqliteStore::WhenForeign::kRefuse
+                                        : engine::SqliteStore::WhenForeign::kKeepAside);
     store_ = std::move(opened.store);
     storeNotice_ = std::move(opened.notice);
     if (!opened.problem.empty()) log_.write("Store: " + opened.problem);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "engine/store/store.h"
 
@@ -20,6 +21,7 @@ class MemoryStore final : public Store {
   std::string getText(std::string_view key) const override;
   void setText(std::string_view key, std::string_view value) override;
   void deleteAll() override;
+  std::vector<std::string> keysStartingWith(std::string_view prefix) const override;
 
  private:
   std::map<std::string, std::variant<std::int32_t, std::string>, std::less<>> values_;

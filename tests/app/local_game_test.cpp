@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_loader.h"
+#include "engine/store/data_dir.h"
 #include "tests/app/temp_folder.h"
 
 namespace {
@@ -120,15 +121,23 @@ TEST_F(LocalGameTest, AStoreFileKeepsTheValuesForTheNextRun) {
   EXPECT_FALSE(again.storeNotice().has_value());
 }
 
-TEST_F(LocalGameTest, ADamagedStoreIsKeptAsideWithANoticeAndTheRunStartsFresh) {
+TEST_F(LocalGameTest, ANamedFileThatIsNotAStoreIsRefused) {
   app_tests::TempFolder temp;
   app::HostOptions o = options();
   o.store = temp.write("store.db", "not a database at all").string();
-  app::LocalGame host(o);
-  ASSERT_TRUE(host.storeNotice().has_value());
-  EXPECT_NE(host.storeNotice()->find(o.store), std::string::npos) << *host.storeNotice();
-  EXPECT_TRUE(host.log().contains("Store: ")) << "the reason goes to the debug log";
-  EXPECT_EQ(host.store().getInt("Coins"), 0);
+  EXPECT_THROW(app::LocalGame{o}, engine::StoreRefused);
+  EXPECT_EQ(app_tests::TempFolder::read(o.store), "not a database at all");
+}
+
+TEST_F(LocalGameTest, TwoGamesCannotShareAStore) {
+  app_tests::TempFolder temp;
+  app::HostOptions o = options();
+  o.store = (temp.path / "store.db").string();
+  {
+    app::LocalGame first(o);
+    EXPECT_THROW(app::LocalGame{o}, engine::StoreInUse);
+  }
+  app::LocalGame afterwards(o);  // the first one let go as it closed
 }
 
 TEST_F(LocalGameTest, AMemoryStoreLeavesNothingBehind) {
