@@ -58,12 +58,14 @@ void WordListDictionary::onLoad() {
   wordArray = WordList(*MytextAsset);
 
   // Restore the found words. Entries missing from the store come back empty, keeping every
-  // later word at its index.
+  // later word at its index; the absent entries after the last stored one are not made at
+  // all, so the list costs what the store holds however large "numberOfWords" is. The count
+  // itself stays as stored until the next write-out, which stores the list's real size.
   engine::Store& store = world().store();
-  const std::int32_t count = store.getInt(keys::kNumberOfWords);
-  for (std::int32_t i = 0; i < count; ++i) {
-    wordMemoryArray.push_back(store.getText(keys::wordz(static_cast<std::size_t>(i))));
-  }
+  const std::size_t count =
+      keys::storedWordEntries(store, store.getInt(keys::kNumberOfWords));
+  wordMemoryArray.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) wordMemoryArray.push_back(store.getText(keys::wordz(i)));
 }
 
 void WordListDictionary::onStart() {
@@ -140,11 +142,11 @@ void WordListDictionary::writeOutTheWords() {
 }
 
 void WordListDictionary::ResetTheWords() {
+  // Entries beyond the last stored one are absent and already read as empty.
   engine::Store& store = world().store();
-  const std::int32_t count = store.getInt(keys::kNumberOfWords);
-  for (std::int32_t i = 0; i < count; ++i) {
-    store.setText(keys::wordz(static_cast<std::size_t>(i)), "");
-  }
+  const std::size_t count =
+      keys::storedWordEntries(store, store.getInt(keys::kNumberOfWords));
+  for (std::size_t i = 0; i < count; ++i) store.setText(keys::wordz(i), "");
 }
 
 void WordListDictionary::addScoretoGPS() {

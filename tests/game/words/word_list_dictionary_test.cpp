@@ -320,6 +320,48 @@ TEST(WordJudging, RestoreKeepsGapsAndReadsOnlyTheCountedEntries) {
   EXPECT_EQ(rig.stored(), (Words{"cat", "", "dog", "house"}));
 }
 
+// A count far beyond what was ever stored restores only the stored entries: the list costs
+// what the store holds. The count stays as stored until the next write-out, which stores the
+// list's own size; nothing is rewritten by loading alone.
+TEST(WordJudging, ACountBeyondTheStoredEntriesRestoresOnlyWhatIsStored) {
+  struct Case {
+    std::int32_t count;
+    std::vector<std::pair<std::string, std::string>> keys;  // Wordz keys stored
+    Words restored;
+  };
+  const Case cases[] = {
+      {std::numeric_limits<std::int32_t>::max(), {{"Wordz0", "cat"}, {"Wordz2", "dog"}},
+       {"cat", "", "dog"}},
+      {10'000'000, {{"Wordz1", "cat"}}, {"", "cat"}},
+      {std::numeric_limits<std::int32_t>::max(), {}, {}},
+      // Keys that are no entry's: a leading zero, no digits, letters, beyond the count.
+      {3, {{"Wordz0", "cat"}, {"Wordz01", "x"}, {"Wordz", "y"}, {"Wordz2b", "z"}, {"Wordz3", "w"}},
+       {"cat"}},
+      {-4, {{"Wordz0", "cat"}}, {}},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.t.store.setInt(keys::kNumberOfWords, c.count);
+    for (const auto& [key, word] : c.keys) rig.t.store.setText(key, word);
+    rig.build();
+    EXPECT_EQ(rig.dict->foundWords(), c.restored) << "count " << c.count;
+    EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), c.count) << "loading rewrites nothing";
+  }
+
+  Rig rig;
+  rig.t.store.setInt(keys::kNumberOfWords, std::numeric_limits<std::int32_t>::max());
+  rig.t.store.setText(keys::wordz(0), "cat");
+  rig.build();
+  rig.judge("house");
+  EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), 2);
+  EXPECT_EQ(rig.stored(), (Words{"cat", "house"}));
+  // ResetTheWords blanks the stored entries and writes no absent one.
+  rig.t.store.setInt(keys::kNumberOfWords, std::numeric_limits<std::int32_t>::max());
+  rig.dict->ResetTheWords();
+  EXPECT_EQ(rig.t.store.keysStartingWith("Wordz"), (Words{"Wordz0", "Wordz1"}));
+  EXPECT_EQ(rig.t.store.getText(keys::wordz(1)), "");
+}
+
 TEST(WordJudging, ResetTheWordsIsUndoneByTheNextValidWordInTheSameScene) {
   Rig rig;
   rig.build();
