@@ -49,7 +49,8 @@ void overlayScenes(engine::Resources& resources, const std::filesystem::path& fo
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    resources.put("scenes/" + entry.path().stem().string() + ".json", std::move(text).str());
+    resources.put("scenes/" + entry.path().stem().string() + ".json", std::move(text).str(),
+                  entry.path());
   }
 }
 
@@ -101,6 +102,15 @@ LocalPlatform::~LocalPlatform() {
   } catch (const engine::StoreError& e) {
     std::cerr << "wordslice: " << e.what() << '\n';
   }
+}
+
+std::optional<std::string> LocalPlatform::saveNow() {
+  try {
+    store_->commit();
+  } catch (const engine::StoreError& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
 }
 
 engine::Platform LocalPlatform::platform() {

@@ -54,6 +54,10 @@ class LocalPlatform {
 
   engine::Platform platform();
 
+  // Commits what is still pending. Returns why the progress could not be saved (a full disk),
+  // or nothing when everything is lasting; a store that keeps nothing counts as saved.
+  std::optional<std::string> saveNow();
+
   // The sentence for the player when the store file could not be used as it is (kept aside,
   // or written by a newer version), in which case the game goes on.
   const std::optional<std::string>& storeNotice() const { return storeNotice_; }

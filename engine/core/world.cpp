@@ -458,6 +458,7 @@ void World::commitStore() {
     if (!commitFailing_)
       log().write(std::string("The progress could not be saved yet: ") + e.what());
     commitFailing_ = true;
+    savingProblem_ = e.what();
     return;
   }
   commitFailing_ = false;
