@@ -140,6 +140,21 @@ TEST_F(LocalGameTest, TwoGamesCannotShareAStore) {
   app::LocalGame afterwards(o);  // the first one let go as it closed
 }
 
+TEST_F(LocalGameTest, ABrokenSceneOfTheScenesFolderIsReportedUnderItsOwnPath) {
+  app_tests::TempFolder temp;
+  temp.write("scenes/Broken.json", R"({"objects": [{"name": 3}]})");
+  app::HostOptions o = options();
+  o.scenes = temp.path / "scenes";
+  app::LocalGame host(o);
+  try {
+    host.start("Broken");
+    ADD_FAILURE() << "expected a SceneError";
+  } catch (const engine::SceneError& e) {
+    EXPECT_EQ(std::string(e.what()).substr(0, (temp.path / "scenes/Broken.json").string().size()),
+              (temp.path / "scenes/Broken.json").string());
+  }
+}
+
 TEST_F(LocalGameTest, AMemoryStoreLeavesNothingBehind) {
   app_tests::TempFolder temp;
   app::HostOptions o = options();

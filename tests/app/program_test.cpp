@@ -61,6 +61,10 @@ const std::string kNoScene =
     "wordslice: scene \"Nope\": " + kAssets + "/scenes/Nope.json: no such scene file\n";
 const std::string kPanel = kAssets + "/panel.scn";
 const std::string kScenes = kAssets + "/scenes";
+const std::string kFolderScript =
+    kScenes + ": cannot read the scenario file: it is a folder, not a file\n";
+const std::string kFolderRecording =
+    kScenes + ": cannot read the recording: it is a folder, not a file\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, CommandLineTest,
@@ -134,13 +138,23 @@ INSTANTIATE_TEST_SUITE_P(
              {"run", "/no/such.scn"},
              2,
              "",
-             "/no/such.scn: cannot read the scenario file\n"},
+             "/no/such.scn: cannot read the scenario file: no such file\n"},
         Case{"RunScenario", {"run", kPanel}, 0, " passed, 0 failed\n", ""},
         Case{"ReplayMissing",
              {"replay", "/no/such.rec"},
              2,
              "",
-             "/no/such.rec: cannot read the recording\n"},
+             "/no/such.rec: cannot read the recording: no such file\n"},
+        Case{"RunAFolder",
+             {"run", kScenes},
+             2,
+             "",
+             kFolderScript.c_str()},
+        Case{"ReplayAFolder",
+             {"replay", kScenes},
+             2,
+             "",
+             kFolderRecording.c_str()},
         Case{"TwoSubcommands", {"run", "a.scn", "replay", "b.rec"}, 2, "", "wordslice: "}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
