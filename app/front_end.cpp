@@ -66,11 +66,15 @@ std::optional<std::string> whyNoWindow() {
 }
 
 int playWindowed(LocalGame& host, std::int64_t frames, std::ostream& err) {
+  return playWindowed(host, host, frames, err);
+}
+
+int playWindowed(LocalGame& host, engine::Client& driver, std::int64_t frames, std::ostream& err) {
   const engine::ArtSet art = gameArt(host);
   frontend::Options options = frontOptions(host, art);
   options.frames = frames;
   const std::size_t logged = host.log().lines().size();
-  if (frontend::run(host, host.log(), options) == 0) return 0;
+  if (frontend::run(driver, host.log(), options) == 0) return 0;
   // The front end wrote why to the debug log.
   const auto& lines = host.log().lines();
   err << "wordslice: no window could be opened"
@@ -111,6 +115,11 @@ std::optional<std::string> whyNoWindow() {
 }
 
 int playWindowed(LocalGame&, std::int64_t, std::ostream& err) {
+  err << "wordslice: " << kNoWindow << "\n";
+  return 2;
+}
+
+int playWindowed(LocalGame&, engine::Client&, std::int64_t, std::ostream& err) {
   err << "wordslice: " << kNoWindow << "\n";
   return 2;
 }

@@ -5,6 +5,10 @@
 #include <ostream>
 #include <string>
 
+namespace engine {
+class Client;
+}
+
 namespace app {
 
 class LocalGame;
@@ -17,6 +21,9 @@ std::optional<std::string> whyNoWindow();
 // Plays the started game in a window until the player closes it or the game quits, or for
 // `frames` frames when that is above 0. Returns the process's exit code.
 int playWindowed(LocalGame& host, std::int64_t frames, std::ostream& err);
+// The same with the window driving `driver` instead of the host itself: something that plays
+// the host (the autoplay bot) and passes its frames on.
+int playWindowed(LocalGame& host, engine::Client& driver, std::int64_t frames, std::ostream& err);
 
 std::optional<std::string> whyNoScreenshots();
 // Plays `frames` frames of the started game at the fixed step, paints the last one and writes

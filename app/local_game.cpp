@@ -92,6 +92,7 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
     if (!opened.problem.empty()) log_.write("Store: " + opened.problem);
   }
 
+  if (options.wrapStore) store_ = options.wrapStore(std::move(store_));
   if (!options.scenes.empty()) overlayScenes(resources_, options.scenes);
   games_.setSignInSucceeds(!options.signInFails);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ struct HostOptions {
   bool signInFails = false;
   bool echoLog = true;  // the debug log also goes to stderr
   engine::Vec2 screen{540, 960};
+  // Given the store as opened, returns the store the game runs on: a tool's wrapper around it
+  // (the crash test reports every commit before it is made). Unset: the store as opened.
+  std::function<std::unique_ptr<engine::Store>(std::unique_ptr<engine::Store>)> wrapStore;
 };
 
 // This computer as the game's platform: the log, the store (an SQLite file or memory), the

@@ -1,12 +1,14 @@
 #include "app/program.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <limits>
 #include <optional>
 
+#include "app/bot.h"
 #include "app/front_end.h"
 #include "app/local_game.h"
 #include "app/replay.h"
@@ -95,6 +97,65 @@ int playGame(GameRun run, const char* argv0, std::ostream& err) {
   return finishRun(*host, code, "wordslice", err);
 }
 
+// An autoplay run, as `wordslice bot` asks for it.
+struct BotRun {
+  double minutes = 10;
+  std::uint64_t seed = 1;
+  std::string store = HostOptions::kMemoryStore;
+  bool window = false;
+};
+
+std::string positiveMinutes(const std::string& v) {
+  const std::string expected = "expected a number of minutes above 0, found \"" + v + "\"";
+  if (v.empty() || v.find_first_not_of("0123456789.") != std::string::npos) return expected;
+  try {
+    const double m = std::stod(v);
+    // At most a week of game time: a typing mistake, not a soak, beyond that.
+    return m > 0 && m <= 7 * 24 * 60 ? std::string() : expected;
+  } catch (const std::exception&) {
+    return expected;
+  }
+}
+
+int playBot(const BotRun& run, RunSetup setup, std::ostream& out, std::ostream& err) {
+  if (run.window) {
+    if (auto why = whyNoWindow()) {
+      err << "wordslice bot: " << *why << "; let it play without a window with --headless\n";
+      return 2;
+    }
+  }
+  HostOptions options;
+  options.seed = run.seed;
+  options.store = run.store == HostOptions::kMemoryStore
+                      ? run.store
+                      : absoluteFrom(std::filesystem::current_path(), run.store).string();
+  options.headless = !run.window;
+  std::unique_ptr<LocalGame> host = startHost(options, "Splash", setup, "wordslice bot", err);
+  if (!host) return 2;
+  Bot bot(*host);
+  const double seconds = run.minutes * 60;
+  int code = 0;
+  if (run.window) {
+    bot.setGameTimeLimit(seconds);
+    code = playWindowed(*host, bot, 0, err);
+  } else {
+    // A game second at a time, so that SIGTERM and SIGINT end a long run at once.
+    bool playing = true;
+    for (double left = seconds; playing && left > 1e-9 && !engine::StopSignals::requested();) {
+      const double chunk = std::min(1.0, left);
+      playing = bot.playFor(chunk);
+      left -= chunk;
+    }
+    if (!playing) {
+      err << "wordslice bot: the game stopped before " << run.minutes << " game minutes\n";
+      code = 1;
+    }
+  }
+  if (engine::StopSignals::requested()) code = engine::StopSignals::exitCode();
+  printSummary(bot.summary(), out);
+  return finishRun(*host, code, "wordslice bot", err);
+}
+
 }  // namespace
 
 int runProgram(int argc, char** argv) {
@@ -166,6 +227,28 @@ int runProgram(int argc, char** argv, std::ostream& out, std::ostream& err) {
                                         "its end with the recorded one");
   replay->add_option("FILE", recording, "the recording (from run --record)")->required();
   replay->add_flag("--log", setup.echoLog, "show the game's debug log on stderr");
+
+  BotRun botRun;
+  CLI::App* bot = cli.add_subcommand(
+      "bot", "let the computer play the slicing field, then print what it achieved");
+  bot->add_option("--minutes", botRun.minutes, "game minutes to play (default 10)")
+      ->type_name("M")
+      ->check(check(positiveMinutes));
+  bot->add_option("--seed", botRun.seed, "seed of the game's random numbers (default 1)")
+      ->type_name("N")
+      ->check(check([](const std::string& v) {
+        return wholeNumber(v, 0, std::numeric_limits<std::uint64_t>::max());
+      }));
+  bot->add_option("--store", botRun.store,
+                  "the saved progress it plays on: a file, or :memory: (the default)")
+      ->type_name("FILE")
+      ->check(check([](const std::string& v) { return notEmpty(v, "a file or :memory:"); }));
+  bool botHeadless = false;
+  CLI::Option* botHeadlessFlag = bot->add_flag(
+      "--headless", botHeadless, "play without a window, as fast as it goes (the default)");
+  bot->add_flag("--window", botRun.window, "play in a window at the real pace, to watch it")
+      ->excludes(botHeadlessFlag);
+  bot->add_flag("--log", setup.echoLog, "show the game's debug log on stderr");
   cli.require_subcommand(0, 1);
 
   try {
@@ -176,14 +259,20 @@ int runProgram(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 2;
   }
 
-  if (*run || *replay) {
+  if (*run || *replay || *bot) {
     for (const CLI::Option* o : gameOptions)
       if (o->count() > 0) {
+        if (*bot) {
+          err << "wordslice: " << o->get_name()
+              << " sets up a game run, not 'bot'; give the bot's own options after 'bot'\n";
+          return 2;
+        }
         err << "wordslice: " << o->get_name() << " sets up a game run, not '"
             << (*run ? "run" : "replay") << "'; a script sets up its own run\n";
         return 2;
       }
   }
+  if (*bot) return playBot(botRun, setup, out, err);
   if (*run) {
     if (!record.empty()) setup.recordTo = record;
     return runScenarioFile(script, setup, out, err);
