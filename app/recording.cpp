@@ -61,7 +61,8 @@ class Reader {
     if (framesSeen_) throw ScriptError("an event after the frames line");
     const std::string at = words[0].text.substr(1);
     std::int64_t frame = 0;
-    if (at != "0") frame = parseCountUpTo(Word{at, false}, "the event's frame", kMaxRecordingFrames);
+    if (at != "0")
+      frame = parseCountUpTo(Word{at, false}, "the event's frame", kMaxRecordingFrames);
     if (!r_.events.empty() && frame < r_.events.back().frame)
       throw ScriptError("events must come in frame order");
     const std::vector<Word> rest(words.begin() + 1, words.end());

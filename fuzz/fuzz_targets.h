@@ -23,9 +23,9 @@ int store(const std::uint8_t* data, std::size_t size);
 
 // One target per executable of the `fuzz` build.
 #ifdef WORDSLICE_LIBFUZZER
-#define WORDSLICE_FUZZ_ENTRY(harness)                                                  \
+#define WORDSLICE_FUZZ_ENTRY(harness)                                                 \
   extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { \
-    return harness(data, size);                                                        \
+    return harness(data, size);                                                       \
   }
 #else
 #define WORDSLICE_FUZZ_ENTRY(harness)

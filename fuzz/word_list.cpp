@@ -1,8 +1,9 @@
+#include "game/words/word_list.h"
+
 #include <cstdlib>
 #include <string_view>
 
 #include "fuzz/fuzz_targets.h"
-#include "game/words/word_list.h"
 
 namespace fuzz {
 

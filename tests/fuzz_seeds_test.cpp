@@ -43,13 +43,10 @@ TEST_P(FuzzSeeds, EverySeedRunsThroughItsHarness) {
   EXPECT_EQ(t.harness(nullptr, 0), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzSeeds,
-                         ::testing::Values(Target{"word_list", fuzz::wordList},
-                                           Target{"scene", fuzz::scene},
-                                           Target{"script", fuzz::script},
-                                           Target{"store", fuzz::store}),
-                         [](const ::testing::TestParamInfo<Target>& p) {
-                           return std::string(p.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FuzzSeeds,
+    ::testing::Values(Target{"word_list", fuzz::wordList}, Target{"scene", fuzz::scene},
+                      Target{"script", fuzz::script}, Target{"store", fuzz::store}),
+    [](const ::testing::TestParamInfo<Target>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -22,6 +22,8 @@ packages=(
   xvfb xauth
   # locale sources: the tests check that a Turkish locale does not change how words are judged
   locales
+  # the fuzz preset (tools/fuzz): clang 14 and its runtime, which holds libFuzzer
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

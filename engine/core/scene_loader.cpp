@@ -206,8 +206,7 @@ struct Parser {
   };
   std::vector<Unresolved> unresolved;
 
-  void parseObject(const json& j, ObjectSpec& spec, const std::string& parentPath,
-                   int depth = 0) {
+  void parseObject(const json& j, ObjectSpec& spec, const std::string& parentPath, int depth = 0) {
     Where where{file, parentPath.empty() ? "?" : parentPath + "/?", ""};
     if (!j.is_object()) where.fail("expected an object description");
     auto name = j.find("name");
@@ -245,8 +244,7 @@ struct Parser {
       } else if (key == "children") {
         if (!value.is_array()) at.fail("expected a list of objects");
         if (depth + 1 >= kMaxObjectDepth && !value.empty())
-          at.fail("objects are nested deeper than " + std::to_string(kMaxObjectDepth) +
-                  " levels");
+          at.fail("objects are nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
         for (const json& c : value)
           parseObject(c, spec.children.emplace_back(), spec.path, depth + 1);
       }

@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"wait 3 apples",
                   "expected \"wait N frames\" or \"wait SECONDSs\", found "
                   "\"apples\""},
-        Malformed{"wait 0 frames", "frames: expected a whole number from 1 to 1000000, found \"0\""},
+        Malformed{"wait 0 frames",
+                  "frames: expected a whole number from 1 to 1000000, found \"0\""},
         Malformed{"wait 2 frame",
                   "expected \"wait N frames\" or \"wait SECONDSs\", found "
                   "\"frame\""},

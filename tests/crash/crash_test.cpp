@@ -44,9 +44,9 @@ namespace keys = game::keys;
 // What a store holds that the checks compare, as one line of text.
 std::string stateOf(const engine::Store& store) {
   std::ostringstream line;
-  line << "coins " << store.getInt(keys::kCoins) << " box " << store.getInt(keys::kBox)
-       << " best " << store.getInt(keys::kBestScore) << " first "
-       << store.getInt(keys::kFirstTime) << " words " << store.getInt(keys::kNumberOfWords);
+  line << "coins " << store.getInt(keys::kCoins) << " box " << store.getInt(keys::kBox) << " best "
+       << store.getInt(keys::kBestScore) << " first " << store.getInt(keys::kFirstTime) << " words "
+       << store.getInt(keys::kNumberOfWords);
   for (const std::string& key : store.keysStartingWith(keys::kWordzPrefix))
     line << ' ' << key << '=' << store.getText(key);
   return line.str();
@@ -56,7 +56,8 @@ std::string stateOf(const engine::Store& store) {
 // about to make lasting, in one write of less than PIPE_BUF bytes (so never torn).
 class ReportingStore final : public engine::Store {
  public:
-  ReportingStore(std::unique_ptr<engine::Store> inner, int fd) : inner_(std::move(inner)), fd_(fd) {}
+  ReportingStore(std::unique_ptr<engine::Store> inner, int fd)
+      : inner_(std::move(inner)), fd_(fd) {}
 
   std::int32_t getInt(std::string_view key) const override { return inner_->getInt(key); }
   void setInt(std::string_view key, std::int32_t v) override { inner_->setInt(key, v); }
@@ -240,7 +241,8 @@ int main(int argc, char** argv) {
       }
       return true;
     };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs(random));
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs(random));
     while (std::chrono::steady_clock::now() < until) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                             until - std::chrono::steady_clock::now())
@@ -258,9 +260,9 @@ int main(int argc, char** argv) {
     }
     checker.check(kill, store, reports);
   }
-  std::cout << "crash_test: " << kills << " kills, " << checker.faults << " faults, "
-            << reportsSeen << " commits reported, score " << checker.lastBest << " with "
-            << checker.lastWords << " found words\n";
+  std::cout << "crash_test: " << kills << " kills, " << checker.faults << " faults, " << reportsSeen
+            << " commits reported, score " << checker.lastBest << " with " << checker.lastWords
+            << " found words\n";
   if (!keep) fs::remove_all(folder);
   return checker.faults == 0 ? 0 : 1;
 }

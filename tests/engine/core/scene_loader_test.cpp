@@ -133,7 +133,8 @@ TEST_F(SceneTest, BrokenFilesGiveOneMessageNamingFileObjectAndField) {
 // Objects nested `levels` deep: A/A/A/...
 std::string nested(int levels) {
   std::string text = R"({"objects": [)";
-  for (int i = 0; i < levels; ++i) text += i == 0 ? R"({"name": "A")" : R"(, "children": [{"name": "A")";
+  for (int i = 0; i < levels; ++i)
+    text += i == 0 ? R"({"name": "A")" : R"(, "children": [{"name": "A")";
   for (int i = 0; i < levels; ++i) text += i == 0 ? "}" : "]}";
   return text + "]}";
 }
