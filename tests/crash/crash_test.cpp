@@ -5,7 +5,10 @@
 // (so a purchase's 3 coins and 100 boxes landed together or not at all), and have kept
 // everything committed before.
 //
-//   crash_test [--kills N] [--seed S] [--keep FOLDER]
+//   crash_test [--kills N] [--seed S] [--keep FOLDER] [--torn-commits]
+//
+// --torn-commits checks the test itself: the game's writes are made lasting one by one instead
+// of a frame at a time, and the run must find faults (CI expects it to fail).
 //
 // The child reports the values each commit is about to make lasting, through a pipe, before
 // making them so: the file must then hold the last report or the one before it. Prints the
@@ -54,15 +57,25 @@ std::string stateOf(const engine::Store& store) {
 
 // The store the child's game runs on: before each commit it reports the state the commit is
 // about to make lasting, in one write of less than PIPE_BUF bytes (so never torn).
+//
+// With `torn`, the test checks itself: every write is made lasting on its own, a moment after
+// the last, as a store without frame transactions would; the kills must then find files that
+// stand between two frames.
 class ReportingStore final : public engine::Store {
  public:
-  ReportingStore(std::unique_ptr<engine::Store> inner, int fd)
-      : inner_(std::move(inner)), fd_(fd) {}
+  ReportingStore(std::unique_ptr<engine::Store> inner, int fd, bool torn)
+      : inner_(std::move(inner)), fd_(fd), torn_(torn) {}
 
   std::int32_t getInt(std::string_view key) const override { return inner_->getInt(key); }
-  void setInt(std::string_view key, std::int32_t v) override { inner_->setInt(key, v); }
+  void setInt(std::string_view key, std::int32_t v) override {
+    inner_->setInt(key, v);
+    tear();
+  }
   std::string getText(std::string_view key) const override { return inner_->getText(key); }
-  void setText(std::string_view key, std::string_view v) override { inner_->setText(key, v); }
+  void setText(std::string_view key, std::string_view v) override {
+    inner_->setText(key, v);
+    tear();
+  }
   void deleteAll() override { inner_->deleteAll(); }
   std::vector<std::string> keysStartingWith(std::string_view prefix) const override {
     return inner_->keysStartingWith(prefix);
@@ -77,17 +90,24 @@ class ReportingStore final : public engine::Store {
   }
 
  private:
+  void tear() {
+    if (!torn_) return;
+    inner_->commit();
+    ::usleep(2000);
+  }
+
   std::unique_ptr<engine::Store> inner_;
   int fd_;
+  bool torn_;
 };
 
-[[noreturn]] void playUntilKilled(const fs::path& store, std::uint64_t seed, int fd) {
+[[noreturn]] void playUntilKilled(const fs::path& store, std::uint64_t seed, int fd, bool torn) {
   app::HostOptions options;
   options.seed = seed;
   options.store = store.string();
   options.echoLog = false;
-  options.wrapStore = [fd](std::unique_ptr<engine::Store> opened) {
-    return std::make_unique<ReportingStore>(std::move(opened), fd);
+  options.wrapStore = [fd, torn](std::unique_ptr<engine::Store> opened) {
+    return std::make_unique<ReportingStore>(std::move(opened), fd, torn);
   };
   std::ostringstream err;
   auto host = app::startHost(options, "Splash", {}, "crash_test", err);
@@ -99,6 +119,19 @@ class ReportingStore final : public engine::Store {
   while (bot.playFor(1)) {
   }
   std::_Exit(4);  // the game stopped by itself: not what a crash test expects
+}
+
+// How many of the values two reports hold differ.
+int changedValues(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::vector<std::string> left, right;
+  for (std::string w; x >> w;) left.push_back(w);
+  for (std::string w; y >> w;) right.push_back(w);
+  int changed = static_cast<int>(left.size() > right.size() ? left.size() - right.size()
+                                                            : right.size() - left.size());
+  for (std::size_t i = 0; i < std::min(left.size(), right.size()); ++i)
+    if (left[i] != right[i]) ++changed;
+  return changed;
 }
 
 // The points of a word as the game counts them: 10 per 16-bit unit of its text.
@@ -183,6 +216,7 @@ int main(int argc, char** argv) {
   int kills = 20;
   std::uint64_t seed = 1;
   std::optional<fs::path> keep;
+  bool torn = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--kills" && i + 1 < argc) {
@@ -191,8 +225,10 @@ int main(int argc, char** argv) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--keep" && i + 1 < argc) {
       keep = argv[++i];
+    } else if (arg == "--torn-commits") {
+      torn = true;
     } else {
-      std::cerr << "usage: crash_test [--kills N] [--seed S] [--keep FOLDER]\n";
+      std::cerr << "usage: crash_test [--kills N] [--seed S] [--keep FOLDER] [--torn-commits]\n";
       return 2;
     }
   }
@@ -218,7 +254,7 @@ int main(int argc, char** argv) {
     if (child < 0) return 2;
     if (child == 0) {
       ::close(pipeFds[0]);
-      playUntilKilled(store, seed * 1000 + static_cast<std::uint64_t>(kill), pipeFds[1]);
+      playUntilKilled(store, seed * 1000 + static_cast<std::uint64_t>(kill), pipeFds[1], torn);
     }
     ::close(pipeFds[1]);
     ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
@@ -248,6 +284,18 @@ int main(int argc, char** argv) {
                             until - std::chrono::steady_clock::now())
                             .count();
       drain(static_cast<int>(std::max<std::int64_t>(left, 0)));
+    }
+    // Every other kill waits for a commit that changes several values at once (a purchase, a
+    // new word with its score) and strikes the moment it is reported, while the child is
+    // making it lasting.
+    if (kill % 2 == 0) {
+      const std::string before = reports.empty() ? std::string() : reports.back();
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      auto several = [&] {
+        if (reports.empty() || reports.back() == before) return false;
+        return changedValues(before, reports.back()) >= 2;
+      };
+      while (!several() && std::chrono::steady_clock::now() < giveUp) drain(5);
     }
     ::kill(child, SIGKILL);
     int status = 0;
