@@ -90,10 +90,12 @@ class ReportingStore final : public engine::Store {
   }
 
  private:
+  // A write made lasting alone, said on the pipe, and a pause in which a kill can find it.
   void tear() {
     if (!torn_) return;
     inner_->commit();
-    ::usleep(2000);
+    if (::write(fd_, "tear\n", 5) < 0) std::_Exit(5);
+    ::usleep(20000);
   }
 
   std::unique_ptr<engine::Store> inner_;
@@ -261,6 +263,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> reports;
     std::string partial;
+    bool tore = false;
     auto drain = [&](int timeoutMs) {
       pollfd p{pipeFds[0], POLLIN, 0};
       if (::poll(&p, 1, timeoutMs) <= 0) return false;
@@ -269,6 +272,11 @@ int main(int argc, char** argv) {
       if (n <= 0) return n == 0 ? false : true;
       partial.append(buffer, static_cast<std::size_t>(n));
       for (std::size_t end; (end = partial.find('\n')) != std::string::npos;) {
+        if (partial.compare(0, end, "tear") == 0) {
+          tore = true;
+          partial.erase(0, end + 1);
+          continue;
+        }
         reports.push_back(partial.substr(0, end));
         partial.erase(0, end + 1);
         // Only the last two matter; keep memory flat however long the child plays.
@@ -291,7 +299,9 @@ int main(int argc, char** argv) {
     if (kill % 2 == 0) {
       const std::string before = reports.empty() ? std::string() : reports.back();
       const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      tore = false;
       auto several = [&] {
+        if (torn && tore) return true;  // in the middle of a frame's writes
         if (reports.empty() || reports.back() == before) return false;
         return changedValues(before, reports.back()) >= 2;
       };
