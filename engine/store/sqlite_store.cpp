@@ -652,6 +652,18 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
     }
   }
 
+  if (!inMemory && sqlite3_db_readonly(db.get(), "main") == 1) {
+    // SQLite itself will not write this file (its header asks for a newer file format, or
+    // the file cannot be written at all): every commit would fail. Played in memory, as a
+    // newer file is.
+    db.close();
+    if (!hadShm) ::unlink(shm.c_str());
+    if (!hadWal && !nonEmpty(wal)) ::unlink(wal.c_str());
+    return playInMemory("The saved progress in " + path +
+                            " cannot be written by this version of wordslice; you can play on, "
+                            "but nothing will be saved to it.",
+                        "SQLite opens the file read-only");
+  }
   if (!inMemory) makePrivate(path);
   if (verdict.version < latest) {
     try {

@@ -1042,6 +1042,30 @@ TEST_P(DamagedFile, IsRefusedAndLeftAsItIsWhenThePlayerNamedIt) {
   EXPECT_FALSE(fs::exists(path_ + ".lock"));
 }
 
+// Found by fuzzing: a header that asks for a newer write format makes SQLite open the file
+// read-only, and every commit failed. The file is left as it is and the game plays in memory.
+TEST_F(SqliteStoreTest, AFileSqliteWillNotWriteIsPlayedInMemoryAndLeftAsItIs) {
+  {
+    auto store = openClean();
+    store->setInt("Coins", 12);
+  }
+  std::string bytes = readBytes(path_);
+  bytes[18] = 3;  // the file format's write version; its read version stays readable
+  writeBytes(path_, bytes);
+  const auto before = filesBeside(path_);
+
+  auto result = SqliteStore::open(path_, foundAt());
+  ASSERT_TRUE(result.notice.has_value());
+  EXPECT_THAT(*result.notice, HasSubstr("cannot be written by this version"));
+  EXPECT_FALSE(result.store->savesProgress());
+  EXPECT_EQ(result.store->getInt("Coins"), 12);
+  result.store->setInt("Coins", 13);
+  EXPECT_NO_THROW(result.store->commit());
+  result.store.reset();
+  EXPECT_EQ(readBytes(path_), bytes);
+  EXPECT_EQ(filesBeside(path_), before);
+}
+
 TEST_F(SqliteStoreTest, TheFixtureIsTodaysStoreFile) {
   // Guards the fixture itself: the game's first step is still exactly the table it holds.
   copyFixture(path_);
