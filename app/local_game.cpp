@@ -39,7 +39,8 @@ void overlayScenes(engine::Resources& resources, const std::filesystem::path& fo
     std::ifstream in(entry.path(), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    resources.put("scenes/" + entry.path().stem().string() + ".json", std::move(text).str());
+    resources.put("scenes/" + entry.path().stem().string() + ".json", std::move(text).str(),
+                  entry.path());
   }
 }
 
@@ -70,8 +71,14 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
   if (options.store == HostOptions::kMemoryStore) {
     store_ = std::make_unique<engine::MemoryStore>();
   } else {
-    const std::string path = options.store.empty() ? engine::defaultStorePath() : options.store;
-    engine::SqliteStore::OpenResult opened = engine::SqliteStore::open(path);
+    // A file the player named is theirs to look after: one that is not a store is refused and
+    // left alone. Only the game's own file at its usual place is kept aside when damaged.
+    const bool named = !options.store.empty();
+    const std::string path = named ? options.store : engine::defaultStorePath();
+    engine::SqliteStore::OpenResult opened =
+        engine::SqliteStore::open(path, std::chrono::system_clock::now(), engine::storeMigrations(),
+                                  named ? engine::SqliteStore::WhenForeign::kRefuse
+                                        : engine::SqliteStore::WhenForeign::kKeepAside);
     database = opened.store->database();
     store_ = std::move(opened.store);
     storeNotice_ = std::move(opened.notice);
@@ -87,6 +94,7 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
       mainQueue_, log_, *records_,
       host::gameServicesOptions(options.player, options.signInFails, options.signedOut));
 
+  if (options.wrapStore) store_ = options.wrapStore(std::move(store_));
   if (!options.scenes.empty()) overlayScenes(resources_, options.scenes);
 }
 
@@ -96,6 +104,15 @@ LocalPlatform::~LocalPlatform() {
   } catch (const engine::StoreError& e) {
     std::cerr << "wordslice: " << e.what() << '\n';
   }
+}
+
+std::optional<std::string> LocalPlatform::saveNow() {
+  try {
+    store_->commit();
+  } catch (const engine::StoreError& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
 }
 
 engine::Platform LocalPlatform::platform() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ struct HostOptions {
   std::string player;
   bool echoLog = true;  // the debug log also goes to stderr
   engine::Vec2 screen{540, 960};
+  // Given the store as opened, returns the store the game runs on: a tool's wrapper around it
+  // (the crash test reports every commit before it is made). Unset: the store as opened.
+  std::function<std::unique_ptr<engine::Store>(std::unique_ptr<engine::Store>)> wrapStore;
 };
 
 // This computer as the game's platform: the log, the store (an SQLite file or memory), the
@@ -57,6 +61,10 @@ class LocalPlatform {
   LocalPlatform& operator=(const LocalPlatform&) = delete;
 
   engine::Platform platform();
+
+  // Commits what is still pending. Returns why the progress could not be saved (a full disk),
+  // or nothing when everything is lasting; a store that keeps nothing counts as saved.
+  std::optional<std::string> saveNow();
 
   // The sentence for the player when the store file could not be used as it is (kept aside,
   // or written by a newer version), in which case the game goes on.

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "app/run_settings.h"
 #include "app/run_setup.h"
 #include "app/scenario_runner.h"
+#include "engine/platform/stop_signals.h"
 
 namespace app {
 
@@ -74,21 +76,25 @@ int playGame(GameRun run, const char* argv0, std::ostream& err) {
   std::unique_ptr<LocalGame> host = startHost(run.host, run.scene, setup, "wordslice", err);
   if (!host) return 2;
 
+  int code = 0;
   if (screenshot) {
     std::string error;
     if (!takeScreenshot(*host, run.frames.value_or(kDefaultHeadlessFrames), run.screenshot,
-                        error)) {
+                        error) &&
+        !engine::StopSignals::requested()) {
       err << "wordslice: --screenshot " << run.screenshot << ": " << error << "\n";
-      return 2;
+      code = 2;
     }
-    return 0;
-  }
-  if (run.headless) {
+  } else if (run.headless) {
     const std::int64_t frames = run.frames.value_or(kDefaultHeadlessFrames);
-    for (std::int64_t i = 0; i < frames && !host->quitRequested(); ++i) host->step();
-    return 0;
+    for (std::int64_t i = 0;
+         i < frames && !host->quitRequested() && !engine::StopSignals::requested(); ++i)
+      host->step();
+  } else {
+    code = playWindowed(*host, run.frames.value_or(0), err);
   }
-  return playWindowed(*host, run.frames.value_or(0), err);
+  if (engine::StopSignals::requested()) code = engine::StopSignals::exitCode();
+  return finishRun(*host, code, "wordslice", err);
 }
 
 // An autoplay run, as `wordslice bot` asks for it.
@@ -132,12 +138,22 @@ int playBot(const BotRun& run, RunSetup setup, std::ostream& out, std::ostream& 
   if (run.window) {
     bot.setGameTimeLimit(seconds);
     code = playWindowed(*host, bot, 0, err);
-  } else if (!bot.playFor(seconds)) {
-    err << "wordslice bot: the game stopped before " << run.minutes << " game minutes\n";
-    code = 1;
+  } else {
+    // A game second at a time, so that SIGTERM and SIGINT end a long run at once.
+    bool playing = true;
+    for (double left = seconds; playing && left > 1e-9 && !engine::StopSignals::requested();) {
+      const double chunk = std::min(1.0, left);
+      playing = bot.playFor(chunk);
+      left -= chunk;
+    }
+    if (!playing) {
+      err << "wordslice bot: the game stopped before " << run.minutes << " game minutes\n";
+      code = 1;
+    }
   }
+  if (engine::StopSignals::requested()) code = engine::StopSignals::exitCode();
   printSummary(bot.summary(), out);
-  return code;
+  return finishRun(*host, code, "wordslice bot", err);
 }
 
 }  // namespace
@@ -152,7 +168,9 @@ int runProgram(int argc, char** argv, std::ostream& out, std::ostream& err) {
   cli.footer(
       "Without a subcommand the game starts in a window, or without one at a fixed step of\n"
       "1/60 s with --headless. Exit codes: 0 done, 1 a scenario's expectation failed or a\n"
-      "replay ended differently, 2 a bad command line, script, scene or store.");
+      "replay ended differently, 2 a bad command line, script, scene or store (or the game\n"
+      "is already running with that store), 3 the progress could not be saved (disk full),\n"
+      "130 / 143 stopped by SIGINT / SIGTERM (the progress is saved first).");
 
   GameRun game;
   game.host.store.clear();  // the player's own store unless told otherwise

@@ -40,7 +40,7 @@ class Reader {
     } else if (verb == "frames") {
       needWords(words, 2, "frames N");
       std::int64_t n = 0;
-      if (words[1].text != "0") n = parseCount(words[1], "frames");
+      if (words[1].text != "0") n = parseCountUpTo(words[1], "frames", kMaxRecordingFrames);
       if (!r_.events.empty() && n < r_.events.back().frame)
         throw ScriptError("the run ends before its last event");
       r_.frames = n;
@@ -61,7 +61,8 @@ class Reader {
     if (framesSeen_) throw ScriptError("an event after the frames line");
     const std::string at = words[0].text.substr(1);
     std::int64_t frame = 0;
-    if (at != "0") frame = parseCount(Word{at, false}, "the event's frame");
+    if (at != "0")
+      frame = parseCountUpTo(Word{at, false}, "the event's frame", kMaxRecordingFrames);
     if (!r_.events.empty() && frame < r_.events.back().frame)
       throw ScriptError("events must come in frame order");
     const std::vector<Word> rest(words.begin() + 1, words.end());
@@ -140,8 +141,9 @@ Recording Recording::parse(std::string_view text, const std::filesystem::path& f
 }
 
 Recording Recording::load(const std::filesystem::path& file) {
-  const auto text = readTextFile(file);
-  if (!text) throw ScenarioError(file.string() + ": cannot read the recording\n");
+  std::string why;
+  const auto text = readTextFile(file, &why);
+  if (!text) throw ScenarioError(file.string() + ": cannot read the recording: " + why + "\n");
   return parse(*text, file);
 }
 

@@ -21,6 +21,7 @@ std::unique_ptr<LocalGame> startHost(HostOptions options, const std::string& sce
     return nullptr;
   }
   if (host->storeNotice()) err << *host->storeNotice() << "\n";
+  host->log().setNoticeSink([&err](std::string_view sentence) { err << sentence << "\n"; });
   if (setup.prepare) setup.prepare(*host);
   try {
     host->start(scene);
@@ -29,6 +30,13 @@ std::unique_ptr<LocalGame> startHost(HostOptions options, const std::string& sce
     return nullptr;
   }
   return host;
+}
+
+int finishRun(LocalGame& host, int code, const std::string& where, std::ostream& err) {
+  const std::optional<std::string> problem = host.saveNow();
+  if (!problem || (code != 0 && code != 1)) return code;
+  err << where << ": the progress of this run could not be saved: " << *problem << "\n";
+  return kExitNotSaved;
 }
 
 }  // namespace app

@@ -27,8 +27,20 @@ struct RunSetup {
 // Builds the host and loads the first scene. When that cannot be done it prints one message
 // on `err` ("<where>: store: ...", "<where>: scene "X": ...") and returns null; a store file
 // that was kept aside is told on `err` in its one sentence, and the run goes on.
+//
+// The log's notices for the player (a word list that cannot be read) go to `err` as they
+// come, once each; `err` must outlive the host.
 std::unique_ptr<LocalGame> startHost(HostOptions options, const std::string& scene,
                                      const RunSetup& setup, const std::string& where,
                                      std::ostream& err);
+
+// The exit code when the progress of a run could not be saved at its end: the disk is full
+// or the file cannot be written any more.
+inline constexpr int kExitNotSaved = 3;
+
+// Ends a run that would exit with `code`: commits what is pending and, when that fails, says
+// so in one line on `err` and returns kExitNotSaved in place of a success (0) or a failed
+// expectation (1); other codes stay.
+int finishRun(LocalGame& host, int code, const std::string& where, std::ostream& err);
 
 }  // namespace app

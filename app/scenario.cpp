@@ -22,7 +22,7 @@ void needWords(const std::vector<Word>& words, std::size_t count, const char* us
 // "N frames" / "1 frame" at words[at], words[at + 1].
 std::int64_t frameCount(const std::vector<Word>& words, std::size_t at, const char* usage) {
   needWords(words, at + 2, usage);
-  const std::int64_t n = parseCount(words[at], "frames");
+  const std::int64_t n = parseCountUpTo(words[at], "frames", kMaxStepFrames);
   const std::string& unit = words[at + 1].text;
   if (unit != "frames" && !(unit == "frame" && n == 1))
     throw ScriptError(std::string("expected \"") + usage + "\", found \"" + unit + "\"");
@@ -48,7 +48,9 @@ class Reader {
         step.kind = Scenario::Step::Kind::Seconds;
         const std::string amount = words[1].text.substr(0, words[1].text.size() - 1);
         step.seconds = parseDouble(amount, "wait");
-        if (step.seconds <= 0) throw ScriptError("wait: expected a positive number of seconds");
+        if (step.seconds <= 0 || step.seconds > kMaxWaitSeconds)
+          throw ScriptError("wait: expected a number of seconds above 0 and at most " +
+                            formatFloat(static_cast<float>(kMaxWaitSeconds)));
       } else {
         step.kind = Scenario::Step::Kind::Frames;
         step.frames = frameCount(words, 1, "wait N frames\" or \"wait SECONDSs");
@@ -56,7 +58,7 @@ class Reader {
     } else if (verb == "frames") {
       needWords(words, 2, "frames N");
       step.kind = Scenario::Step::Kind::Frames;
-      step.frames = parseCount(words[1], "frames");
+      step.frames = parseCountUpTo(words[1], "frames", kMaxStepFrames);
     } else if ((verb == "down" || verb == "move" || verb == "up") && words.size() > 1 &&
                words[1].text == "world" && !words[1].quoted) {
       needWords(words, 5, (verb + " world X Y Z").c_str());
@@ -141,8 +143,9 @@ Scenario Scenario::parse(std::string_view text, const std::filesystem::path& fil
 }
 
 Scenario Scenario::load(const std::filesystem::path& file) {
-  const auto text = readTextFile(file);
-  if (!text) throw ScenarioError(file.string() + ": cannot read the scenario file\n");
+  std::string why;
+  const auto text = readTextFile(file, &why);
+  if (!text) throw ScenarioError(file.string() + ": cannot read the scenario file: " + why + "\n");
   return parse(*text, file);
 }
 

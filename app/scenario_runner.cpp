@@ -8,6 +8,7 @@
 #include "app/front_end.h"
 #include "app/recording.h"
 #include "app/snapshot.h"
+#include "engine/platform/stop_signals.h"
 #include "engine/render/camera.h"
 
 namespace app {
@@ -34,7 +35,10 @@ class Run {
       : s_(scenario), host_(host), recording_(recording), out_(out), err_(err) {}
 
   void play() {
-    for (const Scenario::Step& step : s_.steps) perform(step);
+    for (const Scenario::Step& step : s_.steps) {
+      if (engine::StopSignals::requested()) return;
+      perform(step);
+    }
   }
 
   int passed() const { return passed_; }
@@ -45,7 +49,7 @@ class Run {
     using Kind = Scenario::Step::Kind;
     switch (step.kind) {
       case Kind::Frames:
-        for (std::int64_t i = 0; i < step.frames; ++i) frame();
+        for (std::int64_t i = 0; i < step.frames && !engine::StopSignals::requested(); ++i) frame();
         break;
       case Kind::Seconds:
         waitSeconds(step);
@@ -98,7 +102,8 @@ class Run {
     const double target = host_.world().time().now() + step.seconds;
     const auto limit = static_cast<std::int64_t>(std::ceil(step.seconds * 60)) + kWaitSlackFrames;
     std::int64_t ran = 0;
-    while (host_.world().time().now() + kClockSlack < target && !host_.quitRequested()) {
+    while (host_.world().time().now() + kClockSlack < target && !host_.quitRequested() &&
+           !engine::StopSignals::requested()) {
       if (ran == limit) {
         fail(step, "the game clock to move on " + fixed(step.seconds, 3) + " s",
              "it moved " + fixed(host_.world().time().now() - (target - step.seconds), 3) +
@@ -201,6 +206,11 @@ int runScenario(const Scenario& scenario, const RunSetup& setup, std::ostream& o
   if (setup.inspect) setup.inspect(*host);
 
   int code = run.failed() == 0 ? 0 : 1;
+  if (engine::StopSignals::requested()) {
+    err << where << ": stopped by signal " << engine::StopSignals::received()
+        << " before the end of the script\n";
+    code = engine::StopSignals::exitCode();
+  }
   if (setup.recordTo) {
     recording.frames = host->frameCount();
     recording.end = Snapshot::of(host->world());
@@ -213,7 +223,7 @@ int runScenario(const Scenario& scenario, const RunSetup& setup, std::ostream& o
     }
   }
   out << run.passed() << " passed, " << run.failed() << " failed\n";
-  return code;
+  return finishRun(*host, code, where, err);
 }
 
 int runScenarioFile(const std::filesystem::path& script, const RunSetup& setup, std::ostream& out,

@@ -111,6 +111,13 @@ std::int64_t parseCount(const Word& word, std::string_view what) {
   return value;
 }
 
+std::int64_t parseCountUpTo(const Word& word, std::string_view what, std::int64_t max) {
+  std::int64_t value = 0;
+  if (word.quoted || !readWhole(word.text, value) || value < 1 || value > max)
+    expected(what, "a whole number from 1 to " + std::to_string(max), word);
+  return value;
+}
+
 float parseFloat(const Word& word, std::string_view what) {
   float value = 0;
   if (word.quoted || !readWhole(word.text, value) || !std::isfinite(value))
@@ -156,11 +163,21 @@ std::string readLines(std::string_view text, const std::filesystem::path& file,
   return errors;
 }
 
-std::optional<std::string> readTextFile(const std::filesystem::path& file) {
+std::optional<std::string> readTextFile(const std::filesystem::path& file, std::string* why) {
+  auto fail = [&](const char* reason) -> std::optional<std::string> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (!std::filesystem::exists(status)) return fail("no such file");
+  // A folder opens as a stream on this system and reads as nothing at all.
+  if (std::filesystem::is_directory(status)) return fail("it is a folder, not a file");
   std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) return fail("it cannot be opened");
   std::ostringstream text;
-  text << in.rdbuf();
+  if (in.peek() != std::char_traits<char>::eof()) text << in.rdbuf();
+  if (in.bad()) return fail("it cannot be read");
   return std::move(text).str();
 }
 

@@ -23,8 +23,10 @@ class ScriptError : public std::runtime_error {
 std::string readLines(std::string_view text, const std::filesystem::path& file,
                       const std::function<void(int number, std::string_view line)>& line);
 
-// The whole text of a script file, or nothing when it cannot be read.
-std::optional<std::string> readTextFile(const std::filesystem::path& file);
+// The whole text of a script file, or nothing when it cannot be read; then `why` (when given)
+// says why in a few words ("it is a folder", "no such file").
+std::optional<std::string> readTextFile(const std::filesystem::path& file,
+                                        std::string* why = nullptr);
 
 // One word of a script line. A "quoted text" is one word whatever it holds.
 struct Word {
@@ -48,6 +50,15 @@ std::string scriptWord(std::string_view text);
 std::uint64_t parseUint64(const Word& word, std::string_view what);
 std::int32_t parseInt32(const Word& word, std::string_view what);
 std::int64_t parseCount(const Word& word, std::string_view what);  // a whole number >= 1
+// A whole number from 1 to `max`.
+std::int64_t parseCountUpTo(const Word& word, std::string_view what, std::int64_t max);
+
+// Bounds on how long a script or a recording may make a run go, so that no number in a file
+// can hang it: one step of a scenario plays at most kMaxStepFrames frames (4.6 game hours) or
+// waits at most kMaxWaitSeconds; a recording holds at most kMaxRecordingFrames frames.
+inline constexpr std::int64_t kMaxStepFrames = 1'000'000;
+inline constexpr double kMaxWaitSeconds = 10'000;
+inline constexpr std::int64_t kMaxRecordingFrames = 100'000'000;
 float parseFloat(const Word& word, std::string_view what);
 double parseDouble(std::string_view text, std::string_view what);
 bool parseBool(const Word& word, std::string_view what);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/platform/stop_signals.h"
 #include "frontend/display.h"
 #include "frontend/sounds.h"
 #include "frontend/world_client.h"
@@ -14,6 +15,12 @@ namespace frontend {
 namespace {
 
 constexpr double kFrameTarget = 1.0 / 60.0;
+
+// The program's own SIGTERM and SIGINT handlers stay: SDL would otherwise turn them into a
+// quit event that a screenshot never reads.
+void keepOurSignalHandlers() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
 
 Display::Config displayConfig(const Options& options, bool headless) {
   Display::Config config;
@@ -44,13 +51,14 @@ engine::TextureTable tableOf(const Options& options) {
 
 int run(engine::Client& client, engine::Log& log, const Options& options) {
   try {
+    keepOurSignalHandlers();
     Display display(displayConfig(options, false), log);
     static const engine::ArtSet kNoArt;
     Sounds sounds(options.art ? *options.art : kNoArt, log, options.mute);
     Uint64 last = SDL_GetPerformanceCounter();
     long long frames = 0;
     while (display.window().pumpEvents(client) && !client.quitRequested() &&
-           (options.frames <= 0 || frames < options.frames)) {
+           !engine::StopSignals::requested() && (options.frames <= 0 || frames < options.frames)) {
       ++frames;
       const Uint64 frameStart = SDL_GetPerformanceCounter();
       const double delta = std::min(secondsSince(last), engine::Time::kMaxFrame);
@@ -85,9 +93,16 @@ int run(engine::World& world, const Options& options) {
 bool screenshot(engine::Client& client, engine::Log& log, int frames, const std::string& path,
                 const Options& options) {
   try {
+    keepOurSignalHandlers();
     Display display(displayConfig(options, true), log);
     client.setScreenSize(display.layout().gameSize());
-    for (int i = 0; i < frames; ++i) client.step(engine::Time::kFixedFrame);
+    for (int i = 0; i < frames; ++i) {
+      if (engine::StopSignals::requested()) {
+        log.write("The screenshot " + path + " was not taken: the program was asked to stop");
+        return false;
+      }
+      client.step(engine::Time::kFixedFrame);
+    }
     display.paint(client.drawList());
     const Image image = display.capture();
     std::string error = "nothing was read back";

@@ -33,7 +33,8 @@ struct Options {
 // input goes to the client, the game area's size is set, the client steps by the real time
 // since the last frame (at most engine::Time::kMaxFrame, so a stall such as a dragged window
 // is not a leap), and its draw list is painted and its sounds played. Frames are paced by
-// vsync where the display offers it, else by sleeping to about 60 a second. Returns the exit
+// vsync where the display offers it, else by sleeping to about 60 a second. The loop also ends
+// at the next frame once engine::StopSignals::requested() (SIGTERM, SIGINT). Returns the exit
 // code: 0, or 1 when no window could be opened (the reason goes to `log`). With
 // `options.frames` above 0 the loop also ends after that many frames.
 int run(engine::Client& client, engine::Log& log, const Options& options = {});
@@ -43,7 +44,8 @@ int run(engine::World& world, const Options& options = {});
 // fast as it goes: steps the client `frames` times by engine::Time::kFixedFrame (none for 0),
 // then paints that frame's list and saves it, sounds unplayed. The picture is the whole
 // window (width x height, bars included). Works under SDL's dummy video driver (software
-// renderer) and its offscreen one. False, with the reason in `log`, when it fails.
+// renderer) and its offscreen one. False, with the reason in `log`, when it fails or when
+// engine::StopSignals::requested() before the last frame (nothing is written then).
 bool screenshot(engine::Client& client, engine::Log& log, int frames, const std::string& path,
                 const Options& options = {});
 bool screenshot(engine::World& world, int frames, const std::string& path,

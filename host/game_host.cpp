@@ -47,8 +47,32 @@ engine::DrawList GameHost::drawList() {
       [this](engine::DrawList& list) {
         platform_.ads.appendOverlay(list);
         platform_.games.appendOverlay(list);
+        appendNotices(list);
       },
       &textures_);
+}
+
+// Strips along the top, over everything: progress that is not being saved while that lasts,
+// then the last few notices of the log, newest first.
+void GameHost::appendNotices(engine::DrawList& list) const {
+  constexpr std::size_t kShown = 3;
+  std::vector<std::string> lines;
+  if (world_->savingFails())
+    lines.push_back("Your progress is not being saved: " + world_->savingProblem());
+  const auto& notices = platform_.log.notices();
+  for (auto it = notices.rbegin(); it != notices.rend() && lines.size() < kShown; ++it)
+    lines.push_back(*it);
+  const engine::Vec2 size = list.screenSize;
+  const float strip = size.y * 0.06f;
+  float top = size.y;
+  for (const std::string& line : lines) {
+    top -= strip;
+    list.items.push_back(engine::rectItem(0, top, size.x, strip, {0.45f, 0.05f, 0.05f, 0.92f}));
+    engine::DrawItem text =
+        engine::textItem(line, size.x * 0.03f, top, size.x * 0.94f, strip, strip * 0.26f);
+    text.overflow = engine::TextOverflow::Tail;
+    list.items.push_back(std::move(text));
+  }
 }
 
 void GameHost::pointerDown(engine::Vec2 screen) {

@@ -45,8 +45,10 @@ class GameHost : public engine::Client {
   // Returns whether a game frame ran.
   bool step(double realDelta = engine::Time::kFixedFrame) override;
   // The frame as it is now: the world's items, the advertising plugin's overlay and then the
-  // game services' screen on top, the
-  // frames of the framed pictures applied, and the sounds the last frame started.
+  // game services' screen on top, then the player's notices as strips along the top edge
+  // (while the store's commits fail, that the progress is not being saved; the last notices of
+  // the log, such as a word list that cannot be read), the frames of the framed pictures
+  // applied, and the sounds the last frame started.
   engine::DrawList drawList() override;
   // The sizes and borders of the pictures the front end uploaded (engine::ArtSet::
   // textureTable), so that the draw list frames them; until it is given, nothing is framed.
@@ -78,6 +80,8 @@ class GameHost : public engine::Client {
   engine::Registry& registry() { return registry_; }
 
  private:
+  void appendNotices(engine::DrawList& list) const;
+
   engine::Platform platform_;
   engine::SeededRandom random_;
   engine::Registry registry_;

@@ -27,6 +27,8 @@ packages=(
   # node runs emscripten's tools, the page's server and the browser test; npm brings the two
   # packages of web/package.json into the build folder
   nodejs
+  # the fuzz preset (tools/fuzz): clang 14 and its runtime, which holds libFuzzer
+  clang-14 libclang-rt-14-dev
 )
 # A Node.js from outside Debian brings its own npm, which Debian's npm package would conflict
 # with: ask for Debian's only when there is no npm at all.

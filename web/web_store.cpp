@@ -121,6 +121,14 @@ std::string WebStore::toJson() const {
   return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::vector<std::string> WebStore::keysStartingWith(std::string_view prefix) const {
+  std::vector<std::string> keys;
+  for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix);
+       ++it)
+    keys.push_back(it->first);
+  return keys;
+}
+
 void WebStore::commit() {
   if (!dirty_ || !saving_) return;
   dirty_ = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "engine/store/store.h"
 #include "web/browser_storage.h"
@@ -37,6 +38,7 @@ class WebStore final : public engine::Store {
   std::string getText(std::string_view key) const override;
   void setText(std::string_view key, std::string_view value) override;
   void deleteAll() override;
+  std::vector<std::string> keysStartingWith(std::string_view prefix) const override;
   void commit() override;
 
   // The sentence for the player about a problem with the saved progress, once: the first

@@ -14,6 +14,15 @@ void Log::write(std::string_view line) {
   if (echo_) std::cerr << line << '\n';
 }
 
+void Log::notice(std::string_view sentence) {
+  lines_.emplace_back(sentence);
+  notices_.emplace_back(sentence);
+  if (sink_)
+    sink_(sentence);
+  else if (echo_)
+    std::cerr << sentence << '\n';
+}
+
 bool Log::contains(std::string_view needle) const {
   return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& line) {
     return line.find(needle) != std::string::npos;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,12 @@ class Log {
   static constexpr std::size_t kKeptLines = 4096;
 
   void write(std::string_view line);
+  // A sentence for the player (a word list that cannot be read): a line of the log like any
+  // other, kept among notices() for the screen, and said once outside the log too: to the
+  // sink when one is set (the program's error stream), else on stderr when echoing.
+  void notice(std::string_view sentence);
+  const std::vector<std::string>& notices() const { return notices_; }
+  void setNoticeSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
 
   // The kept lines, oldest first.
   const std::vector<std::string>& lines() const { return lines_; }
@@ -30,6 +37,8 @@ class Log {
  private:
   std::vector<std::string> lines_;
   std::size_t written_ = 0;
+  std::vector<std::string> notices_;
+  std::function<void(std::string_view)> sink_;
   bool echo_ = true;
 };
 

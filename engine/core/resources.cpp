@@ -1,8 +1,10 @@
 #include "engine/core/resources.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace engine {
 
@@ -28,17 +30,54 @@ std::optional<std::string> readWhole(const std::filesystem::path& path) {
   return std::move(buffer).str();
 }
 
+std::string errnoText(int error) {
+  return std::generic_category().message(error);
+}
+
 }  // namespace
 
 std::optional<std::string_view> Resources::text(std::string_view name) {
   auto it = cache_.find(name);
   if (it == cache_.end()) {
-    std::optional<std::string> loaded;
-    if (!root_.empty()) loaded = readWhole(root_ / name);
-    it = cache_.emplace(std::string(name), std::move(loaded)).first;
+    Entry entry;
+    if (root_.empty()) {
+      entry.problem = "no such resource";
+    } else {
+      const std::filesystem::path file = root_ / name;
+      std::error_code ec;
+      const auto status = std::filesystem::status(file, ec);
+      if (!std::filesystem::exists(status)) {
+        entry.problem = "no such file";
+      } else if (std::filesystem::is_directory(status)) {
+        entry.problem = "it is a folder, not a file";
+      } else {
+        errno = 0;
+        std::optional<std::string> bytes = readWhole(file);
+        if (!bytes)
+          entry.problem = "cannot be read: " + errnoText(errno != 0 ? errno : EACCES);
+        else
+          entry.text = std::move(*bytes);
+      }
+    }
+    it = cache_.emplace(std::string(name), std::move(entry)).first;
   }
-  if (!it->second) return std::nullopt;
-  return std::string_view(*it->second);
+  if (!it->second.text) return std::nullopt;
+  return std::string_view(*it->second.text);
+}
+
+void Resources::put(std::string name, std::string text, std::filesystem::path origin) {
+  cache_[std::move(name)] = Entry{std::move(text), {}, std::move(origin)};
+}
+
+std::filesystem::path Resources::pathOf(std::string_view name) const {
+  const auto it = cache_.find(name);
+  if (it != cache_.end() && !it->second.origin.empty()) return it->second.origin;
+  return root_ / name;
+}
+
+std::string Resources::problemOf(std::string_view name) const {
+  const auto it = cache_.find(name);
+  return it == cache_.end() ? std::string() : it->second.problem;
 }
 
 void Resources::forget(std::string_view name) {

@@ -14,13 +14,20 @@ class Resources {
  public:
   explicit Resources(std::filesystem::path root = {}) : root_(std::move(root)) {}
 
-  // The text, or nothing when there is no such resource. The view lives as long as this.
+  // The text, or nothing when there is no such resource or its file cannot be read (a
+  // folder, no permission, a read error). The view lives as long as this.
   std::optional<std::string_view> text(std::string_view name);
-  void put(std::string name, std::string text) { cache_[std::move(name)] = std::move(text); }
+  // Serves `text` as the resource `name`. `origin` is the file it came from, for messages
+  // (pathOf); without one it is said to be the assets folder's.
+  void put(std::string name, std::string text, std::filesystem::path origin = {});
   void forget(std::string_view name);
 
   const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path pathOf(std::string_view name) const { return root_ / name; }
+  // The file a resource is read from: the origin it was put with, else the assets folder's.
+  std::filesystem::path pathOf(std::string_view name) const;
+  // Why text(name) gave nothing, in a few words ("no such file", "it is a folder", "cannot be
+  // read: Permission denied"); empty when it gave a text or was never asked for.
+  std::string problemOf(std::string_view name) const;
 
   // The assets folder of an installed or built game: $WORDSLICE_ASSETS, else the folder
   // beside the program, else the source tree's.
@@ -28,7 +35,12 @@ class Resources {
 
  private:
   std::filesystem::path root_;
-  std::map<std::string, std::optional<std::string>, std::less<>> cache_;
+  struct Entry {
+    std::optional<std::string> text;
+    std::string problem;
+    std::filesystem::path origin;
+  };
+  std::map<std::string, Entry, std::less<>> cache_;
 };
 
 }  // namespace engine

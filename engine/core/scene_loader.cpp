@@ -1,6 +1,8 @@
 #include "engine/core/scene_loader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -15,6 +17,11 @@ namespace engine {
 namespace {
 
 using nlohmann::json;
+
+// How deep the objects of a scene may nest (a root is level 1), and how deep its JSON text may
+// nest at all (an object's children take two levels each: the list and the object).
+constexpr int kMaxObjectDepth = 64;
+constexpr int kMaxJsonDepth = 3 * kMaxObjectDepth + 16;
 
 // Where a mistake is: file, object and field, for the one message a broken file gets.
 struct Where {
@@ -36,7 +43,25 @@ std::string typeOf(const json& j) {
 
 float toFloat(const json& j, const Where& w) {
   if (!j.is_number()) w.fail("expected a number, found " + typeOf(j));
-  return j.get<float>();
+  const auto wide = j.get<double>();
+  // A double beyond the float range has no float to become.
+  if (!(std::fabs(wide) <= static_cast<double>(std::numeric_limits<float>::max())))
+    w.fail("the number " + j.dump() + " is beyond the range of a number here");
+  return static_cast<float>(wide);
+}
+
+// A whole number of the 32-bit range, or the failure. Numbers above the largest 64-bit signed
+// value come as unsigned ones and are out of range too.
+std::int32_t toInt32(const json& j, const Where& w) {
+  if (!j.is_number_integer()) w.fail("expected a whole number, found " + typeOf(j));
+  if (j.is_number_unsigned() &&
+      j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+    w.fail("the number is out of the 32-bit range");
+  const auto wide = j.get<std::int64_t>();
+  if (wide < std::numeric_limits<std::int32_t>::min() ||
+      wide > std::numeric_limits<std::int32_t>::max())
+    w.fail("the number is out of the 32-bit range");
+  return static_cast<std::int32_t>(wide);
 }
 
 Vec3 toVec3(const json& j, const Where& w) {
@@ -78,14 +103,7 @@ class FieldLoader : public Reflector {
     }
   }
   void field(std::string_view name, std::int32_t& v) override {
-    if (const json* j = take(name)) {
-      if (!j->is_number_integer()) at(name).fail("expected a whole number, found " + typeOf(*j));
-      const auto wide = j->get<std::int64_t>();
-      if (wide < std::numeric_limits<std::int32_t>::min() ||
-          wide > std::numeric_limits<std::int32_t>::max())
-        at(name).fail("the number is out of the 32-bit range");
-      v = static_cast<std::int32_t>(wide);
-    }
+    if (const json* j = take(name)) v = toInt32(*j, at(name));
   }
   void field(std::string_view name, float& v) override {
     if (const json* j = take(name)) v = toFloat(*j, at(name));
@@ -188,7 +206,7 @@ struct Parser {
   };
   std::vector<Unresolved> unresolved;
 
-  void parseObject(const json& j, ObjectSpec& spec, const std::string& parentPath) {
+  void parseObject(const json& j, ObjectSpec& spec, const std::string& parentPath, int depth = 0) {
     Where where{file, parentPath.empty() ? "?" : parentPath + "/?", ""};
     if (!j.is_object()) where.fail("expected an object description");
     auto name = j.find("name");
@@ -213,8 +231,7 @@ struct Parser {
         if (!value.is_boolean()) at.fail("expected true or false");
         spec.active = value.get<bool>();
       } else if (key == "layer") {
-        if (!value.is_number_integer()) at.fail("expected a whole number");
-        spec.layer = value.get<int>();
+        spec.layer = toInt32(value, at);
       } else if (key == "position") {
         spec.position = toVec3(value, at);
       } else if (key == "rotation") {
@@ -226,7 +243,10 @@ struct Parser {
         for (const json& c : value) parseComponent(c, spec, where);
       } else if (key == "children") {
         if (!value.is_array()) at.fail("expected a list of objects");
-        for (const json& c : value) parseObject(c, spec.children.emplace_back(), spec.path);
+        if (depth + 1 >= kMaxObjectDepth && !value.empty())
+          at.fail("objects are nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+        for (const json& c : value)
+          parseObject(c, spec.children.emplace_back(), spec.path, depth + 1);
       }
     }
   }
@@ -369,8 +389,16 @@ SceneDescription parseScene(std::string_view text, const std::string& file,
   scene.file = file;
   json root;
   try {
-    root = json::parse(text);
-  } catch (const json::parse_error& e) {
+    // Nesting is bounded while the text is read, before a deep tree is ever built (or torn
+    // down) recursively.
+    root = json::parse(text, [&](int depth, json::parse_event_t, json&) {
+      if (depth > kMaxJsonDepth)
+        throw SceneError(file + ": not valid here: the text is nested deeper than " +
+                         std::to_string(kMaxJsonDepth) + " levels");
+      return true;
+    });
+  } catch (const json::exception& e) {
+    // A syntax error, or a number the parser cannot hold (1e400).
     throw SceneError(file + ": not valid JSON (" + e.what() + ")");
   }
   Where top{file, "", ""};

@@ -391,9 +391,10 @@ void World::runStarts() {
     pendingStarts_.clear();
     std::stable_sort(batch.begin(), batch.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [id, b] : batch) {
+    for (auto& [id, queued] : batch) {
       Object* o = find(id);
       if (!o) continue;
+      Behaviour* b = queued;  // a plain variable: lambdas capture no structured binding in C++20
       b->startQueued_ = false;
       if (b->started_ || !o->activeInHierarchy()) continue;
       b->started_ = true;
@@ -500,6 +501,7 @@ void World::commitStore() {
     if (!commitFailing_)
       log().write(std::string("The progress could not be saved yet: ") + e.what());
     commitFailing_ = true;
+    savingProblem_ = e.what();
     return;
   }
   commitFailing_ = false;

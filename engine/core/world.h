@@ -108,6 +108,10 @@ class World {
   // platform's queued callbacks, and the store's commit.
   void runServiceCallbacks();
   void commitStore();
+  // True while the store's commits fail (a full disk): this run's progress is not being
+  // saved. savingProblem() is the last failure's message.
+  bool savingFails() const { return commitFailing_; }
+  const std::string& savingProblem() const { return savingProblem_; }
 
   // Runs one step of a behaviour (or a binding, timer firing, animation event, sequence
   // resume). Whatever it throws ends only that step, with one log line naming the object, the
@@ -186,6 +190,7 @@ class World {
   std::string sceneName_;
   bool tearingDown_ = false;
   bool commitFailing_ = false;  // said once until a commit succeeds again
+  std::string savingProblem_;
 };
 
 }  // namespace engine

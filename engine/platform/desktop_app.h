@@ -1,19 +1,37 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/platform/app_services.h"
 
 namespace engine {
 
-// The desktop: runs `xdg-open URL` with an argument vector, never through a shell.
+// The desktop: starts `xdg-open URL` with an argument vector, never through a shell, and does
+// not wait for it: the frame loop goes on while the browser starts. Openers that have ended
+// are reaped without blocking at every later openUrl() and when the app goes, so none stays
+// behind as a zombie; one still running at the end is left to the system.
 class DesktopApp : public AppServices {
  public:
+  // `opener`: the program given the address as its one argument, looked up in PATH.
+  explicit DesktopApp(std::string opener = "xdg-open") : opener_(std::move(opener)) {}
+  ~DesktopApp() override;
+  DesktopApp(const DesktopApp&) = delete;
+  DesktopApp& operator=(const DesktopApp&) = delete;
+
   void quit() override { quit_ = true; }
+  // True when the opener was started (not whether the browser showed the page).
   bool openUrl(std::string_view url) override;
   bool quitRequested() const override { return quit_; }
 
+  // Reaps the openers that have ended, without waiting; returns how many are still running.
+  std::size_t reapOpeners();
+
  private:
+  std::string opener_;
+  std::vector<int> running_;  // process ids
   bool quit_ = false;
 };
 

@@ -13,6 +13,20 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Another copy of the game already runs with this store file. The message is one sentence
+// for the player.
+class StoreInUse : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
+// A file the player named is not a store the game can use (not a database, damaged, or a
+// database of something else); it was left exactly as it was.
+class StoreRefused : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
 // Where the store lives unless the command line says otherwise:
 // $XDG_DATA_HOME/wordslice/store.db, or $HOME/.local/share/wordslice/store.db when
 // XDG_DATA_HOME is unset, empty or relative. Takes the two environment values (null when

@@ -46,4 +46,12 @@ void MemoryStore::deleteAll() {
   revisions_.changedAll();
 }
 
+std::vector<std::string> MemoryStore::keysStartingWith(std::string_view prefix) const {
+  std::vector<std::string> keys;
+  for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix);
+       ++it)
+    keys.push_back(it->first);
+  return keys;
+}
+
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "engine/store/key_revisions.h"
 #include "engine/store/store.h"
@@ -22,6 +23,7 @@ class MemoryStore final : public Store {
   void setText(std::string_view key, std::string_view value) override;
   void deleteAll() override;
   std::uint64_t revision(std::string_view prefix) const override { return revisions_.of(prefix); }
+  std::vector<std::string> keysStartingWith(std::string_view prefix) const override;
 
  private:
   std::map<std::string, std::variant<std::int32_t, std::string>, std::less<>> values_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,15 +160,22 @@ Database connect(const std::string& path) {
 }
 
 // Creates the file ourselves so that it is the player's alone from the first byte; SQLite
-// gives its -wal and -shm files the same mode.
+// gives its -wal and -shm files the same mode. An existing file is left as it is here: its
+// mode is set only once it has been judged ours (makePrivate).
 void preparePrivateFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFileMode);
   if (fd < 0) throw StoreError("Cannot open the store file " + path + ": " + errnoText(errno));
   struct stat info {};
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (regular && (info.st_mode & 07777) != kPrivateFileMode) ::fchmod(fd, kPrivateFileMode);
   ::close(fd);
   if (!regular) throw StoreError("Cannot open the store file " + path + ": it is not a file");
+}
+
+void makePrivate(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      (info.st_mode & 07777) != kPrivateFileMode)
+    ::chmod(path.c_str(), kPrivateFileMode);
 }
 
 // What open() makes of a file.
@@ -505,18 +513,72 @@ struct SqliteStore::Connection {
   Statement upsert;
 };
 
+// The advisory lock that makes one process at a time the owner of a store file. flock locks
+// belong to the open file description, so a second open in the same process is refused as
+// well, and the kernel lets go when the process ends however it ends.
+struct SqliteStore::Lock {
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+  ~Lock() {
+    if (fd >= 0) ::close(fd);
+  }
+
+  // Takes the lock for the store at `path`, or throws StoreInUse. Without a lock file (a
+  // folder the player may not write to) the store file itself carries the lock; without
+  // either there is nothing to share the file through, and whatever open() does next reports
+  // the real trouble.
+  static std::unique_ptr<Lock> take(const std::string& path) {
+    auto lock = std::unique_ptr<Lock>(new Lock());
+    lock->file = path + ".lock";
+    const bool existed = exists(lock->file);
+    lock->fd =
+        ::open(lock->file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
+    lock->created = lock->fd >= 0 && !existed;
+    if (lock->fd < 0) {
+      lock->file.clear();
+      lock->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (lock->fd < 0) return lock;
+    }
+    while (::flock(lock->fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno == EWOULDBLOCK) {
+        throw StoreInUse("wordslice is already running with the store " + path +
+                         "; close that copy first.");
+      }
+      break;  // a file system without flock: go on unlocked
+    }
+    return lock;
+  }
+
+  // For a file that was refused: the lock file goes again if this open made it.
+  void removeIfCreated() {
+    if (created && !file.empty()) ::unlink(file.c_str());
+    created = false;
+  }
+
+  int fd = -1;
+  std::string file;
+  bool created = false;
+
+ private:
+  Lock() = default;
+};
+
 SqliteStore::OpenResult SqliteStore::open(const std::string& path,
                                           std::chrono::system_clock::time_point now,
-                                          std::span<const StoreMigration> migrations) {
+                                          std::span<const StoreMigration> migrations,
+                                          WhenForeign whenForeign) {
   if (path.empty()) throw StoreError("The store needs a file name");
   if (migrations.empty()) throw StoreError("The store of " + path + " has no schema");
   const int latest = static_cast<int>(migrations.size());
   const bool inMemory = path == ":memory:";
   const std::string wal = path + "-wal";
   const std::string shm = path + "-shm";
+  std::unique_ptr<Lock> lock;
   if (!inMemory) {
     const auto folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) createPrivateFolders(folder.string());
+    lock = Lock::take(path);
     preparePrivateFile(path);
   }
 
@@ -526,7 +588,7 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
   auto playInMemory = [&](std::string notice, std::string problem) {
     result.notice = std::move(notice);
     result.problem = std::move(problem);
-    result.store.reset(new SqliteStore(path, nullptr, std::move(values)));
+    result.store.reset(new SqliteStore(path, std::move(lock), nullptr, std::move(values)));
     return std::move(result);
   };
   auto newerNotice = [&](int version, const std::string& detail) {
@@ -567,6 +629,15 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
   }
   if (verdict.kind == Verdict::Kind::kDamaged) {
     db.close();
+    if (whenForeign == WhenForeign::kRefuse) {
+      // Nothing was written: the connection only read, and made no -wal or -shm of a file
+      // that is not in WAL mode. What it may have made beside the file goes again.
+      if (!hadShm) ::unlink(shm.c_str());
+      if (!hadWal && !nonEmpty(wal)) ::unlink(wal.c_str());
+      if (lock) lock->removeIfCreated();
+      throw StoreRefused(path + " is not a wordslice store and was left as it is (" +
+                         verdict.problem + ").");
+    }
     const std::string aside = moveAside(path, now);
     result.notice = "The saved progress in " + path + " could not be read; it was kept as " +
                     aside + " and a fresh store was started.";
@@ -581,6 +652,19 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
     }
   }
 
+  if (!inMemory && sqlite3_db_readonly(db.get(), "main") == 1) {
+    // SQLite itself will not write this file (its header asks for a newer file format, or
+    // the file cannot be written at all): every commit would fail. Played in memory, as a
+    // newer file is.
+    db.close();
+    if (!hadShm) ::unlink(shm.c_str());
+    if (!hadWal && !nonEmpty(wal)) ::unlink(wal.c_str());
+    return playInMemory("The saved progress in " + path +
+                            " cannot be written by this version of wordslice; you can play on, "
+                            "but nothing will be saved to it.",
+                        "SQLite opens the file read-only");
+  }
+  if (!inMemory) makePrivate(path);
   if (verdict.version < latest) {
     try {
       migrate(db.get(), migrations);
@@ -617,15 +701,20 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
     execute(db.get(), "PRAGMA synchronous = NORMAL");
     setCheckpointOnClose(db.get(), true);
     auto connection = std::make_unique<Connection>(std::move(db));
-    result.store.reset(new SqliteStore(path, std::move(connection), std::move(values)));
+    result.store.reset(
+        new SqliteStore(path, std::move(lock), std::move(connection), std::move(values)));
   } catch (const SqlFailure& failure) {
     throw StoreError("Cannot prepare the store file " + path + ": " + failure.what());
   }
   return result;
 }
 
-SqliteStore::SqliteStore(std::string path, std::unique_ptr<Connection> connection, Values values)
-    : path_(std::move(path)), connection_(std::move(connection)), values_(std::move(values)) {}
+SqliteStore::SqliteStore(std::string path, std::unique_ptr<Lock> lock,
+                         std::unique_ptr<Connection> connection, Values values)
+    : path_(std::move(path)),
+      lock_(std::move(lock)),
+      connection_(std::move(connection)),
+      values_(std::move(values)) {}
 
 sqlite3* SqliteStore::database() const {
   return connection_ != nullptr ? connection_->db.get() : nullptr;
@@ -637,6 +726,14 @@ SqliteStore::~SqliteStore() {
   } catch (const StoreError& error) {
     std::cerr << error.what() << '\n';
   }
+}
+
+std::vector<std::string> SqliteStore::keysStartingWith(std::string_view prefix) const {
+  std::vector<std::string> keys;
+  for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix);
+       ++it)
+    keys.push_back(it->first);
+  return keys;
 }
 
 std::int32_t SqliteStore::getInt(std::string_view key) const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "engine/store/data_dir.h"
 #include "engine/store/key_revisions.h"
@@ -39,10 +40,20 @@ namespace engine {
 //   is ever saved, and OpenResult::notice says so. savesProgress() is false;
 // - a file whose update fails (a step's SQL is refused): the same, left at its old version;
 // - a file that is not a database, is damaged, or whose `kv` cannot be read as ours: it is
-//   never written to either; open() renames it to "<path>.damaged-YYYYMMDD-HHMMSS" (with "-2",
-//   "-3", ... if that name is taken), starts a fresh store at the path and says so in
-//   OpenResult::notice.
-// The path ":memory:" gives a store that is never written to disk.
+//   never written to either; with WhenForeign::kKeepAside (the player's own file at its usual
+//   place) open() renames it to "<path>.damaged-YYYYMMDD-HHMMSS" (with "-2", "-3", ... if that
+//   name is taken), starts a fresh store at the path and says so in OpenResult::notice; with
+//   WhenForeign::kRefuse (a file the player named) it throws StoreRefused and the file keeps
+//   its name, mode and bytes.
+// An existing file is made the player's alone (mode 0600) only once it has been judged ours.
+//
+// One process at a time owns a store file: open() takes an advisory lock (flock) on
+// "<path>.lock" beside it before it reads anything, and the store holds it until it is
+// destroyed; a second open of the same path while the first store lives, in this process or
+// another, throws StoreInUse. Where no lock file can be made (a folder the player may not
+// write to) the lock is taken on the store file itself; SQLite's own locks are POSIX record
+// locks, which flock does not touch. The lock file is left in place.
+// The path ":memory:" gives a store that is never written to disk, and takes no lock.
 class SqliteStore final : public Store {
  public:
   struct OpenResult {
@@ -60,10 +71,12 @@ class SqliteStore final : public Store {
   // when the folder cannot be created or the file cannot be opened, read or updated at all
   // (for example because it is locked by another program or the disk is full); the file is
   // left as it was then.
+  enum class WhenForeign { kKeepAside, kRefuse };
   static OpenResult open(
       const std::string& path,
       std::chrono::system_clock::time_point now = std::chrono::system_clock::now(),
-      std::span<const StoreMigration> migrations = storeMigrations());
+      std::span<const StoreMigration> migrations = storeMigrations(),
+      WhenForeign whenForeign = WhenForeign::kKeepAside);
 
   // Commits what is still pending; a failure is reported on stderr, since nobody is left to
   // catch it. Call commit() first to handle it yourself.
@@ -76,6 +89,7 @@ class SqliteStore final : public Store {
   std::string getText(std::string_view key) const override;
   void setText(std::string_view key, std::string_view value) override;
   void deleteAll() override;
+  std::vector<std::string> keysStartingWith(std::string_view prefix) const override;
 
   // All or none. On failure (disk full, file locked by another program) nothing of this
   // frame reaches the file, the changes stay pending for the next commit, and StoreError is
@@ -98,12 +112,16 @@ class SqliteStore final : public Store {
   using Value = std::variant<std::int32_t, std::string>;
   using Values = std::map<std::string, Value, std::less<>>;
   struct Connection;
+  struct Lock;
 
   // A null connection makes a store that never saves.
-  SqliteStore(std::string path, std::unique_ptr<Connection> connection, Values values);
+  SqliteStore(std::string path, std::unique_ptr<Lock> lock, std::unique_ptr<Connection> connection,
+              Values values);
   void write(std::string_view key, Value value);
 
   std::string path_;
+  // Declared before the connection, so that the file is closed before the lock goes.
+  std::unique_ptr<Lock> lock_;
   std::unique_ptr<Connection> connection_;
   Values values_;
   // Keys written since the last commit; each is present in values_ (a delete-all empties both

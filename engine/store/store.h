@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -18,6 +19,10 @@ class Store {
   virtual std::string getText(std::string_view key) const = 0;
   virtual void setText(std::string_view key, std::string_view value) = 0;
   virtual void deleteAll() = 0;
+  // Every key that starts with `prefix`, of either type, in byte order. Costs what the store
+  // holds under that prefix, so a caller can bound its work by what is really stored (the
+  // found-word list restores only the entries that exist).
+  virtual std::vector<std::string> keysStartingWith(std::string_view prefix) const = 0;
 
   // Makes the writes since the last commit lasting, all or none. The engine calls it at the
   // end of every frame and at exit; the game never does.

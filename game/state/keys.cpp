@@ -1,6 +1,7 @@
 #include "game/state/keys.h"
 
 #include <algorithm>
+#include <charconv>
 #include <deque>
 #include <limits>
 
@@ -20,6 +21,22 @@ const std::string& wordzKey(std::size_t index) {
   static std::deque<std::string> names;
   while (names.size() <= index) names.push_back(wordz(names.size()));
   return names[index];
+}
+
+std::size_t storedWordEntries(const engine::Store& store, std::int32_t count) {
+  if (count <= 0) return 0;
+  const auto limit = static_cast<std::uint64_t>(count);
+  std::size_t entries = 0;
+  for (const std::string& key : store.keysStartingWith(kWordzPrefix)) {
+    const std::string_view digits = std::string_view(key).substr(kWordzPrefix.size());
+    // No leading zeros, and few enough digits to be below a 32-bit count.
+    if (digits.empty() || digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) continue;
+    std::uint64_t index = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (error != std::errc{} || end != digits.data() + digits.size() || index >= limit) continue;
+    entries = std::max(entries, static_cast<std::size_t>(index) + 1);
+  }
+  return entries;
 }
 
 }  // namespace game::keys

@@ -44,6 +44,13 @@ std::string wordz(std::size_t index);
 // stays valid for the whole run.
 const std::string& wordzKey(std::size_t index);
 
+// How many found-word entries are worth reading for a list of `count` entries: one past the
+// highest index below `count` whose "Wordz" key the store holds, of either type (0 when none
+// is). The entries beyond it are absent and would only read as empty texts, so a count far
+// beyond what was ever stored (an edited store's 2147483647) costs only what the store holds.
+// Keys that are not the prefix and a plain decimal index ("Wordz01", "Wordzx") do not count.
+std::size_t storedWordEntries(const engine::Store& store, std::int32_t count);
+
 }  // namespace game::keys
 
 namespace game {

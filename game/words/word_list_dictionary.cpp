@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/object.h"
+#include "engine/core/resources.h"
 #include "engine/core/world.h"
 #include "engine/ui/text.h"
 #include "game/services/test_gpg_menu.h"
@@ -47,23 +48,37 @@ engine::Text& textOn(const engine::Ref& holder) {
 WordListDictionary::WordListDictionary() : leaderboard(settings::kLeaderboardId) {}
 
 void WordListDictionary::onLoad() {
-  std::optional<std::string_view> text = world().services().resources.text(kWordListResource);
+  engine::Resources& resources = world().services().resources;
+  std::optional<std::string_view> text = resources.text(kWordListResource);
   if (!text) {
     MytextAsset.reset();
-    world().log().write("Word list \"" + std::string(kWordListResource) +
-                        "\" could not be loaded: no such text resource");
+    tellWordListProblem("The word list " + resources.pathOf(kWordListResource).string() +
+                        " could not be read (" + resources.problemOf(kWordListResource) +
+                        "), so every word counts as wrong.");
     return;
   }
   MytextAsset = *text;
   wordArray = WordList(*MytextAsset);
+  if (wordArray.empty()) {
+    tellWordListProblem("The word list " + resources.pathOf(kWordListResource).string() +
+                        " holds no word, so every word counts as wrong.");
+  }
 
   // Restore the found words. Entries missing from the store come back empty, keeping every
-  // later word at its index.
+  // later word at its index; the absent entries after the last stored one are not made at
+  // all, so the list costs what the store holds however large "numberOfWords" is. The count
+  // itself stays as stored until the next write-out, which stores the list's real size.
   engine::Store& store = world().store();
-  const std::int32_t count = store.getInt(keys::kNumberOfWords);
-  for (std::int32_t i = 0; i < count; ++i) {
-    wordMemoryArray.push_back(store.getText(keys::wordz(static_cast<std::size_t>(i))));
-  }
+  const std::size_t count = keys::storedWordEntries(store, store.getInt(keys::kNumberOfWords));
+  wordMemoryArray.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) wordMemoryArray.push_back(store.getText(keys::wordz(i)));
+}
+
+// Said once in the player's words, in the log and outside it, and shown on the result label
+// where the outcome of a judgement would be; the notice stands, since no word can be valid.
+void WordListDictionary::tellWordListProblem(const std::string& sentence) {
+  world().log().notice(sentence);
+  textOn(rightWordtxt).setText(sentence);
 }
 
 void WordListDictionary::onStart() {
@@ -151,11 +166,10 @@ void WordListDictionary::writeOutTheWords() {
 }
 
 void WordListDictionary::ResetTheWords() {
+  // Entries beyond the last stored one are absent and already read as empty.
   engine::Store& store = world().store();
-  const std::int32_t count = store.getInt(keys::kNumberOfWords);
-  for (std::int32_t i = 0; i < count; ++i) {
-    store.setText(keys::wordz(static_cast<std::size_t>(i)), "");
-  }
+  const std::size_t count = keys::storedWordEntries(store, store.getInt(keys::kNumberOfWords));
+  for (std::size_t i = 0; i < count; ++i) store.setText(keys::wordz(i), "");
 }
 
 void WordListDictionary::addScoretoGPS() {

@@ -71,8 +71,10 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
  public:
   // --- steps ------------------------------------------------------------------------------
   // Load step: builds the word list from the "dictionary" text resource, then restores the
-  // found-word list from the store. Without the resource it logs one line and stops: every
-  // word is then invalid and the found-word list stays empty (the store is not touched).
+  // found-word list from the store. Without the resource (missing or unreadable) it says so
+  // in one sentence naming the file (a notice of the log, and the result label) and stops:
+  // every word is then invalid and the found-word list stays empty (the store is not
+  // touched). A list without a word is said the same way, and the found words are restored.
   void onLoad() override;
   // Scene-start step: the score label shows the cumulative score as a bare number.
   void onStart() override;
@@ -102,6 +104,7 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
 
  private:
   bool checkWord(std::string_view word) const;
+  void tellWordListProblem(const std::string& sentence);
   engine::Sequence rightAlarm();
   engine::Sequence wrongAlarm();
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/scene_loader.h"
 #include "engine/core/world.h"
+#include "engine/store/data_dir.h"
 #include "game/settings.h"
 #include "tests/app/temp_folder.h"
 
@@ -124,15 +125,38 @@ TEST_F(LocalGameTest, AStoreFileKeepsTheValuesForTheNextRun) {
   EXPECT_FALSE(again.storeNotice().has_value());
 }
 
-TEST_F(LocalGameTest, ADamagedStoreIsKeptAsideWithANoticeAndTheRunStartsFresh) {
+TEST_F(LocalGameTest, ANamedFileThatIsNotAStoreIsRefused) {
   app_tests::TempFolder temp;
   app::HostOptions o = options();
   o.store = temp.write("store.db", "not a database at all").string();
+  EXPECT_THROW(app::LocalGame{o}, engine::StoreRefused);
+  EXPECT_EQ(app_tests::TempFolder::read(o.store), "not a database at all");
+}
+
+TEST_F(LocalGameTest, TwoGamesCannotShareAStore) {
+  app_tests::TempFolder temp;
+  app::HostOptions o = options();
+  o.store = (temp.path / "store.db").string();
+  {
+    app::LocalGame first(o);
+    EXPECT_THROW(app::LocalGame{o}, engine::StoreInUse);
+  }
+  app::LocalGame afterwards(o);  // the first one let go as it closed
+}
+
+TEST_F(LocalGameTest, ABrokenSceneOfTheScenesFolderIsReportedUnderItsOwnPath) {
+  app_tests::TempFolder temp;
+  temp.write("scenes/Broken.json", R"({"objects": [{"name": 3}]})");
+  app::HostOptions o = options();
+  o.scenes = temp.path / "scenes";
   app::LocalGame host(o);
-  ASSERT_TRUE(host.storeNotice().has_value());
-  EXPECT_NE(host.storeNotice()->find(o.store), std::string::npos) << *host.storeNotice();
-  EXPECT_TRUE(host.log().contains("Store: ")) << "the reason goes to the debug log";
-  EXPECT_EQ(host.store().getInt("Coins"), 0);
+  try {
+    host.start("Broken");
+    ADD_FAILURE() << "expected a SceneError";
+  } catch (const engine::SceneError& e) {
+    EXPECT_EQ(std::string(e.what()).substr(0, (temp.path / "scenes/Broken.json").string().size()),
+              (temp.path / "scenes/Broken.json").string());
+  }
 }
 
 TEST_F(LocalGameTest, AMemoryStoreLeavesNothingBehind) {

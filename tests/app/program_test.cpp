@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/front_end.h"
+#include "app/local_game.h"
 #include "tests/app/temp_folder.h"
 
 namespace {
@@ -57,6 +61,10 @@ const std::string kNoScene =
     "wordslice: scene \"Nope\": " + kAssets + "/scenes/Nope.json: no such scene file\n";
 const std::string kPanel = kAssets + "/panel.scn";
 const std::string kScenes = kAssets + "/scenes";
+const std::string kFolderScript =
+    kScenes + ": cannot read the scenario file: it is a folder, not a file\n";
+const std::string kFolderRecording =
+    kScenes + ": cannot read the recording: it is a folder, not a file\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, CommandLineTest,
@@ -130,13 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
              {"run", "/no/such.scn"},
              2,
              "",
-             "/no/such.scn: cannot read the scenario file\n"},
+             "/no/such.scn: cannot read the scenario file: no such file\n"},
         Case{"RunScenario", {"run", kPanel}, 0, " passed, 0 failed\n", ""},
         Case{"ReplayMissing",
              {"replay", "/no/such.rec"},
              2,
              "",
-             "/no/such.rec: cannot read the recording\n"},
+             "/no/such.rec: cannot read the recording: no such file\n"},
+        Case{"RunAFolder", {"run", kScenes}, 2, "", kFolderScript.c_str()},
+        Case{"ReplayAFolder", {"replay", kScenes}, 2, "", kFolderRecording.c_str()},
         Case{"TwoSubcommands", {"run", "a.scn", "replay", "b.rec"}, 2, "", "wordslice: "},
         Case{"BotPlaysAndSaysWhatItDid",
              {"bot", "--minutes", "0.1", "--seed", "2", "--headless"},
@@ -168,20 +178,69 @@ TEST(CommandLine, ABrokenSceneFileGetsItsOneMessage) {
                        ": object \"Box\", field \"Text.size\": no such field\n");
 }
 
-TEST(CommandLine, ADamagedStoreIsToldAboutAndTheRunGoesOnWithAFreshOne) {
+// Points the player's data folder somewhere else for one test.
+struct DataHome {
+  explicit DataHome(const std::filesystem::path& folder) {
+    if (const char* old = std::getenv("XDG_DATA_HOME")) saved = old;
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  }
+  ~DataHome() {
+    if (saved)
+      ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
+  }
+  std::optional<std::string> saved;
+};
+
+TEST(CommandLine, ADamagedStoreAtItsUsualPlaceIsToldAboutAndTheRunGoesOnWithAFreshOne) {
   app_tests::TempFolder temp;
-  const auto store = temp.write("store.db", "these are not the bytes of a database");
-  const Result r = runWith({"--headless", "--store", store.string(), "--assets", kAssets, "--scene",
-                            "Panel", "--frames", "3"});
+  DataHome home(temp.path);
+  temp.write("wordslice/store.db", "these are not the bytes of a database");
+  const Result r =
+      runWith({"--headless", "--assets", kAssets, "--scene", "Panel", "--frames", "3"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("could not be read"), std::string::npos) << r.err;
   int keptAside = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(temp.path))
+  for (const auto& entry : std::filesystem::directory_iterator(temp.path / "wordslice"))
     if (entry.path().filename().string().starts_with("store.db.damaged-")) {
       ++keptAside;
       EXPECT_EQ(app_tests::TempFolder::read(entry.path()), "these are not the bytes of a database");
     }
   EXPECT_EQ(keptAside, 1);
+}
+
+TEST(CommandLine, ANamedFileThatIsNotAStoreIsRefusedAndLeftAsItIs) {
+  app_tests::TempFolder temp;
+  const auto file = temp.write("notes.txt", "my shopping list");
+  std::filesystem::permissions(file, std::filesystem::perms(0644));
+  const Result r = runWith({"--headless", "--store", file.string(), "--assets", kAssets, "--scene",
+                            "Panel", "--frames", "3"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "wordslice: store: " + file.string() +
+                       " is not a wordslice store and was left as it is (file is not a "
+                       "database).\n");
+  EXPECT_EQ(app_tests::TempFolder::read(file), "my shopping list");
+  EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0644));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.path))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"notes.txt"});
+}
+
+TEST(CommandLine, ASecondCopyOnTheSameStoreSaysSoAndExits2) {
+  app_tests::TempFolder temp;
+  const std::string store = (temp.path / "store.db").string();
+  app::HostOptions first;
+  first.store = store;
+  first.echoLog = false;
+  first.assets = kAssets;
+  app::LocalGame running(first);
+  const Result r = runWith(
+      {"--headless", "--store", store, "--assets", kAssets, "--scene", "Panel", "--frames", "3"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "wordslice: store: wordslice is already running with the store " + store +
+                       "; close that copy first.\n");
 }
 
 // Big-endian width and height from a PNG's header, or {0, 0} when it is not a PNG.

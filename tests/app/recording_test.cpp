@@ -110,8 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"wordslice-recording 1\nscene A\nframes 4\n@5 down 1 2\n",
                "/r/run.rec:4: an event after the frames line\n"},
         Broken{"wordslice-recording 1\nscene A\n@x down 1 2\nframes 4\n",
-               "/r/run.rec:3: the event's frame: expected a whole number of at least 1, found "
-               "\"x\"\n"},
+               "/r/run.rec:3: the event's frame: expected a whole number from 1 to 100000000, "
+               "found \"x\"\n"},
+        Broken{"wordslice-recording 1\nscene A\nframes 9223372036854775807\n",
+               "/r/run.rec:3: frames: expected a whole number from 1 to 100000000, found "
+               "\"9223372036854775807\"\n"},
+        Broken{"wordslice-recording 1\nscene A\n@100000001 down 1 2\nframes 4\n",
+               "/r/run.rec:3: the event's frame: expected a whole number from 1 to 100000000, "
+               "found \"100000001\"\n"},
         Broken{"wordslice-recording 1\nscene A\n@1 jump\nframes 4\n",
                "/r/run.rec:3: \"jump\" is not an input event\n"},
         Broken{"wordslice-recording 1\nscene A\nframes 4\nend label A \"b\" maybe\n",

@@ -162,6 +162,21 @@ TEST(ScenarioRunner, TheFailingScriptSaysFileLineExpectedAndFound) {
   EXPECT_EQ(out.str(), "1 passed, 3 failed\n");
 }
 
+TEST(ScenarioRunner, AStoreAnotherCopyRunsWithFailsToStart) {
+  app_tests::TempFolder temp;
+  const std::string store = (temp.path / "store.db").string();
+  app::HostOptions running;
+  running.store = store;
+  running.echoLog = false;
+  app::LocalGame owner(running);
+  const auto script = temp.write("s.scn", "store " + store + "\nscene Start\nwait 1 frame\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(app::runScenarioFile(script, {}, out, err), 2);
+  EXPECT_EQ(err.str(), script.string() + ":2: store: wordslice is already running with the store " +
+                           store + "; close that copy first.\n");
+  EXPECT_EQ(out.str(), "");
+}
+
 TEST(ScenarioRunner, TheProjectsOwnScenariosPass) {
   for (const auto& entry : std::filesystem::directory_iterator(app_tests::scenariosFolder())) {
     if (entry.path().extension() != ".scn") continue;

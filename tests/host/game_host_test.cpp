@@ -94,4 +94,43 @@ TEST_F(GameHostTest, UnderACoveringAdvertisementOnlyCallbacksAndTheCommitRun) {
   EXPECT_GT(host->world().time().now(), clock);
 }
 
+// The texts of the list's strips along the top edge, top first.
+std::vector<std::string> topStrips(const engine::DrawList& list) {
+  std::vector<std::string> texts;
+  for (const engine::DrawItem& item : list.items)
+    if (item.kind == engine::DrawItem::Kind::Text && item.source == 0 &&
+        item.y + item.h > list.screenSize.y * 0.8f && item.h < list.screenSize.y * 0.1f)
+      texts.push_back(item.text);
+  return texts;
+}
+
+TEST_F(GameHostTest, ProgressThatIsNotBeingSavedIsShownWhileItLasts) {
+  host->step();
+  EXPECT_EQ(topStrips(host->drawList()), std::vector<std::string>{});
+
+  store.failing = true;
+  host->step();
+  EXPECT_TRUE(host->world().savingFails());
+  EXPECT_EQ(topStrips(host->drawList()),
+            std::vector<std::string>{"Your progress is not being saved: disk full"});
+  // Still shown over a covering advertisement, whose frames also try to commit.
+  ads.covering = true;
+  host->step();
+  EXPECT_EQ(topStrips(host->drawList()).size(), 1u);
+
+  ads.covering = false;
+  store.failing = false;
+  host->step();
+  EXPECT_FALSE(host->world().savingFails());
+  EXPECT_EQ(topStrips(host->drawList()), std::vector<std::string>{});
+}
+
+TEST_F(GameHostTest, TheLogsNoticesAreShownNewestFirst) {
+  log.notice("The word list is gone.");
+  log.notice("Second notice.");
+  host->step();
+  EXPECT_EQ(topStrips(host->drawList()),
+            (std::vector<std::string>{"Second notice.", "The word list is gone."}));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/store/memory_store.h"
 
@@ -25,6 +26,9 @@ struct CountingStore : engine::Store {
   std::string getText(std::string_view key) const override { return values.getText(key); }
   void setText(std::string_view key, std::string_view v) override { values.setText(key, v); }
   void deleteAll() override { values.deleteAll(); }
+  std::vector<std::string> keysStartingWith(std::string_view prefix) const override {
+    return values.keysStartingWith(prefix);
+  }
   void commit() override {
     ++commits;
     if (failing) throw std::runtime_error("disk full");

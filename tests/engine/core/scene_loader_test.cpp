@@ -130,6 +130,45 @@ TEST_F(SceneTest, BrokenFilesGiveOneMessageNamingFileObjectAndField) {
   EXPECT_NE(errorOf("{ not json").find("scenes/Bad.json: not valid JSON"), std::string::npos);
 }
 
+// Objects nested `levels` deep: A/A/A/...
+std::string nested(int levels) {
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < levels; ++i)
+    text += i == 0 ? R"({"name": "A")" : R"(, "children": [{"name": "A")";
+  for (int i = 0; i < levels; ++i) text += i == 0 ? "}" : "]}";
+  return text + "]}";
+}
+
+TEST_F(SceneTest, NumbersOutOfRangeAndDeepNestingAreRefusedWithOneMessage) {
+  struct Case {
+    std::string text;
+    std::string message;  // the start of the message
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"name": "A", "position": [1e400, 0, 0]}]})",
+       "scenes/Bad.json: not valid JSON ("},
+      {R"({"objects": [{"name": "A", "position": [-1e39, 0, 0]}]})",
+       R"(scenes/Bad.json: object "A", field "position": the number -1e+39 is beyond the range)"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "amount": 18446744073709551615}]}]})",
+       R"(scenes/Bad.json: object "A", field "Keeper.amount": the number is out of the 32-bit range)"},
+      {R"({"objects": [{"name": "A", "layer": 9223372036854775807}]})",
+       R"(scenes/Bad.json: object "A", field "layer": the number is out of the 32-bit range)"},
+      {R"({"objects": [{"name": "A", "layer": 1.5}]})",
+       R"(scenes/Bad.json: object "A", field "layer": expected a whole number, found number)"},
+      {nested(3000), "scenes/Bad.json: not valid here: the text is nested deeper than"},
+      {std::string(100000, '[') + std::string(100000, ']'),
+       "scenes/Bad.json: not valid here: the text is nested deeper than"},
+      {nested(65), "scenes/Bad.json: object \"A"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = errorOf(c.text);
+    EXPECT_EQ(message.substr(0, c.message.size()), c.message) << c.text.substr(0, 80);
+  }
+  EXPECT_NE(errorOf(nested(65)).find("objects are nested deeper than 64 levels"),
+            std::string::npos);
+  EXPECT_EQ(errorOf(nested(64)), "(loaded)");
+}
+
 TEST_F(SceneTest, BrokenSceneAtRuntimeKeepsTheCurrentSceneAndSaysSo) {
   t.w().loadSceneNow("Main");
   t.resources.put("scenes/Bad.json", R"({"objects": [{"name": 3}]})");

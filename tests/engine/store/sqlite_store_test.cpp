@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -416,6 +417,70 @@ TEST_F(SqliteStoreTest, AFileLockedByAnotherProgramIsAnErrorNotDamage) {
   EXPECT_FALSE(fs::exists(path_ + ".damaged-" + kFoundAtStamp));
 }
 
+TEST_F(SqliteStoreTest, OneStoreAtATimeOwnsTheFile) {
+  auto first = openClean();
+  first->setInt("Coins", 4);
+  try {
+    SqliteStore::open(path_, foundAt());
+    ADD_FAILURE() << "expected StoreInUse";
+  } catch (const StoreInUse& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "wordslice is already running with the store " + path_ + "; close that copy first.");
+  }
+  // The refused open changed nothing: the owner goes on saving.
+  first->commit();
+  first.reset();
+  auto second = openClean();
+  EXPECT_EQ(second->getInt("Coins"), 4);
+}
+
+TEST_F(SqliteStoreTest, AnotherProcessCannotOpenTheFileWhileItIsOwned) {
+  auto owner = openClean();
+  // The child only tries to open; it exits 3 when refused as in use, 4 on any other outcome.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int code = 4;
+    try {
+      SqliteStore::open(path_, foundAt());
+    } catch (const StoreInUse&) {
+      code = 3;
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+TEST_F(SqliteStoreTest, TheLockGoesWithAKilledOwner) {
+  openClean().reset();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto result = SqliteStore::open(path_, foundAt());
+    result.store->setInt("Coins", 9);
+    result.store->commit();
+    ::pause();  // until killed, holding the store
+    ::_exit(0);
+  }
+  // Wait for the child's commit, then kill it without any chance to clean up.
+  for (int i = 0; i < 2000; ++i) {
+    {
+      Peek peek(path_);
+      if (peek.single("SELECT int_value FROM kv WHERE key = 'Coins'") == "9") break;
+    }
+    ::usleep(5000);
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  auto store = openClean();
+  EXPECT_EQ(store->getInt("Coins"), 9);
+}
+
 struct DamageCase {
   const char* name;
   std::function<void(const std::string& path)> damage;
@@ -631,6 +696,8 @@ std::map<std::string, std::string> filesBeside(const std::string& path) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
     const std::string name = entry.path().filename().string();
+    // The lock file beside the store holds nothing; it only says who owns the store.
+    if (name.ends_with(".lock")) continue;
     if (name.ends_with("-shm")) {
       files[name] = "(index)";
       continue;
@@ -960,6 +1027,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NewerFileCase>& param) {
       return std::string(param.param.name);
     });
+
+// A file the player named that is not a store is refused: same name, bytes and mode, and
+// nothing of ours is left beside it.
+TEST_P(DamagedFile, IsRefusedAndLeftAsItIsWhenThePlayerNamedIt) {
+  GetParam().damage(path_);
+  fs::remove(path_ + ".lock");  // left by the store that made the file
+  ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+  const auto before = filesBeside(path_);
+  const std::string bytes = readBytes(path_);
+  try {
+    SqliteStore::open(path_, foundAt(), storeMigrations(), SqliteStore::WhenForeign::kRefuse);
+    ADD_FAILURE() << "expected StoreRefused";
+  } catch (const StoreRefused& error) {
+    EXPECT_THAT(error.what(), HasSubstr(path_ + " is not a wordslice store and was left as it is"));
+  }
+  EXPECT_EQ(readBytes(path_), bytes);
+  EXPECT_EQ(modeOf(path_), 0644u);
+  EXPECT_EQ(filesBeside(path_), before);
+  EXPECT_FALSE(fs::exists(path_ + ".lock"));
+}
+
+// Found by fuzzing: a header that asks for a newer write format makes SQLite open the file
+// read-only, and every commit failed. The file is left as it is and the game plays in memory.
+TEST_F(SqliteStoreTest, AFileSqliteWillNotWriteIsPlayedInMemoryAndLeftAsItIs) {
+  {
+    auto store = openClean();
+    store->setInt("Coins", 12);
+  }
+  std::string bytes = readBytes(path_);
+  bytes[18] = 3;  // the file format's write version; its read version stays readable
+  writeBytes(path_, bytes);
+  const auto before = filesBeside(path_);
+
+  auto result = SqliteStore::open(path_, foundAt());
+  ASSERT_TRUE(result.notice.has_value());
+  EXPECT_THAT(*result.notice, HasSubstr("cannot be written by this version"));
+  EXPECT_FALSE(result.store->savesProgress());
+  EXPECT_EQ(result.store->getInt("Coins"), 12);
+  result.store->setInt("Coins", 13);
+  EXPECT_NO_THROW(result.store->commit());
+  result.store.reset();
+  EXPECT_EQ(readBytes(path_), bytes);
+  EXPECT_EQ(filesBeside(path_), before);
+}
 
 TEST_F(SqliteStoreTest, TheFixtureIsTodaysStoreFile) {
   // Guards the fixture itself: the game's first step is still exactly the table it holds.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -320,6 +323,50 @@ TEST(WordJudging, RestoreKeepsGapsAndReadsOnlyTheCountedEntries) {
   EXPECT_EQ(rig.stored(), (Words{"cat", "", "dog", "house"}));
 }
 
+// A count far beyond what was ever stored restores only the stored entries: the list costs
+// what the store holds. The count stays as stored until the next write-out, which stores the
+// list's own size; nothing is rewritten by loading alone.
+TEST(WordJudging, ACountBeyondTheStoredEntriesRestoresOnlyWhatIsStored) {
+  struct Case {
+    std::int32_t count;
+    std::vector<std::pair<std::string, std::string>> keys;  // Wordz keys stored
+    Words restored;
+  };
+  const Case cases[] = {
+      {std::numeric_limits<std::int32_t>::max(),
+       {{"Wordz0", "cat"}, {"Wordz2", "dog"}},
+       {"cat", "", "dog"}},
+      {10'000'000, {{"Wordz1", "cat"}}, {"", "cat"}},
+      {std::numeric_limits<std::int32_t>::max(), {}, {}},
+      // Keys that are no entry's: a leading zero, no digits, letters, beyond the count.
+      {3,
+       {{"Wordz0", "cat"}, {"Wordz01", "x"}, {"Wordz", "y"}, {"Wordz2b", "z"}, {"Wordz3", "w"}},
+       {"cat"}},
+      {-4, {{"Wordz0", "cat"}}, {}},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.t.store.setInt(keys::kNumberOfWords, c.count);
+    for (const auto& [key, word] : c.keys) rig.t.store.setText(key, word);
+    rig.build();
+    EXPECT_EQ(rig.dict->foundWords(), c.restored) << "count " << c.count;
+    EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), c.count) << "loading rewrites nothing";
+  }
+
+  Rig rig;
+  rig.t.store.setInt(keys::kNumberOfWords, std::numeric_limits<std::int32_t>::max());
+  rig.t.store.setText(keys::wordz(0), "cat");
+  rig.build();
+  rig.judge("house");
+  EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), 2);
+  EXPECT_EQ(rig.stored(), (Words{"cat", "house"}));
+  // ResetTheWords blanks the stored entries and writes no absent one.
+  rig.t.store.setInt(keys::kNumberOfWords, std::numeric_limits<std::int32_t>::max());
+  rig.dict->ResetTheWords();
+  EXPECT_EQ(rig.t.store.keysStartingWith("Wordz"), (Words{"Wordz0", "Wordz1"}));
+  EXPECT_EQ(rig.t.store.getText(keys::wordz(1)), "");
+}
+
 TEST(WordJudging, ResetTheWordsIsUndoneByTheNextValidWordInTheSameScene) {
   Rig rig;
   rig.build();
@@ -432,7 +479,11 @@ TEST(WordJudging, MissingWordListJudgesEverythingInvalidAndLeavesTheStoredWords)
   rig.t.store.setText(keys::wordz(1), "dog");
   rig.build();
 
-  EXPECT_EQ(rig.logLinesWith("Word list \"dictionary\" could not be loaded"), 1u);
+  const std::string told =
+      "The word list dictionary could not be read (no such resource), so every word counts as "
+      "wrong.";
+  EXPECT_EQ(rig.t.log.notices(), Words{told});
+  EXPECT_EQ(Rig::textOf(rig.result), told) << "said on screen where a judgement shows";
   EXPECT_FALSE(rig.dict->wordListLoaded());
   EXPECT_TRUE(rig.dict->foundWords().empty()) << "the found words are not restored";
   EXPECT_EQ(Rig::textOf(rig.score), "40") << "the scene-start step still runs";
@@ -444,7 +495,8 @@ TEST(WordJudging, MissingWordListJudgesEverythingInvalidAndLeavesTheStoredWords)
   EXPECT_EQ(rig.sounds(), (Words{kWrongClip, kWrongClip, kWrongClip}));
   EXPECT_EQ(rig.stored(), (Words{"cat", "dog"}));
   EXPECT_EQ(rig.best(), 40);
-  EXPECT_EQ(rig.logLinesWith("could not be loaded"), 1u) << "judging logs nothing more";
+  EXPECT_EQ(rig.logLinesWith("could not be read"), 1u) << "judging says nothing more";
+  EXPECT_EQ(Rig::textOf(rig.result), told) << "no judgement takes the notice's place";
 }
 
 TEST(WordJudging, AnEmptyWordListStillRestoresTheFoundWords) {
@@ -457,10 +509,48 @@ TEST(WordJudging, AnEmptyWordListStillRestoresTheFoundWords) {
     EXPECT_TRUE(rig.dict->wordListLoaded());
     EXPECT_TRUE(rig.dict->words().empty());
     EXPECT_EQ(rig.dict->foundWords(), Words{"cat"});
-    EXPECT_EQ(rig.logLinesWith("could not be loaded"), 0u);
+    EXPECT_EQ(rig.t.log.notices(),
+              Words{"The word list dictionary holds no word, so every word counts as wrong."});
     rig.judge("cat");
     EXPECT_EQ(rig.dict->colorKick, 0);
   }
+}
+
+// The word list as a file of the assets folder: each way it can be unusable is one sentence
+// naming the file and saying why.
+TEST(WordJudging, AnUnusableWordListFileIsToldInOneSentenceNamingIt) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(testing::TempDir()) / "wordslice-word-list-files";
+  const std::string file = (root / "dictionary").string();
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"missing", [] {},
+       "The word list " + file +
+           " could not be read (no such file), so every word counts as wrong."},
+      {"folder", [&] { fs::create_directories(file); },
+       "The word list " + file +
+           " could not be read (it is a folder, not a file), so every word counts as wrong."},
+      {"empty", [&] { std::ofstream(file, std::ios::binary); },
+       "The word list " + file + " holds no word, so every word counts as wrong."},
+      {"blank lines", [&] { std::ofstream(file, std::ios::binary) << "\n \r\n\t\n"; },
+       "The word list " + file + " holds no word, so every word counts as wrong."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root);
+    fs::create_directories(root);
+    c.make();
+    Rig rig(std::nullopt);
+    rig.t.resources = engine::Resources(root);
+    rig.build();
+    EXPECT_EQ(rig.t.log.notices(), Words{c.told});
+    EXPECT_EQ(Rig::textOf(rig.result), c.told);
+  }
+  fs::remove_all(root);
 }
 
 // ---- feedback timing --------------------------------------------------------------------
