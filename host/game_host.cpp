@@ -6,7 +6,7 @@
 namespace host {
 
 GameHost::GameHost(engine::Platform platform, HostSettings settings)
-    : platform_(platform), random_(settings.seed) {
+    : platform_(platform), random_(settings.seed), overlays_{&platform_.ads, &platform_.games} {
   engine::registerEngineComponents(registry_);
   game::registerGame(registry_);
   // Each host starts from a new process's values: play not requested, the advertising
@@ -30,7 +30,7 @@ void GameHost::start(const std::string& scene) {
 bool GameHost::step(double realDelta) {
   ++frames_;
   platform_.ads.tick(realDelta);
-  if (platform_.ads.interstitialShowing() || platform_.games.screenShowing()) {
+  if (covering() != nullptr) {
     // The game stands still under the advertisement or the game services' screen, as an app
     // covered by another on a phone; only their events arrive.
     world_->runServiceCallbacks();
@@ -45,8 +45,7 @@ engine::DrawList GameHost::drawList() {
   return engine::buildDrawList(
       *world_,
       [this](engine::DrawList& list) {
-        platform_.ads.appendOverlay(list);
-        platform_.games.appendOverlay(list);
+        for (const engine::Overlay* overlay : overlays_) overlay->appendOverlay(list);
         appendNotices(list);
       },
       &textures_);
@@ -75,14 +74,15 @@ void GameHost::appendNotices(engine::DrawList& list) const {
   }
 }
 
+engine::Overlay* GameHost::covering() const {
+  for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
+    if ((*it)->covers()) return *it;
+  return nullptr;
+}
+
 void GameHost::pointerDown(engine::Vec2 screen) {
-  // The game services' screen lies over everything, the advertisements included.
-  if (platform_.games.screenShowing()) {
-    platform_.games.pressOverlay(screen, world_->screenSize());
-    return;
-  }
-  if (platform_.ads.interstitialShowing()) {
-    platform_.ads.pressOverlay(screen, world_->screenSize());
+  if (engine::Overlay* overlay = covering()) {
+    overlay->pressOverlay(screen, world_->screenSize());
     return;
   }
   world_->input().pointerDown(screen);
@@ -97,12 +97,8 @@ void GameHost::pointerUp(engine::Vec2 screen) {
 }
 
 void GameHost::keyPressed(engine::Input::Key key) {
-  if (platform_.games.screenShowing()) {
-    if (key == engine::Input::Key::Escape) platform_.games.back();
-    return;
-  }
-  if (platform_.ads.interstitialShowing()) {
-    if (key == engine::Input::Key::Escape) platform_.ads.back();
+  if (engine::Overlay* overlay = covering()) {
+    if (key == engine::Input::Key::Escape) overlay->back();
     return;
   }
   world_->input().keyPressed(key);

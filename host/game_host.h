@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,12 +82,16 @@ class GameHost : public engine::Client {
 
  private:
   void appendNotices(engine::DrawList& list) const;
+  // The topmost overlay that covers the game, or null.
+  engine::Overlay* covering() const;
 
   engine::Platform platform_;
   engine::SeededRandom random_;
   engine::Registry registry_;
   std::unique_ptr<engine::World> world_;
   engine::TextureTable textures_;
+  // Drawn in this order over the game: the advertisements, then the game services' screens.
+  std::array<engine::Overlay*, 2> overlays_;
   std::int64_t frames_ = 0;
 };
 

@@ -6,16 +6,15 @@
 
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/platform/overlay.h"
 
 namespace engine {
-
-struct DrawList;
 
 // The advertising plugin: ad views that show banners and interstitials. Every operation
 // addresses the view created for one scene object; an operation on a view that was never
 // created is ignored. The five interstitial events are process-wide: every subscribed
 // handler runs for the event of any view, on the main thread between frames.
-class AdPlugin {
+class AdPlugin : public Overlay {
  public:
   enum class Event { Closed, FailedToLoad, LeftApplication, Opened, Loaded };
   enum class Position { Top, Bottom };
@@ -53,20 +52,10 @@ class AdPlugin {
   // True while an interstitial covers the screen: the game stands still meanwhile.
   virtual bool interstitialShowing() const { return false; }
 
-  // What a plugin that draws its own advertisements over the game needs from the host. A
-  // plugin whose advertisements the operating system draws keeps these defaults.
-  //  - tick: real time passes for the plugin, also while the game stands still;
-  //  - pressOverlay: a press while the interstitial shows; true when the plugin took it;
-  //  - back: the back key (Escape on a desktop) while the interstitial shows;
-  //  - appendOverlay: the banners and the interstitial, drawn over everything else.
+  // Real time passes for the plugin, also while the game stands still. Its interstitial is
+  // an Overlay: it covers the game while it shows.
   virtual void tick(double realDelta) { (void)realDelta; }
-  virtual bool pressOverlay(Vec2 screenPoint, Vec2 screenSize) {
-    (void)screenPoint;
-    (void)screenSize;
-    return false;
-  }
-  virtual void back() {}
-  virtual void appendOverlay(DrawList& list) const { (void)list; }
+  bool covers() const final { return interstitialShowing(); }
 };
 
 }  // namespace engine

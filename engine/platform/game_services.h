@@ -6,14 +6,13 @@
 #include <string_view>
 
 #include "engine/core/math.h"
+#include "engine/platform/overlay.h"
 
 namespace engine {
 
-struct DrawList;
-
 // The game-services client: sign-in, leaderboard and achievements. Completion callbacks are
 // delivered on the main thread, at the start of a later frame, never inside the call.
-class GameServices {
+class GameServices : public Overlay {
  public:
   using Done = std::function<void(bool success)>;
 
@@ -28,21 +27,9 @@ class GameServices {
   virtual void showLeaderboard(std::string_view leaderboard) = 0;
   virtual void showAchievements() = 0;
 
-  // What a client that draws its screens over the game needs from the host, as for the
-  // advertising plugin's interstitial. A client whose screens the operating system draws
-  // keeps these defaults.
-  //  - screenShowing: true while one of its screens covers the game, which stands still;
-  //  - pressOverlay: a press while a screen shows; true when the client took it;
-  //  - back: the back key (Escape on a desktop) while a screen shows;
-  //  - appendOverlay: the screen, drawn over everything else.
+  // True while one of the service's own screens covers the game (an Overlay).
   virtual bool screenShowing() const { return false; }
-  virtual bool pressOverlay(Vec2 screenPoint, Vec2 screenSize) {
-    (void)screenPoint;
-    (void)screenSize;
-    return false;
-  }
-  virtual void back() {}
-  virtual void appendOverlay(DrawList& list) const { (void)list; }
+  bool covers() const final { return screenShowing(); }
 };
 
 }  // namespace engine
