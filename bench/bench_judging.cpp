@@ -29,15 +29,7 @@ struct Rig {
   bench_support::NewWords newWords{list};
 
   explicit Rig(std::int32_t found) {
-    {
-      auto opened = engine::SqliteStore::open(file.path());
-      bench_support::storeFoundWords(*opened.store, found);
-      opened.store->commit();
-    }
-    app::HostOptions options;
-    options.store = file.path();
-    options.echoLog = false;
-    game = std::make_unique<app::LocalGame>(options);
+    game = bench_support::gameWithFoundWords(file, found);
     game::MachinePop::playNow = 0;
     game->start("Start");
     game->step();

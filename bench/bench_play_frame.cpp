@@ -117,16 +117,21 @@ void BM_BuildDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawList)->Unit(benchmark::kMicrosecond);
 
+// A hidden window painted by the software renderer, with the game's art uploaded.
+frontend::Display::Config softwareDisplay() {
+  frontend::Display::Config config;
+  config.window.hidden = true;
+  config.window.software = true;
+  config.art = &bench_support::gameArt();
+  return config;
+}
+
 void BM_PaintPlayFrame(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   auto host = busyPlayScene();
   engine::Log log;
   log.setEcho(false);
-  frontend::Display::Config config;
-  config.window.hidden = true;
-  config.window.software = true;
-  config.art = &bench_support::gameArt();
-  frontend::Display display(config, log);
+  frontend::Display display(softwareDisplay(), log);
   host->setTextureTable(bench_support::gameArt().textureTable());
   const engine::DrawList list = host->drawList();
   for (auto _ : state) {
@@ -145,11 +150,7 @@ void BM_PaintAfterNewWord(benchmark::State& state) {
   const double beforeDisplay = bench_support::residentMiB();
   engine::Log log;
   log.setEcho(false);
-  frontend::Display::Config config;
-  config.window.hidden = true;
-  config.window.software = true;
-  config.art = &bench_support::gameArt();
-  frontend::Display display(config, log);
+  frontend::Display display(softwareDisplay(), log);
   host->setTextureTable(bench_support::gameArt().textureTable());
   auto& judge = host->world().requireWithTag("Machine").require<game::WordListDictionary>();
   bench_support::NewWords newWords(judge.words());

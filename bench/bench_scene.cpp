@@ -22,15 +22,7 @@ struct Rig {
   std::unique_ptr<app::LocalGame> game;
 
   explicit Rig(std::int32_t found) {
-    {
-      auto opened = engine::SqliteStore::open(file.path());
-      bench_support::storeFoundWords(*opened.store, found);
-      opened.store->commit();
-    }
-    app::HostOptions options;
-    options.store = file.path();
-    options.echoLog = false;
-    game = std::make_unique<app::LocalGame>(options);
+    game = bench_support::gameWithFoundWords(file, found);
     game::MachinePop::playNow = 0;
   }
 };

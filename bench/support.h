@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "app/local_game.h"
 #include "engine/core/resources.h"
+#include "engine/store/sqlite_store.h"
 #include "engine/store/store.h"
 #include "game/state/keys.h"
 #include "game/words/word_list.h"
@@ -67,6 +70,21 @@ class TempStoreFile {
   }
   std::string path_;
 };
+
+// A game on the store file, which holds `found` of the player's found words (storeFoundWords)
+// and nothing else; no scene is loaded yet.
+inline std::unique_ptr<app::LocalGame> gameWithFoundWords(const TempStoreFile& file,
+                                                          std::int32_t found) {
+  {
+    auto opened = engine::SqliteStore::open(file.path());
+    storeFoundWords(*opened.store, found);
+    opened.store->commit();
+  }
+  app::HostOptions options;
+  options.store = file.path();
+  options.echoLog = false;
+  return std::make_unique<app::LocalGame>(options);
+}
 
 // The process's resident memory now (VmRSS) or at its peak (VmHWM), in MiB; 0 where the
 // system does not say.
