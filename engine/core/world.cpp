@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/scene_loader.h"
 #include "engine/render/animation.h"
@@ -340,7 +341,7 @@ void World::loadSceneNow(const std::string& name) {
   SceneDescription scene =
       parseScene(*text, services_.resources.pathOf(file).string(), services_.registry);
   clearScene();
-  sceneName_ = name;
+  if (name != sceneName_) previousSceneName_ = std::exchange(sceneName_, name);
   buildScene(*this, std::move(scene));
 }
 

@@ -97,6 +97,9 @@ class World {
   void loadScene(std::string name);
   void reloadScene();
   const std::string& sceneName() const { return sceneName_; }
+  // The scene that was current before this one was loaded (empty for the first scene; a
+  // reload leaves it as it was), so a screen can lead back to wherever it was opened from.
+  const std::string& previousSceneName() const { return previousSceneName_; }
   bool sceneLoadPending() const { return pendingScene_.has_value(); }
   // Loads a scene now, outside the frame loop (the program's first scene, tests). Throws a
   // SceneError for a broken scene file, leaving the world as it was.
@@ -188,6 +191,7 @@ class World {
   std::vector<std::pair<ObjectId, Behaviour*>> pendingStarts_;
   std::optional<std::string> pendingScene_;
   std::string sceneName_;
+  std::string previousSceneName_;
   bool tearingDown_ = false;
   bool commitFailing_ = false;  // said once until a commit succeeds again
   std::string savingProblem_;

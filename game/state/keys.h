@@ -36,6 +36,12 @@ inline constexpr std::string_view kNmbrAdder = "nmbrAdder";
 // Integer: written by the letter wheel scene; nothing reads it.
 inline constexpr std::string_view kVolume = "volume";
 
+// The game's own keys beside those ten, for what it offers around the rules. A full reset
+// deletes them with the rest.
+
+// Integer: 1 once the first-run guide has been seen or skipped; any other value shows it.
+inline constexpr std::string_view kGuideSeen = "guideSeen";
+
 // The key of found-word entry `index`: "Wordz0", "Wordz1", ..., "Wordz10" (decimal, no
 // leading zeros).
 std::string wordz(std::size_t index);

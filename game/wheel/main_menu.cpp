@@ -1,6 +1,7 @@
 #include "game/wheel/main_menu.h"
 
 #include "engine/core/world.h"
+#include "game/state/keys.h"
 
 namespace game {
 
@@ -16,10 +17,32 @@ void MainMenu::QuitGame() {
   world().services().app.quit();
 }
 
+void MainMenu::openBook() {
+  world().loadScene("Book");
+}
+
+void MainMenu::openSettings() {
+  world().loadScene("Settings");
+}
+
+void MainMenu::howToPlay() {
+  world().services().store.setInt(keys::kGuideSeen, 0);
+  world().loadScene("Start");
+}
+
+void MainMenu::goBack() {
+  const std::string& from = world().previousSceneName();
+  world().loadScene(from.empty() || from == "Splash" ? "Intro" : from);
+}
+
 void MainMenu::reflect(engine::Reflector& r) {
   r.operation("playField", [this] { playField(); });
   r.operation("playWheel", [this] { playWheel(); });
   r.operation("QuitGame", [this] { QuitGame(); });
+  r.operation("openBook", [this] { openBook(); });
+  r.operation("openSettings", [this] { openSettings(); });
+  r.operation("howToPlay", [this] { howToPlay(); });
+  r.operation("goBack", [this] { goBack(); });
 }
 
 }  // namespace game
