@@ -7,6 +7,7 @@
 #include "game/field/letter_tile.h"
 #include "game/field/lt.h"
 #include "game/field/machine_pop.h"
+#include "game/guide/guide.h"
 #include "game/services/add_gps.h"
 #include "game/services/banner.h"
 #include "game/services/log_in_gps.h"
@@ -14,6 +15,7 @@
 #include "game/services/test_gpg_menu.h"
 #include "game/wheel/main_menu.h"
 #include "game/wheel/rand_letter.h"
+#include "game/wheel/verdict_badge.h"
 #include "game/wheel/wheel_slot.h"
 #include "game/words/word_list_dictionary.h"
 
@@ -36,6 +38,8 @@ void registerGame(engine::Registry& registry) {
   registry.add<randLetter>();
   registry.add<WheelSlot>();
   registry.add<MainMenu>();
+  registry.add<Guide>();
+  registry.add<VerdictBadge>();
 }
 
 void resetProcessWideState() {
