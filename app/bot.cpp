@@ -151,6 +151,8 @@ bool Bot::findSceneObjects() {
   scene_.buyButton = w.findByPath("Canvas/PlayMenu/BuyButton");
   scene_.adButton = w.findByPath("Canvas/PlayMenu/AdButton");
   scene_.machine = w.findWithTag("Machine");
+  scene_.guide = w.findByPath("Canvas/Guide");
+  scene_.guideSkip = w.findByPath("Canvas/Guide/Skip");
   return scene_.valid();
 }
 
@@ -240,10 +242,25 @@ void Bot::act() {
     target_ = 0;
     return;
   }
-  if (scene_.menu->activeInHierarchy())
+  if (scene_.guide && scene_.guide->activeInHierarchy())
+    atGuide();
+  else if (scene_.menu->activeInHierarchy())
     atMenu();
   else
     inPlay();
+}
+
+// The first-run guide lies over the menu on a fresh store: the bot skips it with one tap, as a
+// player who knows the game would.
+void Bot::atGuide() {
+  target_ = 0;
+  if (held_) {
+    release();
+    return;
+  }
+  if (!scene_.guideSkip) return;
+  click(scene_.guideSkip);
+  wait_ = 2;
 }
 
 void Bot::atMenu() {

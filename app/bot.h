@@ -95,12 +95,15 @@ class Bot : public engine::Client {
   // The scene's objects the bot looks at, found again after each scene load.
   struct SceneObjects {
     engine::Ref menu, cover, word, wordButton, playButton, buyButton, adButton, machine;
+    // The first-run guide and its SKIP button; a scene without them plays on without.
+    engine::Ref guide, guideSkip;
     bool valid() const;
   };
 
   void act();
   void syncFoundWords();
   bool findSceneObjects();
+  void atGuide();
   void atMenu();
   void inPlay();
   void seeTiles();

@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/store/data_dir.h"
 #include "game/settings.h"
+#include "game/state/keys.h"
 #include "tests/app/temp_folder.h"
 
 namespace {
@@ -239,6 +240,7 @@ TEST_F(LocalGameTest, TheLeaderboardAndAchievementsOutliveTheRunAndAFullReset) {
   {
     app::LocalGame host(o);
     host.store().setInt("BestScore", 260);
+    host.store().setInt(game::keys::kGuideSeen, 1);  // the play menu, not the guide over it
     host.start("Intro");  // its addGPS reports on its first frame, its menu grants
     host.step();
     click(host, "Canvas/AchievementsButton");
@@ -253,6 +255,7 @@ TEST_F(LocalGameTest, TheLeaderboardAndAchievementsOutliveTheRunAndAFullReset) {
     click(host, "Canvas/PlayMenu/ConfirmPanel/Box/YesButton");
     host.step();
     EXPECT_EQ(host.store().getInt("BestScore"), 0);
+    EXPECT_EQ(host.store().getInt(game::keys::kGuideSeen), 0) << "the guide is due again";
   }
   app::LocalGame again(o);
   EXPECT_EQ(again.store().getInt("BestScore"), 0);
@@ -264,6 +267,30 @@ TEST_F(LocalGameTest, TheLeaderboardAndAchievementsOutliveTheRunAndAFullReset) {
   EXPECT_TRUE(again.games().records().unlockedAt(third, "ana").has_value());
   EXPECT_FALSE(
       again.games().records().unlockedAt(game::settings::kAchievementIds[3], "ana").has_value());
+}
+
+// The first-run guide on a store file: shown on the first start, skipped, and not shown when the
+// game starts again on the same file.
+TEST_F(LocalGameTest, TheFirstRunGuideShowsOnlyUntilItIsSeen) {
+  app_tests::TempFolder temp;
+  app::HostOptions o = options();
+  o.store = (temp.path / "store.db").string();
+  {
+    app::LocalGame host(o);
+    host.start("Start");
+    host.step();
+    ASSERT_TRUE(host.world().findByPath("Canvas/Guide")->activeSelf());
+    EXPECT_FALSE(host.world().findByPath("Canvas/PlayMenu")->activeSelf());
+    click(host, "Canvas/Guide/Skip");
+    host.step();
+    EXPECT_TRUE(host.world().findByPath("Canvas/PlayMenu")->activeSelf());
+  }
+  app::LocalGame again(o);
+  EXPECT_EQ(again.store().getInt(game::keys::kGuideSeen), 1);
+  again.start("Start");
+  again.step();
+  EXPECT_FALSE(again.world().findByPath("Canvas/Guide")->activeSelf());
+  EXPECT_TRUE(again.world().findByPath("Canvas/PlayMenu")->activeSelf());
 }
 
 TEST_F(LocalGameTest, AMemoryStoreKeepsTheServicesRecordsForThisRunOnly) {

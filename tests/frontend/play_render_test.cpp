@@ -399,8 +399,10 @@ TEST_F(PlayRenderTest, AScenarioScreenshotIsTheFrameTheScriptReached) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const auto script = folder / "shot.scn";
-  std::ofstream(script) << "seed " << kSeed << "\nscene Start\nwait 1 frame\n"
-                        << "click Canvas/PlayMenu/PlayButton\nwait 5s\nscreenshot shot.png\n";
+  // A player past the first-run guide, so that PLAY is on the screen to press.
+  std::ofstream(script) << "seed " << kSeed << "\nscene Start\nset int guideSeen 1\n"
+                        << "wait 1 frame\nclick Canvas/PlayMenu/PlayButton\nwait 5s\n"
+                        << "screenshot shot.png\n";
 
   std::vector<OnScreen> tiles;
   app::RunSetup setup;

@@ -16,6 +16,7 @@ using field_test::FieldTest;
 
 struct BladeTest : FieldTest {
   void SetUp() override {
+    t.store.setInt(game::keys::kGuideSeen, 1);  // past the first-run guide, which covers the field
     load();
     // Out of the way, as in play: pressing a menu button switches the blade off.
     obj("Canvas/PlayMenu").setActive(false);

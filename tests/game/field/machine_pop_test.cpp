@@ -24,10 +24,18 @@ TEST_F(FieldTest, FreshStoreMenuStateWritesDefaultsAndLaunchesNothing) {
   EXPECT_EQ(label("Canvas/PausePanel/Coins"), "Coins: 10");
   EXPECT_EQ(label("Canvas/PlayMenu/Score"), "Your Score: 0");
   EXPECT_EQ(label("Canvas/PlayMenu/Boxes"), "Boxes: 100");
-  EXPECT_TRUE(obj("Canvas/PlayMenu").activeSelf());
+  // A new player meets the first-run guide over the field, the menu put away behind it; it
+  // launches nothing, and neither does the menu once the guide is skipped.
+  EXPECT_TRUE(obj("Canvas/Guide").activeSelf());
+  EXPECT_FALSE(obj("Canvas/PlayMenu").activeSelf());
   EXPECT_FALSE(obj("Canvas/Boxestext").activeSelf());
   t.runFor(13);
   EXPECT_TRUE(t.w().findAllWithTag("letter").empty());
+  ASSERT_TRUE(click("Canvas/Guide/Skip"));
+  EXPECT_TRUE(obj("Canvas/PlayMenu").activeSelf());
+  t.runFor(13);
+  EXPECT_TRUE(t.w().findAllWithTag("letter").empty());
+  EXPECT_EQ(stored(keys::kBox), 100);
 }
 
 TEST_F(FieldTest, LaterStartsDoNotWriteDefaultsAgain) {
@@ -117,6 +125,7 @@ TEST_F(FieldTest, PopTwoDecidesItsPushBySide2Only) {
 TEST_F(FieldTest, BoxCheckEndsPlayOnlyAtExactlyZero) {
   game::MachinePop::playNow = 1;
   t.store.setInt(keys::kFirstTime, 1);
+  t.store.setInt(keys::kGuideSeen, 1);  // the menu, not the first-run guide, comes back
   t.store.setInt(keys::kBox, 2);
   load();
   machine().Pop();

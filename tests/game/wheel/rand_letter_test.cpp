@@ -311,6 +311,7 @@ TEST_F(WheelTest, FirstVisitOnAnEmptyStoreShowsTheEndMenu) {
 }
 
 TEST_F(WheelTest, NewGameScoresAHundredAndTheFieldsMenuLeadsBackInOneTap) {
+  t.store.setInt(keys::kGuideSeen, 1);  // a new player meets the first-run guide there first
   load();
   ASSERT_TRUE(click("Canvas/EndMenu/NewGameButton"));
   EXPECT_EQ(stored(keys::kScore), 100);
