@@ -152,6 +152,37 @@ TEST_F(PicturesTest, OnlyTheFramedPicturesHaveABorderAndItHoldsTheirCorners) {
   }
 }
 
+// The verdict marks are told apart by shape, not only by the colour their images give them: a
+// tick and a cross of the same white, whose covered pixels mostly differ.
+TEST_F(PicturesTest, TheRightAndWrongMarksDifferInShape) {
+  const ArtImage right = *Pictures::paint("mark_right", glyphs);
+  const ArtImage wrong = *Pictures::paint("mark_wrong", glyphs);
+  ASSERT_EQ(right.width, wrong.width);
+  ASSERT_EQ(right.height, wrong.height);
+  int inRight = 0, inWrong = 0, inBoth = 0;
+  for (int y = 0; y < right.height; ++y)
+    for (int x = 0; x < right.width; ++x) {
+      const bool r = at(right, x, y).a >= 128, w = at(wrong, x, y).a >= 128;
+      inRight += r;
+      inWrong += w;
+      inBoth += r && w;
+    }
+  // Each is a stroke of a good size: neither blank nor a filled square.
+  for (const int area : {inRight, inWrong}) {
+    EXPECT_GT(area, right.width * right.height / 10);
+    EXPECT_LT(area, right.width * right.height / 2);
+  }
+  // A tick's long stroke runs close to one of the cross's, so they share a band; beyond it each
+  // keeps a good part of its own, and together they overlap less than they differ.
+  EXPECT_GT((inRight - inBoth) * 3, inRight) << "a third of the tick is not on the cross";
+  EXPECT_GT((inWrong - inBoth) * 3, inWrong) << "a third of the cross is not on the tick";
+  EXPECT_LT(inBoth * 2, inRight + inWrong - inBoth) << "they share under half of what they cover";
+  // Both strokes are the same white, so colour alone could not tell them apart.
+  const auto white = [](Rgba p) { return p.a == 255 && p.r == 255 && p.g == 255 && p.b == 255; };
+  EXPECT_GT(count(right, white), 0);
+  EXPECT_GT(count(wrong, white), 0);
+}
+
 TEST_F(PicturesTest, UnknownNamesAreNotPainted) {
   for (const char* name : {"", "letter_", "letter_a", "letter_AB", "letter_[", "Coin"})
     EXPECT_FALSE(Pictures::paint(name, glyphs)) << name;
