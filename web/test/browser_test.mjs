@@ -103,6 +103,8 @@ async function openGame(browser, viewport, touch, query) {
 }
 
 const onMenu = (s) => s.scene === "Start" && s.labels["Canvas/PlayMenu/PlayButton/Label"] === "PLAY";
+// The first-run guide over the field, which a fresh page's storage shows before the menu.
+const onGuide = (s) => s.scene === "Start" && s.labels["Canvas/Guide/Skip/Label"] === "SKIP";
 
 const executablePath = chromiumPath();
 const browser = await chromium.launch({
@@ -116,7 +118,12 @@ try {
   // --- the slicing field on a phone, with a finger ---------------------------------------------
   console.log("slicing field, 390 x 844, touch");
   const phone = await openGame(browser, { width: 390, height: 844 }, true, "?seed=3&manual");
-  let s = await phone.until(onMenu);
+  let s = await phone.until(onGuide);
+  check("the first-run guide shows after the splash on a fresh page", onGuide(s), `scene ${s.scene}`);
+  await phone.page.screenshot({ path: join(artefacts, "guide-390x844.png") });
+  s = await phone.tap("Canvas/Guide/Skip");  // a player who skips it with one tap
+  check("SKIP leads to the menu and the guide counts as seen",
+        onMenu(s) && !onGuide(s) && s.store.guideSeen === 1, JSON.stringify(s.store));
   check("the menu shows after the splash", onMenu(s), `scene ${s.scene}`);
   await phone.page.screenshot({ path: join(artefacts, "menu-390x844.png") });
   s = await phone.tap("Canvas/PlayMenu/PlayButton");
@@ -159,7 +166,9 @@ try {
 
   await phone.page.reload();
   await phone.page.evaluate(() => window.wordslice.ready);
-  s = await phone.until(onMenu);
+  s = await phone.until((t) => onMenu(t) || onGuide(t));
+  check("after a reload the guide, once seen, does not show again", onMenu(s) && !onGuide(s),
+        `scene ${s.scene}`);
   const stored = (await phone.saved()).values;
   check("after a reload the score shown is the stored one",
         s.labels["Canvas/Hud/BestScore"] === String(stored.BestScore) && stored.BestScore === scored,
@@ -189,6 +198,8 @@ try {
   });
   check("the page paints frames by itself", report.timing.painted > 30, JSON.stringify(report.timing));
   await desk.page.evaluate(() => window.wordslice.manual(true));
+  s = await desk.until(onGuide);
+  s = await desk.click("Canvas/Guide/Skip");  // the fresh page's guide, skipped with the mouse
   s = await desk.until(onMenu);
   await desk.page.screenshot({ path: join(artefacts, "menu-1280x800.png") });
   s = await desk.click("Canvas/PlayMenu/WheelButton");
