@@ -16,6 +16,7 @@
 #include "engine/render/draw_list.h"
 #include "frontend/display.h"
 #include "game/field/machine_pop.h"
+#include "game/state/keys.h"
 #include "game/words/word_list.h"
 #include "game/words/word_list_dictionary.h"
 
@@ -95,6 +96,7 @@ void BM_MenuFrame(benchmark::State& state) {
   options.echoLog = false;
   app::LocalGame host(options);
   game::MachinePop::playNow = 0;
+  host.store().setInt(game::keys::kGuideSeen, 1);  // the menu itself, not the first-run guide
   host.start("Start");
   for (int i = 0; i < 10; ++i) host.step();
   const std::int64_t before = allocations.load();
