@@ -12,6 +12,7 @@
 #include "game/services/log_in_gps.h"
 #include "game/services/show_leader.h"
 #include "game/services/test_gpg_menu.h"
+#include "game/state/run_summary.h"
 #include "game/wheel/main_menu.h"
 #include "game/wheel/rand_letter.h"
 #include "game/wheel/wheel_slot.h"
@@ -36,6 +37,7 @@ void registerGame(engine::Registry& registry) {
   registry.add<randLetter>();
   registry.add<WheelSlot>();
   registry.add<MainMenu>();
+  registry.add<RunSummary>();
 }
 
 void resetProcessWideState() {
