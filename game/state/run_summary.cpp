@@ -46,21 +46,17 @@ void RunSummary::onStart() {
 
 void RunSummary::show() {
   const RunRecord record(world().store(), kind());
-  figures->require<engine::Text>().setText(figuresText(kind(), record.figures()));
-  const std::vector<RunRecord::Submission> sent = record.submissions();
-  std::string lines;
-  if (sent.empty()) {
-    lines = "No word was sent this time.";
-  } else {
-    std::unique_ptr<WordFinder>& finder = finder_.finder;
-    if (!finder)
-      finder = std::make_unique<WordFinder>(judge->require<WordListDictionary>().words());
-    for (const RunRecord::Submission& s : sent) {
-      if (!lines.empty()) lines += '\n';
-      lines += couldHaveLine(*finder, s);
-    }
-  }
-  couldHave->require<engine::Text>().setText(lines);
+  const RunRecord::Figures f = record.figures();
+  figures->require<engine::Text>().setText(figuresText(kind(), f));
+  std::vector<RunRecord::Submission> sent = record.submissions();
+  if (sent.size() > lines.size())
+    sent.erase(sent.begin(), sent.end() - static_cast<std::ptrdiff_t>(lines.size()));
+  caption->require<engine::Text>().setText(captionText(sent.size(), f.sent));
+  if (!sent.empty() && !finder_.finder)
+    finder_.finder = std::make_unique<WordFinder>(judge->require<WordListDictionary>().words());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    lines[i]->require<engine::Text>().setText(
+        i < sent.size() ? couldHaveLine(*finder_.finder, sent[i]) : std::string());
 }
 
 void RunSummary::dismiss() {
@@ -68,17 +64,22 @@ void RunSummary::dismiss() {
   object().setActive(false);
 }
 
+std::string RunSummary::captionText(std::size_t shown, std::int32_t sent) {
+  if (sent <= 0) return "No word was sent in this run.";
+  if (static_cast<std::size_t>(sent) <= shown) return "Words you could have made";
+  return "Could have made (last " + std::to_string(shown) + " of " + std::to_string(sent) + ")";
+}
+
 std::string RunSummary::figuresText(RunRecord::Kind kind, const RunRecord::Figures& f) {
-  std::string text =
-      "Words found: " + std::to_string(f.words) + "\nPoints: " + std::to_string(f.points);
-  text += "\nBest word: ";
-  text += f.best.empty() ? "none" : f.best + " (" + std::to_string(f.bestPoints) + ")";
-  if (kind == RunRecord::Kind::field)
-    text +=
-        "\nTiles cut: " + std::to_string(f.tiles) + "\nCoins caught: " + std::to_string(f.coins);
-  else
-    text += "\nRounds: " + std::to_string(f.rounds);
-  return text;
+  const std::string words = "Words found: " + std::to_string(f.words);
+  const std::string points = "Points: " + std::to_string(f.points);
+  const std::string best =
+      "Best word: " + (f.best.empty() ? "none" : f.best + " (" + std::to_string(f.bestPoints) + ")");
+  // The wheel's panel shares its end menu with the buttons: two figures a line.
+  if (kind == RunRecord::Kind::wheel)
+    return words + "   " + points + "\n" + best + "   Rounds: " + std::to_string(f.rounds);
+  return words + "\n" + points + "\n" + best + "\nTiles cut: " + std::to_string(f.tiles) +
+         "\nCoins caught: " + std::to_string(f.coins);
 }
 
 std::string RunSummary::couldHaveLine(const WordFinder& finder, const RunRecord::Submission& s) {
@@ -111,7 +112,8 @@ void RunSummary::reflect(engine::Reflector& r) {
   r.choice("run", run, {"field", "wheel"});
   r.field("judge", judge);
   r.field("figures", figures);
-  r.field("couldHave", couldHave);
+  r.field("caption", caption);
+  r.field("lines", lines);
   r.operation("dismiss", [this] { dismiss(); });
 }
 

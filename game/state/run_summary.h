@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
@@ -42,15 +43,20 @@ class RunSummary : public engine::Cloneable<RunSummary> {
   std::string run = "field";
   // The object carrying the WordListDictionary whose list the suggestions come from.
   engine::Ref judge;
-  // Objects carrying an engine::Text: the figures, and the lines of words that could have been.
+  // Objects carrying an engine::Text: the figures, the caption over the submissions, and one
+  // line per submission shown, top to bottom. The panel shows the last lines.size() kept
+  // submissions, oldest first (the caption says when more were sent); unused lines are empty.
   engine::Ref figures;
-  engine::Ref couldHave;
+  engine::Ref caption;
+  std::vector<engine::Ref> lines;
 
   void onStart() override;
   void dismiss();
 
   void reflect(engine::Reflector& r) override;
 
+  // The caption over `shown` of `sent` submissions.
+  static std::string captionText(std::size_t shown, std::int32_t sent);
   // The figures' text for a run of `kind`.
   static std::string figuresText(RunRecord::Kind kind, const RunRecord::Figures& f);
   // One submission's line: its word, what it was judged, and the words its letters could have

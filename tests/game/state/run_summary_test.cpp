@@ -78,9 +78,15 @@ TEST(RunSummaryFigures, EachKindShowsItsOwnFigures) {
   EXPECT_EQ(RunSummary::figuresText(RunRecord::Kind::field, f),
             "Words found: 2\nPoints: 70\nBest word: meat (40)\nTiles cut: 9\nCoins caught: 1");
   EXPECT_EQ(RunSummary::figuresText(RunRecord::Kind::wheel, f),
-            "Words found: 2\nPoints: 70\nBest word: meat (40)\nRounds: 4");
+            "Words found: 2   Points: 70\nBest word: meat (40)   Rounds: 4");
   EXPECT_EQ(RunSummary::figuresText(RunRecord::Kind::wheel, {}),
-            "Words found: 0\nPoints: 0\nBest word: none\nRounds: 0");
+            "Words found: 0   Points: 0\nBest word: none   Rounds: 0");
+}
+
+TEST(RunSummaryCaption, SaysWhenNotEverySubmissionIsShown) {
+  EXPECT_EQ(RunSummary::captionText(0, 0), "No word was sent in this run.");
+  EXPECT_EQ(RunSummary::captionText(3, 3), "Words you could have made");
+  EXPECT_EQ(RunSummary::captionText(3, 25), "Could have made (last 3 of 25)");
 }
 
 // ---- on the real scenes --------------------------------------------------------------------
@@ -109,10 +115,12 @@ TEST_F(FieldTest, APlayedRunEndsIntoTheSummaryAndOneTapDismissesIt) {
   ASSERT_TRUE(obj(kFieldPanel).activeInHierarchy());
   EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Figures"),
             "Words found: 1\nPoints: 40\nBest word: team (40)\nTiles cut: 0\nCoins caught: 0");
-  const std::string lines = label("Canvas/PlayMenu/Summary/Box/CouldHave");
-  EXPECT_EQ(lines.substr(0, lines.find('\n')), "team: already the longest; also mate, meat, meta");
-  EXPECT_EQ(lines.substr(lines.find('\n') + 1),
+  EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Caption"), "Words you could have made");
+  EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line1"),
+            "team: already the longest; also mate, meat, meta");
+  EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line2"),
             "taem (not a word): could have made mate, meat, meta");
+  EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line3"), "");
 
   // It shows again after another start of the scene (a restart reads the same store)...
   t.w().reloadScene();
@@ -126,6 +134,25 @@ TEST_F(FieldTest, APlayedRunEndsIntoTheSummaryAndOneTapDismissesIt) {
   t.w().reloadScene();
   t.frame();
   EXPECT_FALSE(obj(kFieldPanel).activeInHierarchy());
+}
+
+TEST_F(FieldTest, ALongRunShowsItsLastSubmissionsOldestFirst) {
+  RunRecord record(t.store, RunRecord::Kind::field);
+  record.begin();
+  for (int i = 0; i < 25; ++i)
+    record.addSubmission(i % 2 == 0 ? "tea" : "xq", i % 2 == 0 ? "TEA" : "XQ",
+                         i % 2 == 0 ? Verdict::alreadyFound : Verdict::notAWord, 0);
+  record.addSubmission("meat", "MEAT", Verdict::newWord, 40);
+  record.end();
+  load();
+  ASSERT_TRUE(obj(kFieldPanel).activeInHierarchy());
+  EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Caption"),
+            "Could have made (last 10 of 26)");
+  EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line1"),
+            "tea (had it): already the longest; also ate, eat, eta");
+  EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line2"), "xq (not a word): could have made q, x");
+  EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line10"),
+            "meat: already the longest; also mate, meta, tame");
 }
 
 using wheel_test::WheelTest;
@@ -149,9 +176,8 @@ TEST_F(WheelTest, TheEndMenuShowsTheWheelsRunAndNewGameStartsAnother) {
   t.frame();
   ASSERT_TRUE(obj(kWheelPanel).activeInHierarchy());
   EXPECT_EQ(label("Canvas/EndMenu/Summary/Figures"),
-            "Words found: 0\nPoints: 0\nBest word: none\nRounds: 1");
-  EXPECT_EQ(label("Canvas/EndMenu/Summary/CouldHave"),
-            "sno (not a word): could have made nos, son");
+            "Words found: 0   Points: 0\nBest word: none   Rounds: 1");
+  EXPECT_EQ(label("Canvas/EndMenu/Summary/Line1"), "sno (not a word): could have made nos, son");
 
   click("Canvas/EndMenu/NewGameButton");  // starting again forgets the summary
   t.frame();
