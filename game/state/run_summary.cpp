@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "game/words/word_list_dictionary.h"
 
@@ -44,6 +45,13 @@ void RunSummary::onStart() {
     object().setActive(false);
 }
 
+engine::Sequence RunSummary::acceptTapsSoon() {
+  engine::Button& button = object().require<engine::Button>();
+  button.interactable = false;
+  co_await engine::waitSeconds(kTapGraceSeconds);
+  button.interactable = true;
+}
+
 void RunSummary::show() {
   const RunRecord record(world().store(), kind());
   const RunRecord::Figures f = record.figures();
@@ -57,6 +65,7 @@ void RunSummary::show() {
   for (std::size_t i = 0; i < lines.size(); ++i)
     lines[i]->require<engine::Text>().setText(
         i < sent.size() ? couldHaveLine(*finder_.finder, sent[i]) : std::string());
+  world().scheduler().start(*this, acceptTapsSoon());
 }
 
 void RunSummary::dismiss() {
@@ -74,7 +83,8 @@ std::string RunSummary::figuresText(RunRecord::Kind kind, const RunRecord::Figur
   const std::string words = "Words found: " + std::to_string(f.words);
   const std::string points = "Points: " + std::to_string(f.points);
   const std::string best =
-      "Best word: " + (f.best.empty() ? "none" : f.best + " (" + std::to_string(f.bestPoints) + ")");
+      "Best word: " +
+      (f.best.empty() ? "none" : f.best + " (" + std::to_string(f.bestPoints) + ")");
   // The wheel's panel shares its end menu with the buttons: two figures a line.
   if (kind == RunRecord::Kind::wheel)
     return words + "   " + points + "\n" + best + "   Rounds: " + std::to_string(f.rounds);

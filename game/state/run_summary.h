@@ -8,6 +8,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "engine/core/sequence.h"
 #include "game/state/run_record.h"
 #include "game/words/word_finder.h"
 
@@ -26,7 +27,9 @@ namespace game {
 // bench/bench_finder.cpp), never on a scene start without a summary to show.
 //
 // `dismiss` (bound to the panel's own button: one tap, or Escape) forgets the ended run and
-// hides the panel; beginning the next run forgets it as well.
+// hides the panel; beginning the next run forgets it as well. The button on the panel's object
+// takes no tap for the first kTapGraceSeconds of game time: a run often ends in the middle of
+// a swipe, and the swipe's release must not close the summary before it is read.
 class WordListDictionary;
 
 // Adds the word `judge` has just judged to `record`, with the letters it was spelled from:
@@ -39,6 +42,7 @@ class RunSummary : public engine::Cloneable<RunSummary> {
  public:
   static constexpr std::string_view kTypeName = "RunSummary";
   static constexpr std::size_t kShownWords = 3;
+  static constexpr double kTapGraceSeconds = 0.75;
 
   std::string run = "field";
   // The object carrying the WordListDictionary whose list the suggestions come from.
@@ -66,6 +70,7 @@ class RunSummary : public engine::Cloneable<RunSummary> {
  private:
   RunRecord::Kind kind() const;
   void show();
+  engine::Sequence acceptTapsSoon();
 
   // Built on first use; a copy of the component builds its own, for its own judge.
   struct FinderCache {

@@ -126,7 +126,13 @@ TEST_F(FieldTest, APlayedRunEndsIntoTheSummaryAndOneTapDismissesIt) {
   t.w().reloadScene();
   t.frame();
   EXPECT_TRUE(obj(kFieldPanel).activeInHierarchy());
-  // ...until the player taps it away.
+  // ...until the player taps it away: not at once, since a run ends in the middle of a swipe
+  // whose release must not close it unread, but once the summary has been up a moment.
+  EXPECT_FALSE(click(kFieldPanel));
+  t.frames(static_cast<int>(RunSummary::kTapGraceSeconds * 60) - 2);
+  EXPECT_FALSE(click(kFieldPanel));
+  EXPECT_TRUE(obj(kFieldPanel).activeInHierarchy());
+  t.frames(2);
   EXPECT_TRUE(click(kFieldPanel));
   t.frame();
   EXPECT_FALSE(obj(kFieldPanel).activeInHierarchy());
@@ -146,8 +152,7 @@ TEST_F(FieldTest, ALongRunShowsItsLastSubmissionsOldestFirst) {
   record.end();
   load();
   ASSERT_TRUE(obj(kFieldPanel).activeInHierarchy());
-  EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Caption"),
-            "Could have made (last 10 of 26)");
+  EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Caption"), "Could have made (last 10 of 26)");
   EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line1"),
             "tea (had it): already the longest; also ate, eat, eta");
   EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line2"), "xq (not a word): could have made q, x");
