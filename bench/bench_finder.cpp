@@ -1,6 +1,7 @@
 // "Words you could have made": the run summary builds one finder over the shipped list when it
 // first shows (a scene start at the end of a run), then asks it once per kept submission. Both
-// are measured on the shipped list; the look-ups by the number of letters, since more letters
+// are measured on the shipped list, the build beside the word list's own build (every scene
+// load does that one); the look-ups by the number of letters, since more letters
 // let more entries past the letter-set test. BM_SummaryLines is the whole fill of a full
 // summary: twenty submissions of eight letters, each line as the panel shows it.
 
@@ -34,6 +35,16 @@ void BM_BuildFinder(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildFinder)->Unit(benchmark::kMillisecond);
+
+// The reference: building the word list itself, which every load of a play scene does.
+void BM_BuildWordList(benchmark::State& state) {
+  const std::string& text = shippedText();
+  for (auto _ : state) {
+    game::WordList list(text);
+    benchmark::DoNotOptimize(list.size());
+  }
+}
+BENCHMARK(BM_BuildWordList)->Unit(benchmark::kMillisecond);
 
 // Letters drawn the way a run cuts them: common letters often.
 std::string lettersOf(std::size_t n) {
