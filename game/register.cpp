@@ -13,6 +13,7 @@
 #include "game/services/log_in_gps.h"
 #include "game/services/show_leader.h"
 #include "game/services/test_gpg_menu.h"
+#include "game/state/run_summary.h"
 #include "game/wheel/main_menu.h"
 #include "game/wheel/rand_letter.h"
 #include "game/wheel/verdict_badge.h"
@@ -40,6 +41,7 @@ void registerGame(engine::Registry& registry) {
   registry.add<MainMenu>();
   registry.add<Guide>();
   registry.add<VerdictBadge>();
+  registry.add<RunSummary>();
 }
 
 void resetProcessWideState() {

@@ -9,6 +9,7 @@
 #include "game/field/letter_tables.h"
 #include "game/field/machine_pop.h"
 #include "game/state/keys.h"
+#include "game/state/run_record.h"
 
 namespace game {
 
@@ -58,11 +59,14 @@ void LetterTile::onTriggerEnter(engine::Collider& other) {
   if (monkeyDone == 0) {
     auto& label = w.requireWithTag("Finish").require<engine::Text>();
     label.setText(label.getText() + letter);
+    RunRecord run(w.store(), RunRecord::Kind::field);
+    run.addTile();
     // A coin about one cut in ten: exactly 0.9 drops nothing.
     if (w.random().fraction() > 0.9f) {
       coin->setActive(true);
       coin->require<engine::Body>().addImpulse({0, 33, 0});
       addSaturating(w.store(), keys::kCoins, 1);
+      run.addCoin();
       w.audio().playAt(coinSound, object().position(), 1);
     }
     monkeyDone = 1;

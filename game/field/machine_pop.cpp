@@ -7,6 +7,8 @@
 #include "game/services/test_gpg_menu.h"
 #include "game/settings.h"
 #include "game/state/keys.h"
+#include "game/state/run_record.h"
+#include "game/state/run_summary.h"
 #include "game/words/lower_case.h"
 #include "game/words/word_list_dictionary.h"
 
@@ -68,10 +70,14 @@ void MachinePop::PopTwo() {
 
 void MachinePop::wordify() {
   auto& label = world().requireWithTag("Finish").require<engine::Text>();
-  const std::string word = lowerCase(label.getText());
+  // The word label holds the letters as they were cut, in cut order.
+  const std::string letters = label.getText();
+  const std::string word = lowerCase(letters);
   auto& judge = object().require<WordListDictionary>();
+  const std::size_t found = judge.foundWords().size();
   judge.wordToCheck = word;
   judge.check();
+  recordJudgement(RunRecord(world().store(), RunRecord::Kind::field), judge, found, letters);
   label.setText("");
 }
 
@@ -80,6 +86,7 @@ void MachinePop::checkBox() {
   setLabel(boxesLeft, "Boxes: ", store.getInt(keys::kBox));
   // Only exactly 0 ends play: two tiles that pay in the same frame can leave -1 behind.
   if (store.getInt(keys::kBox) == 0) {
+    RunRecord(store, RunRecord::Kind::field).end();
     playNow = 0;
     reload();
   }
@@ -137,6 +144,7 @@ void MachinePop::BuyBoxes() {
 void MachinePop::playGame() {
   world().time().setTimeScale(1);
   if (world().store().getInt(keys::kBox) > 0) {
+    RunRecord(world().store(), RunRecord::Kind::field).begin();
     playNow = 1;
     reload();
   }

@@ -41,6 +41,11 @@ inline constexpr std::string_view kVolume = "volume";
 
 // Integer: 1 once the first-run guide has been seen or skipped; any other value shows it.
 inline constexpr std::string_view kGuideSeen = "guideSeen";
+// The last run of the slicing field ("fieldRun") and of the letter wheel ("wheelRun"), each
+// under its prefix followed by State, Words, Points, Best, BestPoints, Tiles, Coins, Rounds,
+// Sent and Sent0 to Sent19: what the run summary shows (game/state/run_record.h).
+inline constexpr std::string_view kFieldRunPrefix = "fieldRun";
+inline constexpr std::string_view kWheelRunPrefix = "wheelRun";
 
 // The key of found-word entry `index`: "Wordz0", "Wordz1", ..., "Wordz10" (decimal, no
 // leading zeros).

@@ -9,6 +9,8 @@
 #include "engine/ui/text.h"
 #include "game/field/letter_tables.h"
 #include "game/state/keys.h"
+#include "game/state/run_record.h"
+#include "game/state/run_summary.h"
 #include "game/wheel/wheel_slot.h"
 #include "game/words/lower_case.h"
 #include "game/words/word_list_dictionary.h"
@@ -56,6 +58,7 @@ void randLetter::onStart() {
   store.setInt(keys::kNmbrAdder, 3);
   store.setInt(keys::kLetters, 3);
   if (store.getInt(keys::kScore) <= 0) {
+    RunRecord(store, RunRecord::Kind::wheel).end();
     textOn(bestScore).setText("Best Score: " + std::to_string(store.getInt(keys::kBestScore)));
     MenuDeath->setActive(true);
   }
@@ -81,8 +84,15 @@ void randLetter::YesButton() {
   // The word list is English: the same fold on every machine, whatever its locale.
   doneWord = lowerCase(doneWord);
   auto& judge = world().requireWithTag("MainCamera").require<WordListDictionary>();
+  const std::size_t found = judge.foundWords().size();
   judge.wordToCheck = doneWord;
   judge.check();
+  // The slots' letters as shown, which is the word before lower-casing.
+  std::string letters;
+  if (isCount(n))
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+      letters += textOn(letterSlot(LetObj, k)).getText();
+  recordJudgement(RunRecord(world().store(), RunRecord::Kind::wheel), judge, found, letters);
   setInteractable(parentOf(nmbr, "nmbr"), true);
   for (std::size_t k = 0; k < kSlots; ++k)
     setInteractable(parentOf(letterSlot(LetObj, k), "LetObj"), false);
@@ -125,12 +135,14 @@ void randLetter::Charge() {
   engine::Store& store = world().store();
   textOn(ScoreText).setText("Score: " + std::to_string(store.getInt(keys::kScore)));
   if (store.getInt(keys::kScore) > 0) return;
+  RunRecord(store, RunRecord::Kind::wheel).end();
   textOn(bestScore).setText("Best Score: " + std::to_string(store.getInt(keys::kBestScore)));
   MenuDeath->setActive(true);
 }
 
 void randLetter::newGame() {
   world().store().setInt(keys::kScore, 100);
+  RunRecord(world().store(), RunRecord::Kind::wheel).begin();
   world().loadScene("Start");
 }
 
@@ -146,6 +158,8 @@ void randLetter::reLoad() {
   right->setActive(false);
   wrong->setActive(false);
   randomLetter();
+  // After the scores are shown: a pull that opens the end menu ends the run uncounted.
+  RunRecord(world().store(), RunRecord::Kind::wheel).addRound();
   arm->require<engine::Animation>().play(std::string(kArmClip));
   dealLetters();
 }

@@ -8,6 +8,7 @@
 #include "engine/physics/collider.h"
 #include "engine/render/renderer.h"
 #include "game/state/keys.h"
+#include "game/state/run_record.h"
 #include "tests/game/field/field_fixture.h"
 
 namespace {
@@ -109,6 +110,27 @@ TEST_F(TileTest, CoinDropsJustAboveNineTenths) {
   EXPECT_EQ(stored(keys::kCoins), 1);
   EXPECT_TRUE(l.coin->activeSelf());
   EXPECT_FLOAT_EQ(l.coin->require<engine::Body>().velocity.y, 33);
+}
+
+// The run summary's tiles and coins: each tile counts once however often the blade touches
+// it, and only while a run of the field is on.
+TEST_F(TileTest, ARunCountsEachTileCutOnceAndEachCoinCaught) {
+  game::RunRecord run(t.store, game::RunRecord::Kind::field);
+  struct Cut {
+    bool during;   // a run is on
+    float chance;  // the coin draw
+    int touches;
+  };
+  for (const Cut& c : {Cut{false, 0.95f, 1}, Cut{true, 0.95f, 2}, Cut{true, 0.5f, 1}}) {
+    if (c.during && !run.playing()) run.begin();
+    game::LetterTile& l = launch(0);
+    l.ch = 1;
+    t.random.pushFraction(c.chance);
+    for (int i = 0; i < c.touches; ++i) l.onTriggerEnter(blade());
+  }
+  EXPECT_EQ(stored(keys::kCoins), 2);  // both coins are the player's, in a run or not
+  EXPECT_EQ(run.figures().tiles, 2);
+  EXPECT_EQ(run.figures().coins, 1);
 }
 
 TEST_F(TileTest, OnlyTheBladeWhileThePointerIsHeldCuts) {
