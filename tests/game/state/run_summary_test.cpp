@@ -95,6 +95,7 @@ using field_test::FieldTest;
 constexpr const char* kFieldPanel = "Canvas/PlayMenu/Summary";
 
 TEST_F(FieldTest, APlayedRunEndsIntoTheSummaryAndOneTapDismissesIt) {
+  t.store.setInt(game::keys::kGuideSeen, 1);  // the menu, not the first-run guide, comes back
   load();
   EXPECT_FALSE(obj(kFieldPanel).activeInHierarchy());  // nothing has ended
   t.store.setInt(game::keys::kBox, 2);
@@ -143,6 +144,7 @@ TEST_F(FieldTest, APlayedRunEndsIntoTheSummaryAndOneTapDismissesIt) {
 }
 
 TEST_F(FieldTest, ALongRunShowsItsLastSubmissionsOldestFirst) {
+  t.store.setInt(game::keys::kGuideSeen, 1);  // the menu, not the first-run guide, comes back
   RunRecord record(t.store, RunRecord::Kind::field);
   record.begin();
   for (int i = 0; i < 25; ++i)
