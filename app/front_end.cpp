@@ -55,6 +55,7 @@ frontend::Options frontOptions(LocalGame& host, const engine::ArtSet& art) {
   o.width = static_cast<int>(host.options().screen.x);
   o.height = static_cast<int>(host.options().screen.y);
   o.mute = host.options().mute;
+  o.fullscreen = host.options().fullScreen;
   o.assets = host.resources().root();
   return o;
 }

@@ -14,6 +14,7 @@
 #include "game/services/test_gpg_menu.h"
 #include "game/wheel/main_menu.h"
 #include "game/wheel/rand_letter.h"
+#include "game/wheel/settings_menu.h"
 #include "game/wheel/wheel_slot.h"
 #include "game/words/word_list_dictionary.h"
 
@@ -36,6 +37,7 @@ void registerGame(engine::Registry& registry) {
   registry.add<randLetter>();
   registry.add<WheelSlot>();
   registry.add<MainMenu>();
+  registry.add<SettingsMenu>();
 }
 
 void resetProcessWideState() {
