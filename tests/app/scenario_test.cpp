@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"ad open", "ad: expected close or follow, found \"open\""},
         Malformed{"focus away", "focus: expected lost or gained, found \"away\""},
         Malformed{"focus", "expected \"focus lost|gained\""},
+        Malformed{"restart now", "expected \"restart\""},
         Malformed{"set int Coins many",
                   "set int: expected a 32-bit whole number, found "
                   "\"many\""},
