@@ -19,9 +19,8 @@ void change(engine::Store& store, Change&& f) {
   settings.write(store);
 }
 
-void setLabel(const engine::Ref& label, const std::string& text) {
-  auto& t = label->require<engine::Text>();
-  if (t.getText() != text) t.setText(text);
+void setLabel(const engine::Ref& label, std::string text) {
+  label->require<engine::Text>().setText(std::move(text));
 }
 
 }  // namespace
@@ -60,6 +59,8 @@ void SettingsMenu::nextLetterSize() {
 
 void SettingsMenu::show() {
   const PlayerSettings s = PlayerSettings::read(world().store());
+  if (shown_ == s) return;
+  shown_ = s;
   setLabel(volumeLabel, "VOLUME " + std::to_string(s.volume) + "%");
   setLabel(muteLabel, s.muted ? "SOUND: OFF" : "SOUND: ON");
   setLabel(fullScreenLabel, s.fullScreen ? "FULL SCREEN: ON" : "FULL SCREEN: OFF");

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "game/state/player_settings.h"
 
 namespace game {
 
@@ -9,8 +12,8 @@ namespace game {
 // and plus keys), mute (M), full screen (F11 does the same from anywhere), and the size of the
 // letters on the flying tiles (L goes round normal, large, larger). Each operation writes the
 // store at once (PlayerSettings), and the front end applies the sound and the window from
-// there; the tiles launched from then on show the new size. The labels are refreshed from the
-// store every frame, so F11 pressed on this screen shows too.
+// there; the tiles launched from then on show the new size. The store is read every frame and
+// the labels rewritten when it changed, so F11 pressed on this screen shows too.
 class SettingsMenu : public engine::Cloneable<SettingsMenu> {
  public:
   static constexpr std::string_view kTypeName = "SettingsMenu";
@@ -36,7 +39,10 @@ class SettingsMenu : public engine::Cloneable<SettingsMenu> {
   void reflect(engine::Reflector& r) override;
 
  private:
+  // Writes the labels and the sample when the settings differ from what they show.
   void show();
+
+  std::optional<PlayerSettings> shown_;
 };
 
 }  // namespace game
