@@ -55,6 +55,9 @@ frontend::Options frontOptions(LocalGame& host, const engine::ArtSet& art) {
   o.width = static_cast<int>(host.options().screen.x);
   o.height = static_cast<int>(host.options().screen.y);
   o.mute = host.options().mute;
+  // A player who chose full screen gets a window that opens so, rather than one that jumps
+  // into it at the first frame.
+  o.fullscreen = host.options().fullScreen || host.outputSettings().fullScreen;
   o.assets = host.resources().root();
   return o;
 }

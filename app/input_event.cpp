@@ -21,13 +21,21 @@ const char* keyName(engine::Input::Key key) {
       return "escape";
     case engine::Input::Key::F11:
       return "f11";
+    case engine::Input::Key::Minus:
+      return "minus";
+    case engine::Input::Key::Plus:
+      return "plus";
+    case engine::Input::Key::M:
+      return "m";
+    case engine::Input::Key::L:
+      return "l";
   }
   return "?";
 }
 
 bool InputEvent::startsEvent(const std::string& w) {
   return w == "down" || w == "move" || w == "up" || w == "key" || w == "click" || w == "ad" ||
-         w == "set";
+         w == "set" || w == "focus";
 }
 
 InputEvent InputEvent::parse(const std::vector<Word>& words) {
@@ -38,17 +46,19 @@ InputEvent InputEvent::parse(const std::vector<Word>& words) {
     e.kind = verb == "down" ? Kind::Down : verb == "move" ? Kind::Move : Kind::Up;
     e.position = {parseFloat(words[1], "x"), parseFloat(words[2], "y")};
   } else if (verb == "key") {
-    needWords(words, 2, "key enter|escape|f11");
+    needWords(words, 2, "key enter|escape|f11|minus|plus|m|l");
     e.kind = Kind::Key;
     const std::string& k = words[1].text;
-    if (k == "enter")
-      e.key = engine::Input::Key::Enter;
-    else if (k == "escape")
-      e.key = engine::Input::Key::Escape;
-    else if (k == "f11")
-      e.key = engine::Input::Key::F11;
-    else
-      throw ScriptError("key: expected enter, escape or f11, found \"" + k + "\"");
+    using Key = engine::Input::Key;
+    bool known = false;
+    for (const Key key : {Key::Enter, Key::Escape, Key::F11, Key::Minus, Key::Plus, Key::M, Key::L})
+      if (k == keyName(key)) {
+        e.key = key;
+        known = true;
+      }
+    if (!known)
+      throw ScriptError("key: expected enter, escape, f11, minus, plus, m or l, found \"" + k +
+                        "\"");
   } else if (verb == "click") {
     needWords(words, 2, "click NAME-OR-PATH");
     e.kind = Kind::Click;
@@ -75,6 +85,15 @@ InputEvent InputEvent::parse(const std::vector<Word>& words) {
     } else {
       throw ScriptError("expected \"set int KEY NUMBER\" or \"set text KEY \"TEXT\"\"");
     }
+  } else if (verb == "focus") {
+    needWords(words, 2, "focus lost|gained");
+    e.kind = Kind::Focus;
+    if (words[1].text == "lost")
+      e.focused = false;
+    else if (words[1].text == "gained")
+      e.focused = true;
+    else
+      throw ScriptError("focus: expected lost or gained, found \"" + words[1].text + "\"");
   } else {
     throw ScriptError("\"" + verb + "\" is not an input event");
   }
@@ -104,6 +123,8 @@ std::string InputEvent::format() const {
       return "set int " + quoteText(name) + " " + std::to_string(number);
     case Kind::SetText:
       return "set text " + quoteText(name) + " " + quoteText(text);
+    case Kind::Focus:
+      return focused ? "focus gained" : "focus lost";
   }
   return {};
 }
@@ -120,7 +141,12 @@ std::optional<std::string> InputEvent::apply(LocalGame& host) const {
       host.pointerUp(position);
       break;
     case Kind::Key:
+      // The window toggles full screen itself on F11 and says so before passing the key on.
+      if (key == engine::Input::Key::F11) host.fullScreenChanged(!host.outputSettings().fullScreen);
       host.keyPressed(key);
+      break;
+    case Kind::Focus:
+      host.focusChanged(focused);
       break;
     case Kind::Click: {
       engine::Object* object = host.world().findByPath(name);

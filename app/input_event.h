@@ -17,7 +17,7 @@ class LocalGame;
 // replay does again. Its text form is the scenario line that does it ("down 270 480",
 // "click Canvas/Play", "set int Coins 10").
 struct InputEvent {
-  enum class Kind { Down, Move, Up, Key, Click, AdClose, AdFollow, SetInt, SetText };
+  enum class Kind { Down, Move, Up, Key, Click, AdClose, AdFollow, SetInt, SetText, Focus };
 
   Kind kind = Kind::Down;
   engine::Vec2 position{};                             // Down, Move, Up: screen pixels
@@ -25,6 +25,7 @@ struct InputEvent {
   std::string name;         // Click: the object's name or path; SetInt, SetText: the store key
   std::int32_t number = 0;  // SetInt
   std::string text;         // SetText
+  bool focused = false;     // Focus: "focus gained" (true) or "focus lost"
 
   // Reads the words of one event line; throws ScriptError for anything else.
   static InputEvent parse(const std::vector<Word>& words);
@@ -32,7 +33,9 @@ struct InputEvent {
   static bool startsEvent(const std::string& firstWord);
   std::string format() const;
 
-  // Does it to the running game. A click that finds no button says what it found instead
+  // Does it to the running game. `key f11` is also what the window does with it: full screen
+  // toggled and the host told (GameHost::fullScreenChanged), so the player's setting flips.
+  // A click that finds no button says what it found instead
   // ("no object named \"Play\""); a button that is not interactable (or not active) is a
   // click that does nothing, as for a player.
   std::optional<std::string> apply(LocalGame& host) const;

@@ -99,6 +99,7 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
 }
 
 LocalPlatform::~LocalPlatform() {
+  if (!store_) return;
   try {
     store_->commit();
   } catch (const engine::StoreError& e) {
@@ -113,6 +114,11 @@ std::optional<std::string> LocalPlatform::saveNow() {
     return std::string(e.what());
   }
   return std::nullopt;
+}
+
+std::unique_ptr<engine::Store> LocalPlatform::releaseStore() {
+  store_->commit();
+  return std::move(store_);
 }
 
 engine::Platform LocalPlatform::platform() {

@@ -35,7 +35,10 @@ struct HostOptions {
   std::filesystem::path scenes;
   const char* argv0 = nullptr;
   bool headless = true;  // RecordingApp; false: the desktop's DesktopApp
-  bool mute = false;     // the front end plays no sound
+  bool mute = false;     // the front end plays no sound, whatever the player's settings
+  // The window opens in full screen, whatever the player's setting, until the player changes
+  // it; the stored setting is left as it is.
+  bool fullScreen = false;
   bool adsFail = false;  // every interstitial fails to load
   bool signInFails = false;
   // The player starts signed out of the game services, until a sign-in completes.
@@ -65,6 +68,11 @@ class LocalPlatform {
   // Commits what is still pending. Returns why the progress could not be saved (a full disk),
   // or nothing when everything is lasting; a store that keeps nothing counts as saved.
   std::optional<std::string> saveNow();
+
+  // Commits and hands over the store, for a game started again on the same store in memory
+  // (a scenario's restart); this platform then keeps nothing and must be destroyed next, the
+  // store outliving it.
+  std::unique_ptr<engine::Store> releaseStore();
 
   // The sentence for the player when the store file could not be used as it is (kept aside,
   // or written by a newer version), in which case the game goes on.

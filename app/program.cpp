@@ -204,7 +204,9 @@ int runProgram(int argc, char** argv, std::ostream& out, std::ostream& err) {
             return wholeNumber(
                 v, 1, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
           })));
-  gameOption(cli.add_flag("--mute", game.host.mute, "play no sound"));
+  gameOption(cli.add_flag("--mute", game.host.mute, "play no sound (this run only)"));
+  gameOption(cli.add_flag("--fullscreen", game.host.fullScreen,
+                          "open the window in full screen (this run only)"));
   gameOption(cli.add_option("--screenshot", game.screenshot,
                             "play --frames frames without a window, then write the last one "
                             "as a PNG and exit")

@@ -98,6 +98,9 @@ class Reader {
     } else if (verb == "dump") {
       needWords(words, 1, "dump");
       step.kind = Scenario::Step::Kind::Dump;
+    } else if (verb == "restart") {
+      needWords(words, 1, "restart");
+      step.kind = Scenario::Step::Kind::Restart;
     } else if (verb == "screenshot") {
       needWords(words, 2, "screenshot FILE");
       step.kind = Scenario::Step::Kind::Screenshot;

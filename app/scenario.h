@@ -33,6 +33,7 @@ struct Scenario {
       Expect,
       Dump,
       Screenshot,  // screenshot FILE: the frame on screen now, as a PNG
+      Restart,     // restart: the game closes and starts again on the same store
     };
     Kind kind = Kind::Frames;
     int line = 0;

@@ -1,5 +1,6 @@
 #include "app/scenario_runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -30,13 +31,19 @@ std::string fixed(double value, int decimals) {
 
 class Run {
  public:
-  Run(const Scenario& scenario, LocalGame& host, Recording* recording, std::ostream& out,
-      std::ostream& err)
-      : s_(scenario), host_(host), recording_(recording), out_(out), err_(err) {}
+  Run(const Scenario& scenario, std::unique_ptr<LocalGame>& host, const RunSetup& setup,
+      const std::string& where, Recording* recording, std::ostream& out, std::ostream& err)
+      : s_(scenario),
+        host_(host),
+        setup_(setup),
+        where_(where),
+        recording_(recording),
+        out_(out),
+        err_(err) {}
 
   void play() {
     for (const Scenario::Step& step : s_.steps) {
-      if (engine::StopSignals::requested()) return;
+      if (engine::StopSignals::requested() || !host_) return;
       perform(step);
     }
   }
@@ -70,7 +77,7 @@ class Run {
         drag(step);
         break;
       case Kind::Expect:
-        if (auto found = step.expectation.check(host_))
+        if (auto found = step.expectation.check(host()))
           fail(step, step.expectation.describe(), *found);
         else
           ++passed_;
@@ -78,35 +85,60 @@ class Run {
       case Kind::Dump:
         dump(step);
         break;
+      case Kind::Restart:
+        restart(step);
+        break;
       case Kind::Screenshot: {
         // Paints the frame the last step left on screen; no frame runs.
         std::string error;
-        if (!takeScreenshot(host_, 0, step.picture.string(), error))
+        if (!takeScreenshot(host(), 0, step.picture.string(), error))
           fail(step, "a screenshot written to " + step.picture.string(), error);
         break;
       }
     }
   }
 
+  LocalGame& host() { return *host_; }
+
+  // As a player quits and starts the game again: the progress is saved and the store closed
+  // (a file's lock given up), then a new game on the same settings opens it and loads the
+  // first scene. A store in memory is handed over, as a file would be reopened. A game that
+  // cannot start again ends the script.
+  void restart(const Scenario::Step& step) {
+    if (const auto problem = host_->saveNow()) {
+      fail(step, "the progress saved before the restart", *problem);
+      return;
+    }
+    HostOptions options = s_.host;
+    if (options.store == HostOptions::kMemoryStore) {
+      // The new game's own fresh store gives way to the one handed over.
+      auto kept = std::make_shared<std::unique_ptr<engine::Store>>(host_->releaseStore());
+      options.wrapStore = [kept](std::unique_ptr<engine::Store>) { return std::move(*kept); };
+    }
+    host_.reset();
+    host_ = startHost(std::move(options), s_.scene, setup_, where_, err_);
+    if (!host_) fail(step, "the game started again", "it could not start");
+  }
+
   // One frame, unless the game has asked to quit: a quitting game runs no more frames.
   void frame() {
-    if (!host_.quitRequested()) host_.step();
+    if (!host().quitRequested()) host().step();
   }
 
   std::optional<std::string> send(const InputEvent& e) {
-    if (recording_) recording_->events.push_back({host_.frameCount(), e});
-    return e.apply(host_);
+    if (recording_) recording_->events.push_back({host().frameCount(), e});
+    return e.apply(host());
   }
 
   void waitSeconds(const Scenario::Step& step) {
-    const double target = host_.world().time().now() + step.seconds;
+    const double target = host().world().time().now() + step.seconds;
     const auto limit = static_cast<std::int64_t>(std::ceil(step.seconds * 60)) + kWaitSlackFrames;
     std::int64_t ran = 0;
-    while (host_.world().time().now() + kClockSlack < target && !host_.quitRequested() &&
+    while (host().world().time().now() + kClockSlack < target && !host().quitRequested() &&
            !engine::StopSignals::requested()) {
       if (ran == limit) {
         fail(step, "the game clock to move on " + fixed(step.seconds, 3) + " s",
-             "it moved " + fixed(host_.world().time().now() - (target - step.seconds), 3) +
+             "it moved " + fixed(host().world().time().now() - (target - step.seconds), 3) +
                  " s in " + std::to_string(ran) + " frames");
         return;
       }
@@ -116,12 +148,12 @@ class Run {
   }
 
   std::optional<engine::Vec2> project(const Scenario::Step& step, engine::Vec3 world) {
-    const engine::Camera* camera = engine::mainCamera(host_.world());
+    const engine::Camera* camera = engine::mainCamera(host().world());
     if (!camera) {
       fail(step, "a main camera to project the world point through", "none");
       return std::nullopt;
     }
-    const engine::Vec3 p = camera->worldToScreen(world, host_.world().screenSize());
+    const engine::Vec3 p = camera->worldToScreen(world, host().world().screenSize());
     if (p.z <= 0) {
       fail(step, "a world point in front of the main camera", "one behind it");
       return std::nullopt;
@@ -154,9 +186,9 @@ class Run {
   }
 
   void dump(const Scenario::Step& step) {
-    const Snapshot snap = Snapshot::of(host_.world());
-    const engine::Time& time = host_.world().time();
-    out_ << "--- dump " << s_.file.string() << ":" << step.line << ": frame " << host_.frameCount()
+    const Snapshot snap = Snapshot::of(host().world());
+    const engine::Time& time = host().world().time();
+    out_ << "--- dump " << s_.file.string() << ":" << step.line << ": frame " << host().frameCount()
          << ", game time " << fixed(time.now(), 3) << " s, scene " << quoteText(snap.scene) << "\n";
     for (const Snapshot::Label& l : snap.labels)
       out_ << "label " << scriptWord(l.path) << " " << quoteText(l.text)
@@ -165,7 +197,7 @@ class Run {
       out_ << "active " << scriptWord(r.name) << " " << (r.active ? "true" : "false") << "\n";
     for (const auto& [tag, n] : snap.tags)
       out_ << "count tag " << scriptWord(tag) << " " << n << "\n";
-    const auto& lines = host_.log().lines();
+    const auto& lines = host().log().lines();
     const std::size_t first = lines.size() > kDumpLogLines ? lines.size() - kDumpLogLines : 0;
     for (std::size_t i = first; i < lines.size(); ++i) out_ << "log " << lines[i] << "\n";
     out_ << "---\n";
@@ -178,7 +210,9 @@ class Run {
   }
 
   const Scenario& s_;
-  LocalGame& host_;
+  std::unique_ptr<LocalGame>& host_;
+  const RunSetup& setup_;
+  const std::string& where_;
   Recording* recording_;
   std::ostream& out_;
   std::ostream& err_;
@@ -193,6 +227,12 @@ int runScenario(const Scenario& scenario, const RunSetup& setup, std::ostream& o
   const std::string where =
       scenario.file.string() +
       (scenario.sceneLine ? ":" + std::to_string(scenario.sceneLine) : std::string());
+  if (setup.recordTo &&
+      std::any_of(scenario.steps.begin(), scenario.steps.end(),
+                  [](const auto& s) { return s.kind == Scenario::Step::Kind::Restart; })) {
+    err << where << ": a script that restarts the game cannot be recorded\n";
+    return 2;
+  }
   std::unique_ptr<LocalGame> host = startHost(scenario.host, scenario.scene, setup, where, err);
   if (!host) return 2;
 
@@ -201,8 +241,12 @@ int runScenario(const Scenario& scenario, const RunSetup& setup, std::ostream& o
     recording.host = scenario.host;
     recording.scene = scenario.scene;
   }
-  Run run(scenario, *host, setup.recordTo ? &recording : nullptr, out, err);
+  Run run(scenario, host, setup, where, setup.recordTo ? &recording : nullptr, out, err);
   run.play();
+  if (!host) {
+    out << run.passed() << " passed, " << run.failed() << " failed\n";
+    return 2;
+  }
   if (setup.inspect) setup.inspect(*host);
 
   int code = run.failed() == 0 ? 0 : 1;

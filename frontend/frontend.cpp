@@ -7,6 +7,7 @@
 
 #include "engine/platform/stop_signals.h"
 #include "frontend/display.h"
+#include "frontend/output_follower.h"
 #include "frontend/sounds.h"
 #include "frontend/world_client.h"
 
@@ -38,6 +39,33 @@ Display::Config displayConfig(const Options& options, bool headless) {
   return config;
 }
 
+// Passes the player's input on, and tells the output follower when F11 changed full screen,
+// so that the setting the client is about to write is not applied a second time.
+class FollowingSink : public engine::InputSink {
+ public:
+  FollowingSink(engine::Client& client, OutputFollower& follower)
+      : client_(client), follower_(follower) {}
+  void pointerDown(engine::Vec2 screen) override { client_.pointerDown(screen); }
+  void pointerMove(engine::Vec2 screen) override { client_.pointerMove(screen); }
+  void pointerUp(engine::Vec2 screen) override { client_.pointerUp(screen); }
+  void keyPressed(engine::Input::Key key) override { client_.keyPressed(key); }
+  void focusChanged(bool focused) override { client_.focusChanged(focused); }
+  void fullScreenChanged(bool fullScreen) override {
+    follower_.fullScreenIs(fullScreen);
+    client_.fullScreenChanged(fullScreen);
+  }
+
+ private:
+  engine::Client& client_;
+  OutputFollower& follower_;
+};
+
+void applyOutput(const OutputFollower::Changes& changes, Window& window, Sounds& sounds) {
+  if (changes.fullScreen) window.setFullscreen(*changes.fullScreen);
+  if (changes.volume) sounds.setVolume(*changes.volume);
+  if (changes.muted) sounds.setMuted(*changes.muted);
+}
+
 double secondsSince(Uint64 start) {
   return static_cast<double>(SDL_GetPerformanceCounter() - start) /
          static_cast<double>(SDL_GetPerformanceFrequency());
@@ -55,9 +83,12 @@ int run(engine::Client& client, engine::Log& log, const Options& options) {
     Display display(displayConfig(options, false), log);
     static const engine::ArtSet kNoArt;
     Sounds sounds(options.art ? *options.art : kNoArt, log, options.mute);
+    OutputFollower follower({options.fullscreen, options.mute});
+    FollowingSink sink(client, follower);
+    applyOutput(follower.next(client.outputSettings()), display.window(), sounds);
     Uint64 last = SDL_GetPerformanceCounter();
     long long frames = 0;
-    while (display.window().pumpEvents(client) && !client.quitRequested() &&
+    while (display.window().pumpEvents(sink) && !client.quitRequested() &&
            !engine::StopSignals::requested() && (options.frames <= 0 || frames < options.frames)) {
       ++frames;
       const Uint64 frameStart = SDL_GetPerformanceCounter();
@@ -66,6 +97,7 @@ int run(engine::Client& client, engine::Log& log, const Options& options) {
       client.setScreenSize(display.layout().gameSize());
       client.step(delta);
       if (client.quitRequested()) break;
+      applyOutput(follower.next(client.outputSettings()), display.window(), sounds);
       const engine::DrawList list = client.drawList();
       sounds.play(list.sounds);
       if (!display.window().minimized()) {

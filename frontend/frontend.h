@@ -15,8 +15,11 @@ namespace frontend {
 struct Options {
   int width = 540;  // the window, in window coordinates; the game keeps 9:16 inside it
   int height = 960;
-  bool fullscreen = false;  // start in desktop full screen (F11 toggles it at any time)
-  bool mute = false;        // play no sound and leave the audio device alone
+  // Start in desktop full screen, whatever the client's settings say, until the player changes
+  // that setting (F11 toggles it at any time, and tells the client).
+  bool fullscreen = false;
+  bool mute = false;  // play no sound and leave the audio device alone, whatever the settings
+
   bool vsync = true;
   bool software = false;         // the software renderer even where an accelerated one exists
   std::string fontPath;          // a font to use ahead of the usual search (see Fonts)
@@ -30,9 +33,11 @@ struct Options {
 };
 
 // Plays in a window until the player closes it (or the client asks to quit): each frame the
-// input goes to the client, the game area's size is set, the client steps by the real time
-// since the last frame (at most engine::Time::kMaxFrame, so a stall such as a dragged window
-// is not a leap), and its draw list is painted and its sounds played. Frames are paced by
+// input and the window's focus changes go to the client, the game area's size is set, the
+// client steps by the real time since the last frame (at most engine::Time::kMaxFrame, so a
+// stall such as a dragged window is not a leap), the client's output settings are applied
+// where they changed (full screen, the volume, mute; see OutputFollower), and its draw list is
+// painted and its sounds played. Frames are paced by
 // vsync where the display offers it, else by sleeping to about 60 a second. The loop also ends
 // at the next frame once engine::StopSignals::requested() (SIGTERM, SIGINT). Returns the exit
 // code: 0, or 1 when no window could be opened (the reason goes to `log`). With

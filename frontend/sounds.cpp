@@ -100,6 +100,11 @@ void Sounds::setMuted(bool muted) {
   if (muted_ && open_) Mix_HaltChannel(-1);
 }
 
+void Sounds::setVolume(float volume) {
+  volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+  if (open_) Mix_MasterVolume(static_cast<int>(std::lround(volume_ * MIX_MAX_VOLUME)));
+}
+
 int Sounds::play(const std::vector<engine::SoundEvent>& sounds) {
   int started = 0;
   for (const engine::SoundEvent& sound : sounds) {

@@ -32,6 +32,9 @@ class Sounds {
   // Whether clips can be heard: the device is open and not muted.
   bool audible() const { return open_ && !muted_; }
   void setMuted(bool muted);
+  // The player's volume (0..1) over every sound's own, the sounds already playing included.
+  void setVolume(float volume);
+  float volume() const { return volume_; }
   // How many clips are ready to play (0 while silent).
   std::size_t clipCount() const { return clips_.size(); }
 
@@ -47,6 +50,7 @@ class Sounds {
   engine::Log& log_;
   bool open_ = false;
   bool muted_ = false;
+  float volume_ = 1;
   std::map<std::string, std::unique_ptr<Clip>, std::less<>> clips_;
   std::set<std::string, std::less<>> known_;  // the set's names, heard or not
   std::set<std::string, std::less<>> unknown_;

@@ -99,7 +99,21 @@ bool Window::pumpEvents(engine::InputSink& input) {
         open = false;
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) refreshLayout();
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            refreshLayout();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_MINIMIZED:
+            input.focusChanged(false);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_RESTORED:
+            input.focusChanged(true);
+            break;
+          default:
+            break;
+        }
         break;
       // Touches also arrive as synthetic mouse events; the finger events below carry them.
       case SDL_MOUSEBUTTONDOWN:
@@ -148,7 +162,23 @@ bool Window::pumpEvents(engine::InputSink& input) {
             break;
           case SDLK_F11:
             toggleFullscreen();
+            input.fullScreenChanged(fullscreen());
             input.keyPressed(engine::Input::Key::F11);
+            break;
+          case SDLK_MINUS:
+          case SDLK_KP_MINUS:
+            input.keyPressed(engine::Input::Key::Minus);
+            break;
+          case SDLK_PLUS:
+          case SDLK_EQUALS:  // the plus key without shift on most layouts
+          case SDLK_KP_PLUS:
+            input.keyPressed(engine::Input::Key::Plus);
+            break;
+          case SDLK_m:
+            input.keyPressed(engine::Input::Key::M);
+            break;
+          case SDLK_l:
+            input.keyPressed(engine::Input::Key::L);
             break;
           default:
             break;
@@ -169,7 +199,12 @@ void Window::setSize(int width, int height) {
 }
 
 void Window::toggleFullscreen() {
-  const Uint32 mode = fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  setFullscreen(!fullscreen());
+}
+
+void Window::setFullscreen(bool on) {
+  if (on == fullscreen()) return;
+  const Uint32 mode = on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
   if (SDL_SetWindowFullscreen(window_, mode) != 0)
     log_.write(std::string("Window: cannot change full screen: ") + SDL_GetError());
   refreshLayout();

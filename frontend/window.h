@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "frontend/image.h"
 #include "engine/platform/client.h"
+#include "frontend/image.h"
 #include "frontend/layout.h"
 #include "frontend/pointer.h"
 
@@ -39,8 +39,10 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Handles every event since the last call: the left mouse button and fingers become the
-  // pointer, Enter, Escape (and the back key) and F11 go to the keys, F11 also toggles full
-  // screen. False once the player has closed the window.
+  // pointer, Enter, Escape (and the back key), F11, minus, plus, M and L go to the keys; F11
+  // also toggles full screen and says so (InputSink::fullScreenChanged); losing the focus or
+  // being minimised, and getting the focus back or being restored, go to
+  // InputSink::focusChanged. False once the player has closed the window.
   bool pumpEvents(engine::InputSink& input);
 
   // The layout as of the last pumpEvents (or the opening, or a resize).
@@ -49,6 +51,7 @@ class Window {
 
   void setSize(int width, int height);
   void toggleFullscreen();
+  void setFullscreen(bool on);
   bool fullscreen() const;
   bool minimized() const;
   // Whether the renderer says it waits for the display on present. SDL's dummy and offscreen

@@ -17,6 +17,7 @@
 #include "game/wheel/main_menu.h"
 #include "game/wheel/rand_letter.h"
 #include "game/wheel/verdict_badge.h"
+#include "game/wheel/settings_menu.h"
 #include "game/wheel/wheel_slot.h"
 #include "game/words/word_list_dictionary.h"
 
@@ -42,6 +43,7 @@ void registerGame(engine::Registry& registry) {
   registry.add<Guide>();
   registry.add<VerdictBadge>();
   registry.add<RunSummary>();
+  registry.add<SettingsMenu>();
 }
 
 void resetProcessWideState() {

@@ -2,6 +2,7 @@
 
 #include "engine/render/draw_list.h"
 #include "game/register.h"
+#include "game/state/player_settings.h"
 
 namespace host {
 
@@ -72,6 +73,18 @@ void GameHost::appendNotices(engine::DrawList& list) const {
     text.overflow = engine::TextOverflow::Tail;
     list.items.push_back(std::move(text));
   }
+}
+
+void GameHost::fullScreenChanged(bool fullScreen) {
+  game::PlayerSettings settings = game::PlayerSettings::read(platform_.store);
+  if (settings.fullScreen == fullScreen) return;
+  settings.fullScreen = fullScreen;
+  settings.write(platform_.store);
+}
+
+engine::OutputSettings GameHost::outputSettings() const {
+  const game::PlayerSettings settings = game::PlayerSettings::read(platform_.store);
+  return {static_cast<float>(settings.volume) / 100.0f, settings.muted, settings.fullScreen};
 }
 
 engine::Overlay* GameHost::covering() const {

@@ -67,6 +67,14 @@ class GameHost : public engine::Client {
   void pointerMove(engine::Vec2 screen) override;
   void pointerUp(engine::Vec2 screen) override;
   void keyPressed(engine::Input::Key key) override;
+  // The window lost or got back the focus: handed to the world as a notice for its next frame
+  // (the slicing field pauses itself on a loss; see Behaviour::onFocusChanged).
+  void focusChanged(bool focused) override { world_->noticeFocus(focused); }
+  // The front end went into or out of full screen itself (F11): that is the player's setting
+  // from now on, kept in the store as the settings screen's button would keep it.
+  void fullScreenChanged(bool fullScreen) override;
+  // The player's settings as the store holds them now (game::PlayerSettings).
+  engine::OutputSettings outputSettings() const override;
 
   engine::World& world() { return *world_; }
   const engine::Platform& platform() const { return platform_; }

@@ -222,12 +222,18 @@ EMSCRIPTEN_KEEPALIVE void ws_pointer(int kind, float x, float y) {
     h.pointerUp({x, y});
 }
 
-// key: 0 Enter, 1 Escape, 2 F11.
+// key: 0 Enter, 1 Escape, 2 F11, 3 minus, 4 plus, 5 M, 6 L.
 EMSCRIPTEN_KEEPALIVE void ws_key(int key) {
   if (!theGame) return;
-  static constexpr engine::Input::Key kKeys[] = {
-      engine::Input::Key::Enter, engine::Input::Key::Escape, engine::Input::Key::F11};
-  if (key >= 0 && key < 3) theGame->host->keyPressed(kKeys[key]);
+  using Key = engine::Input::Key;
+  static constexpr Key kKeys[] = {Key::Enter, Key::Escape, Key::F11, Key::Minus,
+                                  Key::Plus,  Key::M,      Key::L};
+  if (key >= 0 && key < 7) theGame->host->keyPressed(kKeys[key]);
+}
+
+// focused: 0 when the page's tab was hidden, 1 when it shows again.
+EMSCRIPTEN_KEEPALIVE void ws_focus(int focused) {
+  if (theGame) theGame->host->focusChanged(focused != 0);
 }
 
 // One frame of `seconds` of real time. Returns 1 once the game has asked to quit.
@@ -238,7 +244,8 @@ EMSCRIPTEN_KEEPALIVE int ws_step(double seconds) {
   return theGame->host->quitRequested() ? 1 : 0;
 }
 
-// The frame's draw list, its texts laid out: {"clear", "size", "items", "sounds"}. Items:
+// The frame's draw list, its texts laid out: {"clear", "size", "items", "sounds", "volume"}
+// (volume: what the player's settings play the sounds at, 0..1, 0 while muted). Items:
 // k 0 quad {c: 8 corner numbers, t, col, d, f, fu}, 1 text {b: box, col, a, px, lh, lines},
 // 2 rect {b, col}.
 EMSCRIPTEN_KEEPALIVE const char* ws_draw_list() {
@@ -287,10 +294,13 @@ EMSCRIPTEN_KEEPALIVE const char* ws_draw_list() {
   nlohmann::json sounds = nlohmann::json::array();
   for (const engine::SoundEvent& s : list.sounds)
     sounds.push_back({{"c", s.clip}, {"v", s.volume}});
-  return hand({{"clear", colorOf(list.clear)},
-               {"size", {list.screenSize.x, list.screenSize.y}},
-               {"items", std::move(items)},
-               {"sounds", std::move(sounds)}});
+  return hand(
+      {{"clear", colorOf(list.clear)},
+       {"size", {list.screenSize.x, list.screenSize.y}},
+       {"items", std::move(items)},
+       {"sounds", std::move(sounds)},
+       {"volume",
+        theGame->host->outputSettings().muted ? 0.0f : theGame->host->outputSettings().volume}});
 }
 
 // The pictures and sounds to upload: {"images": [{name, w, h}], "sounds": [{name, rate, n}]},

@@ -335,8 +335,9 @@
     }
   }
 
-  function play(sounds) {
-    if (!audio || !sounds.length) return;
+  // `volume`: the player's setting (0..1, 0 while muted), over each sound's own volume.
+  function play(sounds, volume) {
+    if (!audio || !sounds.length || !(volume > 0)) return;
     if (audio.state === "suspended") audio.resume();
     for (const s of sounds) {
       const buffer = clips.get(s.c);
@@ -344,7 +345,7 @@
       const source = audio.createBufferSource();
       source.buffer = buffer;
       const gain = audio.createGain();
-      gain.gain.value = Math.min(Math.max(s.v, 0), 1);
+      gain.gain.value = Math.min(Math.max(s.v, 0), 1) * Math.min(volume, 1);
       source.connect(gain).connect(audio.destination);
       source.start();
     }
@@ -382,6 +383,10 @@
     if (!module) return;
     if (e.key === "Enter") module._ws_key(0);
     else if (e.key === "Escape") module._ws_key(1);
+    else if (e.key === "-") module._ws_key(3);
+    else if (e.key === "+" || e.key === "=") module._ws_key(4);
+    else if (e.key === "m" || e.key === "M") module._ws_key(5);
+    else if (e.key === "l" || e.key === "L") module._ws_key(6);
     else if (e.key === "F11") {
       module._ws_key(2);
       if (document.fullscreenElement) document.exitFullscreen();
@@ -390,6 +395,11 @@
     e.preventDefault();
   });
   window.addEventListener("resize", layout);
+  // A hidden tab pauses the game, as a window that loses the focus does; showing it again
+  // resumes nothing by itself: the player says when.
+  document.addEventListener("visibilitychange", () => {
+    if (module) module._ws_focus(document.hidden ? 0 : 1);
+  });
 
   // --- the frame loop ------------------------------------------------------------------------
   function showNotice(text) {
@@ -409,7 +419,7 @@
   function paintNow() {
     const list = JSON.parse(module.UTF8ToString(module._ws_draw_list()));
     paint(list);
-    play(list.sounds);
+    play(list.sounds, list.volume);
     ++painted;
     const now = performance.now();
     if (firstFrameMs === null) firstFrameMs = now;

@@ -44,6 +44,13 @@ class Component {
 //  - onUpdate: every frame while the object is active.
 //  - onTriggerEnter: after the physics step in which another collider began to overlap a
 //    trigger of this object (or this object's collider entered a trigger).
+//  - onFocusChanged: when the game's window (or the web page) lost the player's attention
+//    (focused false: another window took the focus, the window was minimised, the tab was
+//    hidden) or got it back (true). The front end says so between frames; the world hands
+//    each notice on in the next frame that runs, after the start steps and before physics, to
+//    every started behaviour of an active object, in creation order, one call per notice in
+//    the order they came. A notice that comes while an advertisement or a game services'
+//    screen covers the game waits for the first frame after it.
 // A behaviour added to an object that is already alive (Object::add during play) gets the
 // same steps as one created with the object: on an active object its onLoad and onEnable run
 // inside the add call and its onStart at the frame's next start point (the start steps before
@@ -65,6 +72,7 @@ class Behaviour : public Component {
   virtual void onStart() {}
   virtual void onUpdate() {}
   virtual void onTriggerEnter(Collider& other) { (void)other; }
+  virtual void onFocusChanged(bool focused) { (void)focused; }
   virtual void onDisable() {}
 
   bool loaded() const { return loaded_; }

@@ -433,6 +433,28 @@ void World::runUpdates() {
   snapshot_ = std::move(snapshot);
 }
 
+void World::deliverFocusNotices() {
+  if (focusNotices_.empty()) return;
+  const std::vector<bool> notices = std::move(focusNotices_);
+  focusNotices_.clear();
+  for (const bool focused : notices) {
+    // A behaviour may create, destroy or deactivate objects in its step: walk the ids as they
+    // were and look each object up again.
+    std::vector<ObjectId> ids;
+    for (const auto& o : objects_)
+      if (o && !o->isTemplate_) ids.push_back(o->id());
+    for (const ObjectId id : ids) {
+      for (std::size_t i = 0;; ++i) {
+        Object* o = find(id);
+        if (!o || i >= o->behaviours().size()) break;
+        Behaviour* b = o->behaviours()[i];
+        if (!b->started_ || !o->activeInHierarchy()) continue;
+        guard(*b, "focus", [b, focused] { b->onFocusChanged(focused); });
+      }
+    }
+  }
+}
+
 void World::sweepDestroyed() {
   while (!pendingDestroy_.empty()) {
     auto batch = std::move(pendingDestroy_);
@@ -463,6 +485,8 @@ void World::frame(double realDelta) {
 
   // 2. Start steps of what the scene load or the callbacks made.
   runStarts();
+  // The window's focus notices since the last frame, to what has started.
+  deliverFocusNotices();
   // 3. Physics, with trigger entries delivered after each step.
   physics_.update(time_.delta());
   // 4. UI events (keys pressing their buttons, then the pointer), then the per-frame steps.

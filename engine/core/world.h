@@ -107,6 +107,9 @@ class World {
 
   // --- the frame -----------------------------------------------------------------------
   void frame(double realDelta);
+  // The window lost (false) or got back (true) the player's attention. Kept until the next
+  // frame, which hands it to the behaviours (Behaviour::onFocusChanged) after its start steps.
+  void noticeFocus(bool focused) { focusNotices_.push_back(focused); }
   // Parts of a frame that also run while the game stands still under an advertisement: the
   // platform's queued callbacks, and the store's commit.
   void runServiceCallbacks();
@@ -155,6 +158,7 @@ class World {
   void deactivateTree(Object& object);
   void runStarts();
   void runUpdates();
+  void deliverFocusNotices();
   void sweepDestroyed();
   void removeTree(Object& object);
   void performSceneLoad(const std::string& name);
@@ -189,6 +193,7 @@ class World {
   ObjectId nextId_ = 1;
   std::vector<ObjectId> pendingDestroy_;
   std::vector<std::pair<ObjectId, Behaviour*>> pendingStarts_;
+  std::vector<bool> focusNotices_;  // in the order the front end gave them
   std::optional<std::string> pendingScene_;
   std::string sceneName_;
   std::string previousSceneName_;

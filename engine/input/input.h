@@ -11,7 +11,8 @@ namespace engine {
 // origin at the bottom left. A front end or a script feeds raw events between frames.
 class Input {
  public:
-  enum class Key { Enter, Escape, F11 };
+  // Minus, Plus, M and L are the settings screen's: volume down and up, mute, letter size.
+  enum class Key { Enter, Escape, F11, Minus, Plus, M, L };
 
   void pointerDown(Vec2 position);
   void pointerMove(Vec2 position);

@@ -15,6 +15,24 @@ class InputSink {
   virtual void pointerMove(Vec2 screen) = 0;
   virtual void pointerUp(Vec2 screen) = 0;
   virtual void keyPressed(Input::Key key) = 0;
+
+  // The window's own news, also between frames. focusChanged: the window lost the player's
+  // attention (false: another window took the focus, it was minimised, the page's tab was
+  // hidden) or got it back (true). fullScreenChanged: the front end went into or out of full
+  // screen on its own (F11), so that whoever keeps the player's choice can keep this one.
+  virtual void focusChanged(bool focused) { (void)focused; }
+  virtual void fullScreenChanged(bool fullScreen) { (void)fullScreen; }
+};
+
+// What the player chose for the sound and the window, for a front end to apply: on the first
+// frame, then whenever it changes. A front end that cannot do one of them (a web page cannot
+// enter full screen without a tap of the player's) leaves that one alone.
+struct OutputSettings {
+  float volume = 1;  // 0..1, over every sound's own volume
+  bool muted = false;
+  bool fullScreen = false;
+
+  friend bool operator==(const OutputSettings&, const OutputSettings&) = default;
 };
 
 // What a front end drives, once a frame in this order: the input since the last frame,
@@ -28,6 +46,9 @@ class Client : public InputSink {
   // stands still under an advertisement returns false).
   virtual bool step(double realDelta) = 0;
   virtual DrawList drawList() = 0;
+  // The output as the player set it now; read after each step. The default is full sound in
+  // a window, for a client that keeps no settings.
+  virtual OutputSettings outputSettings() const { return {}; }
   // Checked before and after each step: true ends the front end's loop.
   virtual bool quitRequested() const { return false; }
 };

@@ -15,6 +15,14 @@ const char* nameOf(Input::Key key) {
       return "escape";
     case Input::Key::F11:
       return "f11";
+    case Input::Key::Minus:
+      return "minus";
+    case Input::Key::Plus:
+      return "plus";
+    case Input::Key::M:
+      return "m";
+    case Input::Key::L:
+      return "l";
   }
   return "";
 }

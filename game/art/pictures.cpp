@@ -126,8 +126,15 @@ float segment(float px, float py, float ax, float ay, float bx, float by) {
   return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
 
-// A letter tile's face; `letter` 0 leaves it blank.
-engine::ArtImage letterTile(const Glyphs& glyphs, char letter, std::string name) {
+// The letters' sizes in pixels of the em: normal, large, larger (the settings' letter size).
+constexpr float kLetterEm[] = {90, 104, 118};
+// The most a capital may cover of the 104-pixel face: a wide W or M, or a J or Q that reaches
+// below the line, is drawn smaller at the larger sizes rather than run over the rim.
+constexpr float kLetterMaxExtent = 86;
+
+// A letter tile's face; `letter` 0 leaves it blank. `size` indexes kLetterEm.
+engine::ArtImage letterTile(const Glyphs& glyphs, char letter, std::string name,
+                            std::size_t size = 0) {
   constexpr int kSize = 128;
   Canvas c(kSize, kSize);
   const float mid = kSize / 2.0f;
@@ -148,7 +155,13 @@ engine::ArtImage letterTile(const Glyphs& glyphs, char letter, std::string name)
   c.paint([&](float x, float y) {
     return Shaded{rgb(0xffffff, 0.55f), coverage(roundedBox(x, y, mid, 16, 44, 4, 4), 2)};
   });
-  if (letter) drawGlyph(c, glyphs, static_cast<char32_t>(letter), 90, mid, mid + 1, rgb(0x24304a));
+  if (letter) {
+    float em = kLetterEm[size];
+    const Glyphs::Bitmap glyph = glyphs.render(static_cast<char32_t>(letter), em);
+    const auto extent = static_cast<float>(std::max(glyph.width, glyph.height));
+    if (extent > kLetterMaxExtent) em *= kLetterMaxExtent / extent;
+    drawGlyph(c, glyphs, static_cast<char32_t>(letter), em, mid, mid + 1, rgb(0x24304a));
+  }
   return c.image(std::move(name));
 }
 
@@ -333,7 +346,8 @@ engine::ArtImage panel(std::string name) {
 const std::vector<std::string>& Pictures::names() {
   static const std::vector<std::string> list = [] {
     std::vector<std::string> out;
-    for (char l = 'A'; l <= 'Z'; ++l) out.push_back(std::string("letter_") + l);
+    for (const char* size : {"", "_large", "_larger"})
+      for (char l = 'A'; l <= 'Z'; ++l) out.push_back(std::string("letter_") + l + size);
     for (const char* other : {"tile_blank", "tile_half", "coin", "box", "box_lid", "blade",
                               "button", "panel", "mark_right", "mark_wrong"})
       out.emplace_back(other);
@@ -346,9 +360,18 @@ std::optional<engine::ArtImage> Pictures::paint(std::string_view name, const Gly
   std::optional<engine::ArtImage> out;
   const std::string n(name);
   constexpr std::string_view kLetter = "letter_";
-  if (name.size() == kLetter.size() + 1 && name.starts_with(kLetter) && name.back() >= 'A' &&
-      name.back() <= 'Z')
-    out = letterTile(glyphs, name.back(), n);
+  const auto letterSize = [&]() -> std::optional<std::size_t> {
+    if (name.size() <= kLetter.size() || !name.starts_with(kLetter)) return std::nullopt;
+    const char l = name[kLetter.size()];
+    if (l < 'A' || l > 'Z') return std::nullopt;
+    const std::string_view size = name.substr(kLetter.size() + 1);
+    if (size.empty()) return 0;
+    if (size == "_large") return 1;
+    if (size == "_larger") return 2;
+    return std::nullopt;
+  }();
+  if (letterSize)
+    out = letterTile(glyphs, name[kLetter.size()], n, *letterSize);
   else if (name == "tile_blank")
     out = letterTile(glyphs, 0, n);
   else if (name == "tile_half")

@@ -16,6 +16,8 @@ namespace game {
 //
 //   letter_A ... letter_Z  a letter tile's face: a cream rounded tile with a dark bold capital
 //                          (128 x 128)
+//   letter_A_large ...     the same faces with bigger capitals, for the player's letter size:
+//   letter_Z_larger        `_large` and `_larger` (a wide capital is narrowed to fit the face)
 //   tile_blank             the same face without a letter (a tile that has not drawn one yet)
 //   tile_half              one half of a cut tile (64 x 128, the tile split down the middle): a
 //                          white rounded piece with a torn top edge, shaded so that a tint

@@ -10,6 +10,7 @@
 #include "game/field/machine_pop.h"
 #include "game/state/keys.h"
 #include "game/state/run_record.h"
+#include "game/state/player_settings.h"
 
 namespace game {
 
@@ -39,7 +40,10 @@ std::string LetterTile::LetterSelection() {
   if (const int index = letterIndexFor(r); index != kNoLetter) {
     const auto i = static_cast<std::size_t>(index);
     pinLetter = slot(LetterArray, i, "LetterArray");
-    object().require<engine::Renderer>().material.texture = slot(LetterBox, i, "LetterBox");
+    // The face at the player's letter size: the same picture's sized variant.
+    const std::int32_t size = PlayerSettings::read(world().store()).letterSize;
+    object().require<engine::Renderer>().material.texture =
+        slot(LetterBox, i, "LetterBox") + std::string(PlayerSettings::letterTextureSuffix(size));
   }
   addSaturating(world().store(), keys::kBox, -1);
   world().requireWithTag("Machine").require<MachinePop>().checkBox();

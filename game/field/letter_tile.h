@@ -11,7 +11,9 @@
 namespace game {
 
 // A letter tile flung up by the launcher. When created it fills its letter table; when it
-// starts it draws its letter by weight, shows the letter's texture, pays one
+// starts it draws its letter by weight, shows the letter's texture (LetterBox's name with the
+// player's letter size appended, PlayerSettings::letterTextureSuffix: "letter_A_large"; the
+// collider stays the same whatever the size), pays one
 // box and asks the launcher to check the boxes; while it flies it tracks whether the pointer
 // is held; the blade touching it while the pointer is held cuts it (the letter goes onto the
 // word label, a coin may drop, it falls apart into two coloured halves); below the field it

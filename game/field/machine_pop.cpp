@@ -126,6 +126,12 @@ void MachinePop::Resume() {
   world().time().setTimeScale(1);
 }
 
+void MachinePop::onFocusChanged(bool focused) {
+  if (focused || playNow != 1 || !pausePanel || pausePanel->activeSelf()) return;
+  Pause();
+  pausePanel->setActive(true);
+}
+
 void MachinePop::AdtoCoin() {
   // The coins come later, when the player closes the advertisement.
   world().requireWithTag("interstitial").require<testGPGMenu>().showInterstitial();
@@ -168,6 +174,7 @@ void MachinePop::reflect(engine::Reflector& r) {
   r.field("playMenu", playMenu);
   r.field("Boxestext", Boxestext);
   r.field("boxesLeft", boxesLeft);
+  r.field("pausePanel", pausePanel);
   r.operation("Pop", [this] { Pop(); });
   r.operation("PopTwo", [this] { PopTwo(); });
   r.operation("wordify", [this] { wordify(); });

@@ -37,6 +37,8 @@ class MachinePop : public engine::Cloneable<MachinePop> {
   engine::Ref playMenu;
   engine::Ref Boxestext;
   engine::Ref boxesLeft;
+  // The pause panel (with RESUME) that a lost focus puts up, as the II button does.
+  engine::Ref pausePanel;
 
   // Scene start: first-run defaults, the counts, and the launch timers when play is on.
   void onStart() override;
@@ -55,6 +57,10 @@ class MachinePop : public engine::Cloneable<MachinePop> {
   virtual void playGame();
   virtual void checkBox();
   void onLoad() override {}
+  // The player looked away (another window, a minimised window, a hidden tab) while tiles are
+  // flying: the game pauses itself as the II button would, and stays paused until RESUME.
+  // In the menu, or already paused, nothing happens; getting the focus back resumes nothing.
+  void onFocusChanged(bool focused) override;
 
   void reflect(engine::Reflector& r) override;
 

@@ -46,6 +46,16 @@ inline constexpr std::string_view kGuideSeen = "guideSeen";
 // Sent and Sent0 to Sent19: what the run summary shows (game/state/run_record.h).
 inline constexpr std::string_view kFieldRunPrefix = "fieldRun";
 inline constexpr std::string_view kWheelRunPrefix = "wheelRun";
+// The player's settings (game::PlayerSettings). Each reads 0 when absent, and 0 is the
+// setting a new player starts with.
+// Integer 0..100: how far below full the player turned the sound down, in percent (0: full).
+inline constexpr std::string_view kSoundQuieterBy = "soundQuieterBy";
+// Integer: 1 while the player has muted the sound; any other value plays it.
+inline constexpr std::string_view kSoundMuted = "soundMuted";
+// Integer: 1 when the game runs in full screen; any other value runs it in a window.
+inline constexpr std::string_view kFullScreen = "fullScreen";
+// Integer 0..2: the size of the letters on the flying tiles (0 normal, 1 large, 2 larger).
+inline constexpr std::string_view kLetterSize = "letterSize";
 
 // The key of found-word entry `index`: "Wordz0", "Wordz1", ..., "Wordz10" (decimal, no
 // leading zeros).

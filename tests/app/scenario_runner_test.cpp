@@ -260,6 +260,34 @@ TEST(ScenarioRunner, AMissingSceneStopsTheRunAtItsLine) {
   EXPECT_NE(r.err.find("scenes/Nowhere.json: no such scene file"), std::string::npos) << r.err;
 }
 
+TEST(ScenarioRunner, ARestartStartsTheGameAgainOnTheSameStore) {
+  app_tests::TempFolder temp;
+  const std::string file = (temp.path / "store.db").string();
+  // A file is closed, its lock given up, and opened again; a store in memory is handed over.
+  for (const std::string& store : {file, std::string(":memory:")}) {
+    SCOPED_TRACE(store);
+    const Outcome r = run("store " + store +
+                          "\nscene T\nset int Kept 7\nwait 30 frames\nexpect int Frames == 30\n"
+                          "restart\nexpect int Kept == 7\nwait 2 frames\n"
+                          "expect int Frames == 2\nexpect label Canvas/Word == \"CAT\"\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "4 passed, 0 failed\n");
+    EXPECT_EQ(r.frames, 2) << "the new game's frames";
+  }
+}
+
+TEST(ScenarioRunner, AScriptThatRestartsCannotBeRecorded) {
+  app_tests::TempFolder temp;
+  const auto script = temp.write("r.scn", "scene Start\nrestart\n");
+  app::RunSetup setup;
+  setup.recordTo = temp.path / "run.rec";
+  std::ostringstream out, err;
+  EXPECT_EQ(app::runScenarioFile(script, setup, out, err), 2);
+  EXPECT_EQ(err.str(),
+            script.string() + ":1: a script that restarts the game cannot be recorded\n");
+  EXPECT_FALSE(std::filesystem::exists(*setup.recordTo));
+}
+
 TEST(ScenarioRunner, ARecordingThatCannotBeWrittenFailsTheRun) {
   app::RunSetup setup;
   setup.recordTo = "/no/such/folder/run.rec";

@@ -71,9 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "drag: takes at least 2 frames (a press and a "
                   "release)"},
         Malformed{"drag 1 2 3 4 in 5 frames", "expected \"drag X1 Y1 X2 Y2 over N frames\""},
-        Malformed{"key space", "key: expected enter, escape or f11, found \"space\""},
+        Malformed{"key space",
+                  "key: expected enter, escape, f11, minus, plus, m or l, found \"space\""},
         Malformed{"click", "expected \"click NAME-OR-PATH\""},
         Malformed{"ad open", "ad: expected close or follow, found \"open\""},
+        Malformed{"focus away", "focus: expected lost or gained, found \"away\""},
+        Malformed{"focus", "expected \"focus lost|gained\""},
+        Malformed{"restart now", "expected \"restart\""},
         Malformed{"set int Coins many",
                   "set int: expected a 32-bit whole number, found "
                   "\"many\""},

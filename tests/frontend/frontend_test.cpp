@@ -1,9 +1,12 @@
 #include "frontend/frontend.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "frontend/image.h"
@@ -129,6 +132,79 @@ TEST_F(FrontendTest, RunStepsUntilTheClientQuits) {
   EXPECT_LE(size.y, 960);
   EXPECT_GE(size.y, 600);
   EXPECT_NEAR(size.x / size.y, 9.0 / 16.0, 0.01);
+}
+
+// Keeps settings and records the window's news; pushes SDL events from its steps, as the
+// desktop would send them between frames.
+struct SettingsClient : ScriptedClient {
+  engine::OutputSettings settings{0.4f, false, false};
+  std::vector<std::string> news;
+  int settingsRead = 0;
+  std::function<void(int)> onStep;
+
+  void keyPressed(engine::Input::Key key) override {
+    news.push_back("key " + std::to_string(static_cast<int>(key)));
+  }
+  void focusChanged(bool focused) override { news.push_back(focused ? "focus" : "no focus"); }
+  void fullScreenChanged(bool on) override {
+    news.push_back(on ? "full screen" : "window");
+    settings.fullScreen = on;
+  }
+  engine::OutputSettings outputSettings() const override {
+    ++const_cast<SettingsClient*>(this)->settingsRead;
+    return settings;
+  }
+  bool step(double realDelta) override {
+    ScriptedClient::step(realDelta);
+    if (onStep) onStep(static_cast<int>(steps.size()));
+    return true;
+  }
+};
+
+void pushWindowEvent(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  SDL_PushEvent(&e);
+}
+
+void pushKey(SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = key;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(FrontendTest, RunPassesTheWindowsFocusAndKeysOnAndReadsTheSettingsEveryFrame) {
+  SettingsClient client;
+  client.quitAfter = 4;
+  client.onStep = [](int step) {
+    if (step == 1) {
+      pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+      pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+      pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+      pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    } else if (step == 2) {
+      pushKey(SDLK_MINUS);
+      pushKey(SDLK_EQUALS);
+      pushKey(SDLK_m);
+      pushKey(SDLK_l);
+      pushKey(SDLK_F11);
+    }
+  };
+  EXPECT_EQ(frontend::run(client, log, options), 0);
+  using Key = engine::Input::Key;
+  const auto key = [](Key k) { return "key " + std::to_string(static_cast<int>(k)); };
+  const std::vector<std::string> expected = {
+      "no focus",     "focus",     "no focus",  "focus",       key(Key::Minus),
+      key(Key::Plus), key(Key::M), key(Key::L), "full screen", key(Key::F11)};
+  // The window manager may add focus news of its own around these.
+  std::vector<std::string> ours;
+  for (const std::string& n : client.news)
+    if (n != "focus" || !ours.empty()) ours.push_back(n);
+  EXPECT_EQ(ours, expected);
+  EXPECT_EQ(client.settingsRead, 1 + 3)
+      << "once before the first frame, then after each step but the one that asked to quit";
 }
 
 TEST_F(FrontendTest, RunWithoutVideoFailsWithAReason) {

@@ -1,8 +1,10 @@
 #include "frontend/sounds.h"
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "tests/frontend/frontend_fixture.h"
@@ -69,6 +71,24 @@ TEST_F(SoundsTest, MutingLaterSilencesAndUnmutingResumes) {
   EXPECT_EQ(sounds.play({{"coin", 1.0f}}), 0);
   sounds.setMuted(false);
   EXPECT_EQ(sounds.play({{"coin", 1.0f}}), 1);
+}
+
+TEST_F(SoundsTest, ThePlayersVolumeIsTheMixersOwnOverEverySound) {
+  Sounds sounds(art, log, false);
+  ASSERT_TRUE(sounds.audible());
+  struct Case {
+    float given, kept;
+    int mixer;
+  };
+  for (const Case& c : {Case{0.5f, 0.5f, MIX_MAX_VOLUME / 2}, Case{0.0f, 0.0f, 0},
+                        Case{2.0f, 1.0f, MIX_MAX_VOLUME}, Case{-1.0f, 0.0f, 0},
+                        Case{std::numeric_limits<float>::quiet_NaN(), 1.0f, MIX_MAX_VOLUME}}) {
+    SCOPED_TRACE(c.given);
+    sounds.setVolume(c.given);
+    EXPECT_EQ(sounds.volume(), c.kept);
+    EXPECT_EQ(Mix_MasterVolume(-1), c.mixer);
+  }
+  sounds.setVolume(1);
 }
 
 TEST_F(SoundsTest, NoAudioDeviceMeansSilenceAndOneLogLine) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/fake_game_services.h"
+#include "game/field/machine_pop.h"
 #include "game/state/keys.h"
 #include "tests/support/counting_store.h"
 
@@ -131,6 +132,41 @@ TEST_F(GameHostTest, TheLogsNoticesAreShownNewestFirst) {
   host->step();
   EXPECT_EQ(topStrips(host->drawList()),
             (std::vector<std::string>{"Second notice.", "The word list is gone."}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameHostTest, OutputSettingsFollowTheStoreAndFullScreenFromTheFrontEndIsKept) {
+  EXPECT_EQ(host->outputSettings(), (engine::OutputSettings{1, false, false}));
+  store.setInt(game::keys::kSoundQuieterBy, 25);
+  store.setInt(game::keys::kSoundMuted, 1);
+  EXPECT_EQ(host->outputSettings(), (engine::OutputSettings{0.75f, true, false}));
+
+  host->fullScreenChanged(true);
+  EXPECT_EQ(store.getInt(game::keys::kFullScreen), 1);
+  EXPECT_TRUE(host->outputSettings().fullScreen);
+  host->fullScreenChanged(false);
+  EXPECT_EQ(store.getInt(game::keys::kFullScreen), 0);
+  EXPECT_EQ(store.getInt(game::keys::kSoundQuieterBy), 25) << "the other settings stay";
+}
+
+TEST_F(GameHostTest, AFocusLossUnderACoveringScreenPausesPlayWhenTheGameRunsAgain) {
+  game::MachinePop::playNow = 1;
+  host->start("Start");
+  host->step();
+  engine::Object* panel = host->world().findByPath("Canvas/PausePanel");
+  ASSERT_NE(panel, nullptr);
+  ads.covering = true;
+  host->focusChanged(false);
+  host->step();
+  EXPECT_FALSE(panel->activeSelf()) << "no game frame ran";
+  ads.covering = false;
+  host->step();
+  EXPECT_TRUE(panel->activeSelf());
+  EXPECT_EQ(host->world().time().timeScale(), 0.0f);
+  game::MachinePop::playNow = 0;
 }
 
 }  // namespace

@@ -184,6 +184,25 @@ try {
   check("the leaderboard in the browser's storage holds the score",
         (services?.scores ?? []).some((r) => r.score === scored),
         JSON.stringify(services));
+  // A hidden tab pauses play, as a window that loses the focus does; showing it again resumes
+  // nothing until the player taps RESUME.
+  s = await phone.tap("Canvas/PlayMenu/PlayButton");
+  s = await phone.step(10);
+  const setHidden = (hidden) => phone.page.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { value: h, configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await setHidden(true);
+  s = await phone.step(2);
+  const paused = (state) => state.labels["Canvas/PausePanel/Paused"] === "PAUSED";
+  check("a hidden tab pauses play", paused(s), JSON.stringify(s.labels));
+  const boxes = s.store.Box;
+  await setHidden(false);
+  s = await phone.step(300);
+  check("showing the tab again resumes nothing", paused(s) && s.store.Box === boxes,
+        `paused ${paused(s)}, boxes ${boxes} then ${s.store.Box}`);
+  s = await phone.tap("Canvas/PausePanel/ResumeButton");
+  check("RESUME resumes play", !paused(s), JSON.stringify(s.labels));
   check("no errors on the phone page", phone.errors.length === 0, phone.errors.join(" | "));
   await phone.context.close();
 

@@ -22,6 +22,7 @@ struct Journal : Cloneable<Journal> {
   void onStart() override { note("start"); }
   void onUpdate() override { note("update"); }
   void onDisable() override { note("disable"); }
+  void onFocusChanged(bool focused) override { note(focused ? "focus-back" : "focus-lost"); }
 };
 
 struct LifecycleTest : ::testing::Test {
@@ -44,6 +45,53 @@ TEST_F(LifecycleTest, LoadEnableStartThenUpdateInCreationOrder) {
   journal.clear();
   t.frame();
   EXPECT_EQ(journal, (std::vector<std::string>{"a.start", "b.start", "a.update", "b.update"}));
+}
+
+TEST_F(LifecycleTest, FocusNoticesComeInTheNextFrameAfterStartsToActiveStartedBehaviours) {
+  Object& a = make("a");
+  Object& off = make("off", nullptr, false);
+  t.w().awaken(a);
+  t.w().awaken(off);
+  t.w().noticeFocus(false);
+  t.w().noticeFocus(true);
+  EXPECT_EQ(journal, (std::vector<std::string>{"a.load", "a.enable"})) << "kept for the frame";
+  journal.clear();
+  make("late");  // created between frames: loaded at its awakening, started in the frame
+  t.w().awaken(*t.w().findByName("late"));
+  journal.clear();
+  t.frame();
+  EXPECT_EQ(journal, (std::vector<std::string>{"a.start", "late.start", "a.focus-lost",
+                                               "late.focus-lost", "a.focus-back", "late.focus-back",
+                                               "a.update", "late.update"}));
+  journal.clear();
+  t.frame();
+  EXPECT_EQ(journal, (std::vector<std::string>{"a.update", "late.update"})) << "each once";
+}
+
+// Destroys another object and throws when the focus goes.
+struct FocusTrouble : Cloneable<FocusTrouble> {
+  static constexpr std::string_view kTypeName = "FocusTrouble";
+  Ref victim;
+  void onFocusChanged(bool) override {
+    if (victim) victim->setActive(false);
+    throw std::runtime_error("no focus for me");
+  }
+};
+
+TEST_F(LifecycleTest, AFocusStepThatThrowsOrDeactivatesAnotherEndsOnlyItself) {
+  Object& first = t.w().createObject("first");
+  Object& second = make("second");
+  first.add<FocusTrouble>().victim = second;
+  t.w().awaken(first);
+  t.w().awaken(second);
+  t.frame();
+  journal.clear();
+  t.w().noticeFocus(false);
+  t.frame();
+  EXPECT_EQ(journal, (std::vector<std::string>{"second.disable"}))
+      << "deactivated before its turn: no notice";
+  ASSERT_FALSE(t.log.lines().empty());
+  EXPECT_EQ(t.log.lines().back(), R"(Error in "first" (FocusTrouble, focus): no focus for me)");
 }
 
 TEST_F(LifecycleTest, InactiveObjectLoadsWhenFirstActivated) {

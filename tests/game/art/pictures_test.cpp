@@ -48,7 +48,41 @@ TEST_F(PicturesTest, ListNamesEveryLetterAndTheSharedPictures) {
     EXPECT_EQ(unique.count(name), 1u) << name;
   EXPECT_EQ(std::count_if(names.begin(), names.end(),
                           [](const std::string& n) { return n.starts_with("letter_"); }),
-            26);
+            3 * 26)
+      << "every letter at the three letter sizes";
+  for (const char* name : {"letter_A_large", "letter_Z_larger"}) EXPECT_EQ(unique.count(name), 1u);
+  for (const char* name : {"letter_A_huge", "letter_a_large", "letter__large", "letter_AB"})
+    EXPECT_FALSE(Pictures::paint(name, glyphs)) << name;
+}
+
+TEST_F(PicturesTest, TheLargerSizesDrawBiggerCapitalsThatStayOnTheFace) {
+  ASSERT_TRUE(glyphs.valid()) << "fonts-dejavu-core is a build dependency";
+  const ArtImage blank = *Pictures::paint("tile_blank", glyphs);
+  int growsAtLarger = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    int ink[3] = {};
+    for (int size = 0; size < 3; ++size) {
+      const std::string name = std::string("letter_") + letter +
+                               (size == 0   ? ""
+                                : size == 1 ? "_large"
+                                            : "_larger");
+      const ArtImage image = *Pictures::paint(name, glyphs);
+      ink[size] = count(image, isInk);
+      int differsAtEdge = 0;
+      for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+          const Rgba a = at(image, x, y), b = at(blank, x, y);
+          const bool edge = x < 12 || y < 12 || x >= image.width - 12 || y >= image.height - 12;
+          if (edge && (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a)) ++differsAtEdge;
+        }
+      EXPECT_EQ(differsAtEdge, 0) << name << ": the capital stays on the face";
+    }
+    EXPECT_GT(ink[1], ink[0]) << letter;
+    // A wide capital (W, M) is already as wide as the face at the large size.
+    EXPECT_GE(ink[2] + ink[2] / 50, ink[1]) << letter;
+    if (ink[2] > ink[1]) ++growsAtLarger;
+  }
+  EXPECT_GE(growsAtLarger, 20);
 }
 
 TEST_F(PicturesTest, EveryPictureHasItsSizeAndAShapeWithClearCorners) {
