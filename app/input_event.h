@@ -17,7 +17,7 @@ class LocalGame;
 // replay does again. Its text form is the scenario line that does it ("down 270 480",
 // "click Canvas/Play", "set int Coins 10").
 struct InputEvent {
-  enum class Kind { Down, Move, Up, Key, Click, AdClose, AdFollow, SetInt, SetText };
+  enum class Kind { Down, Move, Up, Key, Click, AdClose, AdFollow, SetInt, SetText, Scroll };
 
   Kind kind = Kind::Down;
   engine::Vec2 position{};                             // Down, Move, Up: screen pixels
@@ -25,6 +25,7 @@ struct InputEvent {
   std::string name;         // Click: the object's name or path; SetInt, SetText: the store key
   std::int32_t number = 0;  // SetInt
   std::string text;         // SetText
+  float notches = 0;        // Scroll: positive away from the player
 
   // Reads the words of one event line; throws ScriptError for anything else.
   static InputEvent parse(const std::vector<Word>& words);
@@ -40,7 +41,7 @@ struct InputEvent {
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 
-// The key's name in scripts ("enter", "escape", "f11").
+// The key's name in scripts ("enter", "escape", "f11", "up", "pageup", ...).
 const char* keyName(engine::Input::Key key);
 
 }  // namespace app

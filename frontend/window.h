@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "frontend/image.h"
 #include "engine/platform/client.h"
+#include "frontend/image.h"
 #include "frontend/layout.h"
 #include "frontend/pointer.h"
 
@@ -39,8 +39,9 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Handles every event since the last call: the left mouse button and fingers become the
-  // pointer, Enter, Escape (and the back key) and F11 go to the keys, F11 also toggles full
-  // screen. False once the player has closed the window.
+  // pointer, Enter, Escape (and the back key), F11, the arrows Up and Down, Page Up, Page
+  // Down, Home and End go to the keys (the arrows and page keys again while held), F11 also
+  // toggles full screen; the mouse wheel scrolls. False once the player has closed the window.
   bool pumpEvents(engine::InputSink& input);
 
   // The layout as of the last pumpEvents (or the opening, or a resize).

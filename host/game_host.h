@@ -67,6 +67,8 @@ class GameHost : public engine::Client {
   void pointerMove(engine::Vec2 screen) override;
   void pointerUp(engine::Vec2 screen) override;
   void keyPressed(engine::Input::Key key) override;
+  // Dropped while a screen of the game services or the interstitial covers the game.
+  void scrolled(float notches) override;
 
   engine::World& world() { return *world_; }
   const engine::Platform& platform() const { return platform_; }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -222,12 +223,18 @@ EMSCRIPTEN_KEEPALIVE void ws_pointer(int kind, float x, float y) {
     h.pointerUp({x, y});
 }
 
-// key: 0 Enter, 1 Escape, 2 F11.
+// key: the index of engine::Input::Key (0 Enter, 1 Escape, 2 F11, 3 Up, 4 Down, 5 Page Up,
+// 6 Page Down, 7 Home, 8 End).
 EMSCRIPTEN_KEEPALIVE void ws_key(int key) {
   if (!theGame) return;
-  static constexpr engine::Input::Key kKeys[] = {
-      engine::Input::Key::Enter, engine::Input::Key::Escape, engine::Input::Key::F11};
-  if (key >= 0 && key < 3) theGame->host->keyPressed(kKeys[key]);
+  if (key >= 0 && static_cast<std::size_t>(key) < std::size(engine::Input::kKeyNames))
+    theGame->host->keyPressed(static_cast<engine::Input::Key>(key));
+}
+
+// The wheel turned by `notches`, positive away from the player.
+EMSCRIPTEN_KEEPALIVE void ws_scroll(double notches) {
+  if (!theGame) return;
+  theGame->host->scrolled(static_cast<float>(notches));
 }
 
 // One frame of `seconds` of real time. Returns 1 once the game has asked to quit.

@@ -380,8 +380,10 @@
   window.addEventListener("keydown", (e) => {
     startAudio();
     if (!module) return;
+    const moves = ["ArrowUp", "ArrowDown", "PageUp", "PageDown", "Home", "End"].indexOf(e.key);
     if (e.key === "Enter") module._ws_key(0);
     else if (e.key === "Escape") module._ws_key(1);
+    else if (moves >= 0) module._ws_key(3 + moves);
     else if (e.key === "F11") {
       module._ws_key(2);
       if (document.fullscreenElement) document.exitFullscreen();
@@ -389,6 +391,14 @@
     } else return;
     e.preventDefault();
   });
+  // The wheel: a notch is about 100 pixels of a page's scroll (lines and pages given as such),
+  // positive away from the player as the game counts it.
+  canvas.addEventListener("wheel", (e) => {
+    if (!module) return;
+    const perNotch = e.deltaMode === 1 ? 3 : e.deltaMode === 2 ? 1 : 100;
+    if (e.deltaY !== 0) module._ws_scroll(-e.deltaY / perNotch);
+    e.preventDefault();
+  }, { passive: false });
   window.addEventListener("resize", layout);
 
   // --- the frame loop ------------------------------------------------------------------------

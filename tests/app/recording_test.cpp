@@ -37,6 +37,9 @@ TEST(Recording, WritesAndReadsBackEverything) {
               {5, event("up 3 4")},
               {9, event("click \"Canvas/Play Button\"")},
               {9, event("key f11")},
+              {10, event("key pagedown")},
+              {10, event("scroll -1.25")},
+              {11, event("scroll 3")},
               {12, event("ad close")},
               {12, event("ad follow")},
               {13, event("set int Coins -7")}};

@@ -71,7 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "drag: takes at least 2 frames (a press and a "
                   "release)"},
         Malformed{"drag 1 2 3 4 in 5 frames", "expected \"drag X1 Y1 X2 Y2 over N frames\""},
-        Malformed{"key space", "key: expected enter, escape or f11, found \"space\""},
+        Malformed{"key space",
+                  "key: expected enter, escape, f11, up, down, pageup, pagedown, home or end, "
+                  "found \"space\""},
+        Malformed{"scroll", "expected \"scroll NOTCHES\""},
+        Malformed{"scroll up", "notches: expected a number, found \"up\""},
+        Malformed{"scroll 1 2", "expected \"scroll NOTCHES\""},
         Malformed{"click", "expected \"click NAME-OR-PATH\""},
         Malformed{"ad open", "ad: expected close or follow, found \"open\""},
         Malformed{"set int Coins many",
