@@ -41,6 +41,9 @@ inline constexpr std::string_view kVolume = "volume";
 
 // Integer: 1 once the first-run guide has been seen or skipped; any other value shows it.
 inline constexpr std::string_view kGuideSeen = "guideSeen";
+// Integer: the word book's order: 0 (or absent, or any other value) alphabetical, 1 longest
+// first, 2 newest first.
+inline constexpr std::string_view kBookOrder = "bookOrder";
 
 // The key of found-word entry `index`: "Wordz0", "Wordz1", ..., "Wordz10" (decimal, no
 // leading zeros).
