@@ -146,16 +146,13 @@ void WordBook::showRows() {
           row, "Detail",
           counted(e.letters, "letter", "letters") + " · " + counted(e.points, "point", "points"));
     } else {
-      // An empty book or filter says so on its first row.
-      std::string message;
-      if (i == 0 && index_.entries().empty())
-        message = "Every new word you find is kept here.";
-      else if (i == 0)
-        message = "No word matches these filters.";
-      setChild(row, "Word", message);
+      setChild(row, "Word", "");
       setChild(row, "Detail", "");
     }
   }
+  setLabel(note, index_.listedCount() > 0   ? ""
+                 : index_.entries().empty() ? "Every new word you find is kept here."
+                                            : "No word matches these filters.");
   if (index_.listedCount() == 0)
     setLabel(place, "");
   else
@@ -219,6 +216,7 @@ void WordBook::reflect(engine::Reflector& r) {
   r.field("figures", figures);
   r.field("longest", longest);
   r.field("place", place);
+  r.field("note", note);
   r.field("lengthLabel", lengthLabel);
   r.field("sortButtons", sortButtons);
   r.field("letterButtons", letterButtons);

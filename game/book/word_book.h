@@ -24,7 +24,8 @@ namespace game {
 // Scene contract: `rows` are the row objects, top first, each with the children "Word" and
 // "Detail" holding a Text; `list` is the element they lie in (its height over the number of
 // rows is a row's height); `figures`, `longest`, `place` (which rows show, "14–26 of 2,345")
-// and `lengthLabel` hold a Text; `sortButtons` are the buttons of the three orders
+// and `lengthLabel` hold a Text, as does `note`, over the list, which says why it is empty (no
+// word yet, or none under the filters); `sortButtons` are the buttons of the three orders
 // (alphabetical, longest, newest), `letterButtons` those of the first-letter filter (all,
 // then A to Z): the chosen one is drawn in `chosenColor`, the others in `otherColor`, and a
 // letter with no word in the book cannot be pressed. Any of them may be left out.
@@ -38,6 +39,7 @@ class WordBook : public engine::Cloneable<WordBook> {
   engine::Ref figures;
   engine::Ref longest;
   engine::Ref place;
+  engine::Ref note;
   engine::Ref lengthLabel;
   std::vector<engine::Ref> sortButtons;
   std::vector<engine::Ref> letterButtons;

@@ -76,6 +76,7 @@ TEST_F(WordBookTest, ListsTheFoundWordsWithTheirFiguresSkippingEmptyEntries) {
   EXPECT_EQ(detail(3), "4 letters · 40 points");
   EXPECT_EQ(word(4), "");
   EXPECT_EQ(detail(4), "");
+  EXPECT_EQ(label("Canvas/List/Note"), "");
 }
 
 TEST_F(WordBookTest, AnEmptyBookSaysSo) {
@@ -83,7 +84,8 @@ TEST_F(WordBookTest, AnEmptyBookSaysSo) {
   load();
   EXPECT_EQ(label("Canvas/Figures"), "No words yet");
   EXPECT_EQ(label("Canvas/Longest"), "");
-  EXPECT_EQ(word(0), "Every new word you find is kept here.");
+  EXPECT_EQ(label("Canvas/List/Note"), "Every new word you find is kept here.");
+  EXPECT_EQ(word(0), "");
   EXPECT_EQ(label("Canvas/Place"), "");
   // Every letter but "all" is closed, and the keys scroll nothing.
   EXPECT_TRUE(obj("Canvas/LetterAll").require<engine::Button>().interactable);
