@@ -81,6 +81,7 @@ class Bot : public engine::Client {
   void pointerMove(engine::Vec2) override {}
   void pointerUp(engine::Vec2) override {}
   void keyPressed(engine::Input::Key) override {}
+  void scrolled(float) override {}
   void setScreenSize(engine::Vec2 size) override;
   engine::DrawList drawList() override;
   bool quitRequested() const override;

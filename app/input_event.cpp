@@ -1,5 +1,7 @@
 #include "app/input_event.h"
 
+#include <iterator>
+
 #include "app/local_game.h"
 #include "engine/ui/button.h"
 
@@ -11,31 +13,27 @@ void needWords(const std::vector<Word>& words, std::size_t count, const char* us
   if (words.size() != count) throw ScriptError(std::string("expected \"") + usage + "\"");
 }
 
+// Every key's name, joined: "enter, escape, ... or end".
+std::string keyList(const char* separator, const char* last) {
+  std::string list;
+  const std::size_t n = std::size(engine::Input::kKeyNames);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) list += i + 1 == n ? last : separator;
+    list += engine::Input::kKeyNames[i];
+  }
+  return list;
+}
+
 }  // namespace
 
 const char* keyName(engine::Input::Key key) {
-  switch (key) {
-    case engine::Input::Key::Enter:
-      return "enter";
-    case engine::Input::Key::Escape:
-      return "escape";
-    case engine::Input::Key::F11:
-      return "f11";
-    case engine::Input::Key::Minus:
-      return "minus";
-    case engine::Input::Key::Plus:
-      return "plus";
-    case engine::Input::Key::M:
-      return "m";
-    case engine::Input::Key::L:
-      return "l";
-  }
-  return "?";
+  // The names are string literals, so each view ends in a terminating zero.
+  return engine::Input::keyName(key).data();
 }
 
 bool InputEvent::startsEvent(const std::string& w) {
   return w == "down" || w == "move" || w == "up" || w == "key" || w == "click" || w == "ad" ||
-         w == "set" || w == "focus";
+         w == "set" || w == "focus" || w == "scroll";
 }
 
 InputEvent InputEvent::parse(const std::vector<Word>& words) {
@@ -46,19 +44,16 @@ InputEvent InputEvent::parse(const std::vector<Word>& words) {
     e.kind = verb == "down" ? Kind::Down : verb == "move" ? Kind::Move : Kind::Up;
     e.position = {parseFloat(words[1], "x"), parseFloat(words[2], "y")};
   } else if (verb == "key") {
-    needWords(words, 2, "key enter|escape|f11|minus|plus|m|l");
+    needWords(words, 2, ("key " + keyList("|", "|")).c_str());
     e.kind = Kind::Key;
     const std::string& k = words[1].text;
-    using Key = engine::Input::Key;
-    bool known = false;
-    for (const Key key : {Key::Enter, Key::Escape, Key::F11, Key::Minus, Key::Plus, Key::M, Key::L})
-      if (k == keyName(key)) {
-        e.key = key;
-        known = true;
-      }
-    if (!known)
-      throw ScriptError("key: expected enter, escape, f11, minus, plus, m or l, found \"" + k +
-                        "\"");
+    const std::optional<engine::Input::Key> key = engine::Input::keyNamed(k);
+    if (!key) throw ScriptError("key: expected " + keyList(", ", " or ") + ", found \"" + k + "\"");
+    e.key = *key;
+  } else if (verb == "scroll") {
+    needWords(words, 2, "scroll NOTCHES");
+    e.kind = Kind::Scroll;
+    e.notches = parseFloat(words[1], "notches");
   } else if (verb == "click") {
     needWords(words, 2, "click NAME-OR-PATH");
     e.kind = Kind::Click;
@@ -125,6 +120,8 @@ std::string InputEvent::format() const {
       return "set text " + quoteText(name) + " " + quoteText(text);
     case Kind::Focus:
       return focused ? "focus gained" : "focus lost";
+    case Kind::Scroll:
+      return "scroll " + formatFloat(notches);
   }
   return {};
 }
@@ -166,6 +163,9 @@ std::optional<std::string> InputEvent::apply(LocalGame& host) const {
       break;
     case Kind::SetText:
       host.store().setText(name, text);
+      break;
+    case Kind::Scroll:
+      host.scrolled(notches);
       break;
   }
   return std::nullopt;

@@ -17,7 +17,7 @@ class LocalGame;
 // replay does again. Its text form is the scenario line that does it ("down 270 480",
 // "click Canvas/Play", "set int Coins 10").
 struct InputEvent {
-  enum class Kind { Down, Move, Up, Key, Click, AdClose, AdFollow, SetInt, SetText, Focus };
+  enum class Kind { Down, Move, Up, Key, Click, AdClose, AdFollow, SetInt, SetText, Focus, Scroll };
 
   Kind kind = Kind::Down;
   engine::Vec2 position{};                             // Down, Move, Up: screen pixels
@@ -26,6 +26,7 @@ struct InputEvent {
   std::int32_t number = 0;  // SetInt
   std::string text;         // SetText
   bool focused = false;     // Focus: "focus gained" (true) or "focus lost"
+  float notches = 0;        // Scroll: positive away from the player
 
   // Reads the words of one event line; throws ScriptError for anything else.
   static InputEvent parse(const std::vector<Word>& words);
@@ -43,7 +44,7 @@ struct InputEvent {
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 
-// The key's name in scripts ("enter", "escape", "f11").
+// The key's name in scripts ("enter", "escape", "f11", "up", "pageup", ...).
 const char* keyName(engine::Input::Key key);
 
 }  // namespace app

@@ -101,6 +101,16 @@ def rows(f):
     row('"Start" loaded again, 5,000 found', again[5000], "ms", '"Start" loaded again, 0 found',
         again[0], "<= 2 ms", at_most(2))
 
+    # Opening the word book.
+    book = {n: f.time(f"BM_OpenBook/{n}", "ms") for n in (0, 20000)}
+    row('word book, first scene in a process, 20,000 found',
+        f.time("BM_OpenBookFirst/20000/iterations:1/manual_time", "ms"), "ms",
+        "word book opened again, 0 found", book[0], "<= 50 ms", at_most(50))
+    row("word book opened again, 20,000 found", book[20000], "ms",
+        "word book opened again, 0 found", book[0], "<= 50 ms", at_most(50))
+    row("word book, another order, 20,000 found", f.time("BM_BookOrder/20000", "ms"), "ms",
+        "-", None, "<= 16 ms (within a frame)", at_most(16))
+
     # The bot.
     bot = "BM_BotTenMinutes/iterations:3/manual_time"
     idle = f.time("BM_IdleTenMinutes/iterations:3/manual_time", "s")

@@ -25,6 +25,10 @@ void fitToDisplay(int& width, int& height) {
   height = std::max(1, static_cast<int>(height * scale));
 }
 
+bool repeats(SDL_Keycode key) {
+  return key == SDLK_UP || key == SDLK_DOWN || key == SDLK_PAGEUP || key == SDLK_PAGEDOWN;
+}
+
 }  // namespace
 
 Window::Window(const Config& config, engine::Log& log) : log_(log) {
@@ -149,8 +153,16 @@ bool Window::pumpEvents(engine::InputSink& input) {
         pointer_.up(PointerMapper::finger(e.tfinger.touchId, e.tfinger.fingerId),
                     layout_.normalizedToGame(e.tfinger.x, e.tfinger.y), layout_, input);
         break;
+      case SDL_MOUSEWHEEL: {
+        // Positive away from the player whichever way the system flips the wheel.
+        const float notches =
+            e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
+        if (notches != 0) input.scrolled(notches);
+        break;
+      }
       case SDL_KEYDOWN:
-        if (e.key.repeat) break;
+        // A held arrow or page key repeats, as it does in any list; the others press once.
+        if (e.key.repeat && !repeats(e.key.keysym.sym)) break;
         switch (e.key.keysym.sym) {
           case SDLK_RETURN:
           case SDLK_KP_ENTER:
@@ -179,6 +191,24 @@ bool Window::pumpEvents(engine::InputSink& input) {
             break;
           case SDLK_l:
             input.keyPressed(engine::Input::Key::L);
+            break;
+          case SDLK_UP:
+            input.keyPressed(engine::Input::Key::Up);
+            break;
+          case SDLK_DOWN:
+            input.keyPressed(engine::Input::Key::Down);
+            break;
+          case SDLK_PAGEUP:
+            input.keyPressed(engine::Input::Key::PageUp);
+            break;
+          case SDLK_PAGEDOWN:
+            input.keyPressed(engine::Input::Key::PageDown);
+            break;
+          case SDLK_HOME:
+            input.keyPressed(engine::Input::Key::Home);
+            break;
+          case SDLK_END:
+            input.keyPressed(engine::Input::Key::End);
             break;
           default:
             break;

@@ -39,10 +39,11 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Handles every event since the last call: the left mouse button and fingers become the
-  // pointer, Enter, Escape (and the back key), F11, minus, plus, M and L go to the keys; F11
-  // also toggles full screen and says so (InputSink::fullScreenChanged); losing the focus or
-  // being minimised, and getting the focus back or being restored, go to
-  // InputSink::focusChanged. False once the player has closed the window.
+  // pointer, Enter, Escape (and the back key), F11, the arrows Up and Down, Page Up, Page
+  // Down, Home, End, minus, plus, M and L go to the keys (the arrows and page keys again while
+  // held); F11 also toggles full screen and says so (InputSink::fullScreenChanged); the mouse
+  // wheel scrolls; losing the focus or being minimised, and getting the focus back or being
+  // restored, go to InputSink::focusChanged. False once the player has closed the window.
   bool pumpEvents(engine::InputSink& input);
 
   // The layout as of the last pumpEvents (or the opening, or a resize).

@@ -1,6 +1,7 @@
 #include "game/register.h"
 
 #include "engine/core/registry.h"
+#include "game/book/word_book.h"
 #include "game/field/box.h"
 #include "game/field/cutter.h"
 #include "game/field/intro.h"
@@ -44,6 +45,7 @@ void registerGame(engine::Registry& registry) {
   registry.add<VerdictBadge>();
   registry.add<RunSummary>();
   registry.add<SettingsMenu>();
+  registry.add<WordBook>();
 }
 
 void resetProcessWideState() {

@@ -117,4 +117,9 @@ void GameHost::keyPressed(engine::Input::Key key) {
   world_->input().keyPressed(key);
 }
 
+void GameHost::scrolled(float notches) {
+  if (covering()) return;
+  world_->input().scrolled(notches);
+}
+
 }  // namespace host

@@ -75,6 +75,8 @@ class GameHost : public engine::Client {
   void fullScreenChanged(bool fullScreen) override;
   // The player's settings as the store holds them now (game::PlayerSettings).
   engine::OutputSettings outputSettings() const override;
+  // Dropped while a screen of the game services or the interstitial covers the game.
+  void scrolled(float notches) override;
 
   engine::World& world() { return *world_; }
   const engine::Platform& platform() const { return platform_; }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -222,13 +223,18 @@ EMSCRIPTEN_KEEPALIVE void ws_pointer(int kind, float x, float y) {
     h.pointerUp({x, y});
 }
 
-// key: 0 Enter, 1 Escape, 2 F11, 3 minus, 4 plus, 5 M, 6 L.
+// key: the index of engine::Input::Key (0 Enter, 1 Escape, 2 F11, 3 Up, 4 Down, 5 Page Up,
+// 6 Page Down, 7 Home, 8 End, 9 minus, 10 plus, 11 M, 12 L).
 EMSCRIPTEN_KEEPALIVE void ws_key(int key) {
   if (!theGame) return;
-  using Key = engine::Input::Key;
-  static constexpr Key kKeys[] = {Key::Enter, Key::Escape, Key::F11, Key::Minus,
-                                  Key::Plus,  Key::M,      Key::L};
-  if (key >= 0 && key < 7) theGame->host->keyPressed(kKeys[key]);
+  if (key >= 0 && static_cast<std::size_t>(key) < std::size(engine::Input::kKeyNames))
+    theGame->host->keyPressed(static_cast<engine::Input::Key>(key));
+}
+
+// The wheel turned by `notches`, positive away from the player.
+EMSCRIPTEN_KEEPALIVE void ws_scroll(double notches) {
+  if (!theGame) return;
+  theGame->host->scrolled(static_cast<float>(notches));
 }
 
 // focused: 0 when the page's tab was hidden, 1 when it shows again.

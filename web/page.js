@@ -381,12 +381,14 @@
   window.addEventListener("keydown", (e) => {
     startAudio();
     if (!module) return;
+    const moves = ["ArrowUp", "ArrowDown", "PageUp", "PageDown", "Home", "End"].indexOf(e.key);
     if (e.key === "Enter") module._ws_key(0);
     else if (e.key === "Escape") module._ws_key(1);
-    else if (e.key === "-") module._ws_key(3);
-    else if (e.key === "+" || e.key === "=") module._ws_key(4);
-    else if (e.key === "m" || e.key === "M") module._ws_key(5);
-    else if (e.key === "l" || e.key === "L") module._ws_key(6);
+    else if (moves >= 0) module._ws_key(3 + moves);
+    else if (e.key === "-") module._ws_key(9);
+    else if (e.key === "+" || e.key === "=") module._ws_key(10);
+    else if (e.key === "m" || e.key === "M") module._ws_key(11);
+    else if (e.key === "l" || e.key === "L") module._ws_key(12);
     else if (e.key === "F11") {
       module._ws_key(2);
       if (document.fullscreenElement) document.exitFullscreen();
@@ -394,6 +396,14 @@
     } else return;
     e.preventDefault();
   });
+  // The wheel: a notch is about 100 pixels of a page's scroll (lines and pages given as such),
+  // positive away from the player as the game counts it.
+  canvas.addEventListener("wheel", (e) => {
+    if (!module) return;
+    const perNotch = e.deltaMode === 1 ? 3 : e.deltaMode === 2 ? 1 : 100;
+    if (e.deltaY !== 0) module._ws_scroll(-e.deltaY / perNotch);
+    e.preventDefault();
+  }, { passive: false });
   window.addEventListener("resize", layout);
   // A hidden tab pauses the game, as a window that loses the focus does; showing it again
   // resumes nothing by itself: the player says when.

@@ -1,6 +1,19 @@
 #include "engine/input/input.h"
 
+#include <iterator>
+
 namespace engine {
+
+std::string_view Input::keyName(Key key) {
+  const auto index = static_cast<std::size_t>(key);
+  return index < std::size(kKeyNames) ? kKeyNames[index] : std::string_view("?");
+}
+
+std::optional<Input::Key> Input::keyNamed(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kKeyNames); ++i)
+    if (kKeyNames[i] == name) return static_cast<Key>(i);
+  return std::nullopt;
+}
 
 void Input::pointerDown(Vec2 position) {
   position_ = position;
@@ -8,7 +21,9 @@ void Input::pointerDown(Vec2 position) {
   sawDown_ = true;
 }
 
-void Input::pointerMove(Vec2 position) { position_ = position; }
+void Input::pointerMove(Vec2 position) {
+  position_ = position;
+}
 
 void Input::pointerUp(Vec2 position) {
   position_ = position;
@@ -25,6 +40,8 @@ void Input::beginFrame() {
   sawDown_ = sawUp_ = false;
   frameKeys_ = std::move(keys_);
   keys_.clear();
+  frameScroll_ = scroll_;
+  scroll_ = 0;
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -8,16 +10,28 @@ namespace engine {
 
 // The primary pointer (left mouse button or a finger) as the game sees it in one frame:
 // held, pressed this frame, released this frame, and its position in screen pixels with the
-// origin at the bottom left. A front end or a script feeds raw events between frames.
+// origin at the bottom left; the keys pressed and how far the scroll wheel turned since the
+// last frame. A front end or a script feeds raw events between frames.
 class Input {
  public:
   // Minus, Plus, M and L are the settings screen's: volume down and up, mute, letter size.
-  enum class Key { Enter, Escape, F11, Minus, Plus, M, L };
+  enum class Key { Enter, Escape, F11, Up, Down, PageUp, PageDown, Home, End, Minus, Plus, M, L };
+  // Every key's name as scene files and scripts give it, in the order of Key.
+  static constexpr std::string_view kKeyNames[] = {"enter",  "escape",   "f11",  "up",  "down",
+                                                   "pageup", "pagedown", "home", "end", "minus",
+                                                   "plus",   "m",        "l"};
+  static std::string_view keyName(Key key);
+  // The key of that name, or none.
+  static std::optional<Key> keyNamed(std::string_view name);
 
   void pointerDown(Vec2 position);
   void pointerMove(Vec2 position);
   void pointerUp(Vec2 position);
   void keyPressed(Key key) { keys_.push_back(key); }
+  // The wheel turned by `notches`: positive away from the player (the content moves to show
+  // what lies above), negative towards; a fraction for a smooth wheel or a touch pad. Turns
+  // between two frames add up.
+  void scrolled(float notches) { scroll_ += notches; }
 
   // Called by the world at the start of a frame: turns the events since the last frame into
   // this frame's state.
@@ -28,18 +42,22 @@ class Input {
   bool released() const { return released_; }
   Vec2 position() const { return position_; }
   const std::vector<Key>& keysThisFrame() const { return frameKeys_; }
+  // The notches the wheel turned since the last frame (0 when it did not).
+  float scrollThisFrame() const { return frameScroll_; }
 
  private:
   bool down_ = false;  // raw state now
   bool sawDown_ = false;
   bool sawUp_ = false;
   std::vector<Key> keys_;
+  float scroll_ = 0;
 
   bool held_ = false;
   bool pressed_ = false;
   bool released_ = false;
   Vec2 position_{};
   std::vector<Key> frameKeys_;
+  float frameScroll_ = 0;
 };
 
 }  // namespace engine

@@ -15,6 +15,8 @@ class InputSink {
   virtual void pointerMove(Vec2 screen) = 0;
   virtual void pointerUp(Vec2 screen) = 0;
   virtual void keyPressed(Input::Key key) = 0;
+  // The scroll wheel turned by `notches` (Input::scrolled: positive away from the player).
+  virtual void scrolled(float notches) = 0;
 
   // The window's own news, also between frames. focusChanged: the window lost the player's
   // attention (false: another window took the focus, it was minimised, the page's tab was

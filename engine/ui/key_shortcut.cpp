@@ -7,26 +7,6 @@ namespace engine {
 
 namespace {
 
-const char* nameOf(Input::Key key) {
-  switch (key) {
-    case Input::Key::Enter:
-      return "enter";
-    case Input::Key::Escape:
-      return "escape";
-    case Input::Key::F11:
-      return "f11";
-    case Input::Key::Minus:
-      return "minus";
-    case Input::Key::Plus:
-      return "plus";
-    case Input::Key::M:
-      return "m";
-    case Input::Key::L:
-      return "l";
-  }
-  return "";
-}
-
 // A key stands for a press at the middle of its button, so it reaches the button only where
 // such a press would: not while something that catches the pointer lies over it (the menu
 // over the play controls, the pause panel over the pause button).
@@ -47,7 +27,7 @@ void runKeyShortcuts(World& world) {
     for (Object* o : world.objects()) {
       const auto* shortcut = o->get<KeyShortcut>();
       const auto* button = o->get<Button>();
-      if (shortcut && button && shortcut->key == nameOf(key) && o->activeInHierarchy() &&
+      if (shortcut && button && shortcut->key == Input::keyName(key) && o->activeInHierarchy() &&
           button->interactable && reachable(world, *o))
         targets.emplace_back(*o);
     }

@@ -4,26 +4,24 @@
 #include <string_view>
 
 #include "engine/core/component.h"
+#include "engine/input/input.h"
 
 namespace engine {
 
 class World;
 
-// Lets a key press a button: a button with a KeyShortcut is clicked when its key ("enter",
-// "escape", "f11", "minus", "plus", "m" or "l") is pressed while the button is active and
-// interactable, as if the player had pressed and released the pointer over the middle of it. Like
-// that press, the key does nothing while another element that catches the pointer lies over the
-// button's middle.
+// Lets a key press a button: a button with a KeyShortcut is clicked when its key (one of
+// Input::kKeyNames: "enter", "escape", "f11", "up", "down", "pageup", ...) is pressed while the
+// button is active and interactable, as if the player had pressed and released the pointer over the
+// middle of it. Like that press, the key does nothing while another element that catches the
+// pointer lies over the button's middle.
 class KeyShortcut : public Cloneable<KeyShortcut, Component> {
  public:
   static constexpr std::string_view kTypeName = "KeyShortcut";
 
-  // The keys' names, as a scene file gives them.
-  static constexpr std::string_view kKeys[] = {"enter", "escape", "f11", "minus", "plus", "m", "l"};
-
   std::string key;
 
-  void reflect(Reflector& r) override { r.choice("key", key, kKeys); }
+  void reflect(Reflector& r) override { r.choice("key", key, Input::kKeyNames); }
 };
 
 // Clicks the buttons whose keys were pressed this frame. Which buttons answer is decided

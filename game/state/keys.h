@@ -56,6 +56,9 @@ inline constexpr std::string_view kSoundMuted = "soundMuted";
 inline constexpr std::string_view kFullScreen = "fullScreen";
 // Integer 0..2: the size of the letters on the flying tiles (0 normal, 1 large, 2 larger).
 inline constexpr std::string_view kLetterSize = "letterSize";
+// Integer: the word book's order: 0 (or absent, or any other value) alphabetical, 1 longest
+// first, 2 newest first.
+inline constexpr std::string_view kBookOrder = "bookOrder";
 
 // The key of found-word entry `index`: "Wordz0", "Wordz1", ..., "Wordz10" (decimal, no
 // leading zeros).

@@ -39,7 +39,10 @@ TEST(Recording, WritesAndReadsBackEverything) {
               {9, event("key f11")},
               {10, event("key minus")},
               {10, event("focus lost")},
+              {10, event("key pagedown")},
+              {10, event("scroll -1.25")},
               {11, event("focus gained")},
+              {11, event("scroll 3")},
               {12, event("ad close")},
               {12, event("ad follow")},
               {13, event("set int Coins -7")}};

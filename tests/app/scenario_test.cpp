@@ -72,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "release)"},
         Malformed{"drag 1 2 3 4 in 5 frames", "expected \"drag X1 Y1 X2 Y2 over N frames\""},
         Malformed{"key space",
-                  "key: expected enter, escape, f11, minus, plus, m or l, found \"space\""},
+                  "key: expected enter, escape, f11, up, down, pageup, pagedown, home, end, "
+                  "minus, plus, m or l, found \"space\""},
+        Malformed{"scroll", "expected \"scroll NOTCHES\""},
+        Malformed{"scroll up", "notches: expected a number, found \"up\""},
+        Malformed{"scroll 1 2", "expected \"scroll NOTCHES\""},
         Malformed{"click", "expected \"click NAME-OR-PATH\""},
         Malformed{"ad open", "ad: expected close or follow, found \"open\""},
         Malformed{"focus away", "focus: expected lost or gained, found \"away\""},

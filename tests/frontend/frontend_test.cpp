@@ -30,6 +30,7 @@ struct ScriptedClient : engine::Client {
   void pointerMove(engine::Vec2) override {}
   void pointerUp(engine::Vec2) override {}
   void keyPressed(engine::Input::Key) override {}
+  void scrolled(float) override {}
   void setScreenSize(engine::Vec2 size) override {
     screen = size;
     sizes.push_back(size);

@@ -20,6 +20,7 @@ struct Recorder : engine::InputSink {
   void pointerMove(engine::Vec2 p) override { events.push_back("move " + at(p)); }
   void pointerUp(engine::Vec2 p) override { events.push_back("up " + at(p)); }
   void keyPressed(engine::Input::Key) override { events.push_back("key"); }
+  void scrolled(float) override { events.push_back("scroll"); }
 };
 
 struct PointerTest : ::testing::Test {

@@ -85,6 +85,7 @@ TEST_F(GameHostTest, UnderACoveringAdvertisementOnlyCallbacksAndTheCommitRun) {
   host->pointerDown({100, 100});
   host->keyPressed(engine::Input::Key::Escape);
   host->keyPressed(engine::Input::Key::Enter);
+  host->scrolled(-2);
   EXPECT_EQ(ads.presses, 1);
   EXPECT_EQ(ads.backs, 1) << "Escape is the back key; other keys are dropped";
 
@@ -92,7 +93,15 @@ TEST_F(GameHostTest, UnderACoveringAdvertisementOnlyCallbacksAndTheCommitRun) {
   EXPECT_TRUE(host->step());
   EXPECT_FALSE(host->world().input().pressed()) << "the press went to the advertisement";
   EXPECT_TRUE(host->world().input().keysThisFrame().empty());
+  EXPECT_EQ(host->world().input().scrollThisFrame(), 0.0f) << "the wheel under it is dropped";
   EXPECT_GT(host->world().time().now(), clock);
+
+  host->scrolled(1.5f);
+  host->keyPressed(engine::Input::Key::PageDown);
+  EXPECT_TRUE(host->step());
+  EXPECT_EQ(host->world().input().scrollThisFrame(), 1.5f);
+  ASSERT_EQ(host->world().input().keysThisFrame().size(), 1u);
+  EXPECT_EQ(host->world().input().keysThisFrame()[0], engine::Input::Key::PageDown);
 }
 
 // The texts of the list's strips along the top edge, top first.

@@ -206,6 +206,35 @@ try {
   check("no errors on the phone page", phone.errors.length === 0, phone.errors.join(" | "));
   await phone.context.close();
 
+  // --- the word book of thirty found words, scrolled by the keys and the mouse wheel -----------
+  console.log("word book, 1280 x 800, keys and wheel");
+  const reader = await openGame(browser, { width: 1280, height: 800 }, false, "?seed=5&manual");
+  const values = { firsttime: 1, Box: 100, Coins: 10, numberOfWords: 30 };
+  for (let i = 0; i < 30; ++i) values[`Wordz${i}`] = `word${String(i).padStart(2, "0")}`;
+  await reader.page.evaluate((v) => localStorage.setItem("wordslice.store", JSON.stringify({ version: 1, values: v })), values);
+  await reader.page.reload();
+  await reader.page.evaluate(() => window.wordslice.ready);
+  s = await reader.until(onMenu);
+  await reader.click("Canvas/PlayMenu/BookButton");
+  s = await reader.until((t) => t.scene === "Book", 60);
+  const place = (t) => t.labels["Canvas/Place"];
+  check("the word book lists the stored words", place(s) === "1–13 of 30" &&
+        s.labels["Canvas/List/Row0/Word"] === "word00", `${place(s)}, first ${s.labels["Canvas/List/Row0/Word"]}`);
+  const list = await reader.rect("Canvas/List");
+  await reader.page.mouse.move(list.cx, list.cy);
+  const moves = [
+    ["PageDown", "14–26 of 30"], ["ArrowUp", "13–25 of 30"], ["End", "18–30 of 30"],
+    ["wheel up", "15–27 of 30"], ["Home", "1–13 of 30"], ["wheel down", "4–16 of 30"],
+  ];
+  for (const [move, want] of moves) {
+    if (move.startsWith("wheel")) await reader.page.mouse.wheel(0, move === "wheel up" ? -100 : 100);
+    else await reader.page.keyboard.press(move);
+    s = await reader.step(1);
+    check(`${move} scrolls the word book`, place(s) === want, `${move}: ${place(s)}, wanted ${want}`);
+  }
+  check("no errors on the word book's page", reader.errors.length === 0, reader.errors.join(" | "));
+  await reader.context.close();
+
   // --- a desktop window: timing, then the letter wheel with the mouse --------------------------
   console.log("letter wheel, 1280 x 800, mouse");
   const desk = await openGame(browser, { width: 1280, height: 800 }, false, "?seed=217");

@@ -135,6 +135,7 @@ TEST_F(FieldTest, LosingTheFocusInPlayPausesUntilResume) {
 }
 
 TEST_F(FieldTest, LosingTheFocusInTheMenuPausesNothing) {
+  t.store.setInt(keys::kGuideSeen, 1);  // the menu, not the first-run guide
   load();
   ASSERT_TRUE(obj("Canvas/PlayMenu").activeSelf());
   t.w().noticeFocus(false);
