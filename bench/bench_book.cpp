@@ -52,8 +52,8 @@ void BM_OpenBook(benchmark::State& state) {
     rig.game->step();
   }
   const auto* book = rig.game->world().findByPath("Book");
-  state.counters["listed"] = static_cast<double>(
-      book ? book->require<game::WordBook>().index().listedCount() : 0);
+  state.counters["listed"] =
+      static_cast<double>(book ? book->require<game::WordBook>().index().listedCount() : 0);
 }
 BENCHMARK(BM_OpenBook)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond);
 

@@ -17,8 +17,8 @@
 #include "game/state/run_summary.h"
 #include "game/wheel/main_menu.h"
 #include "game/wheel/rand_letter.h"
-#include "game/wheel/verdict_badge.h"
 #include "game/wheel/settings_menu.h"
+#include "game/wheel/verdict_badge.h"
 #include "game/wheel/wheel_slot.h"
 #include "game/words/word_list_dictionary.h"
 
