@@ -209,7 +209,7 @@ try {
   // --- the word book of thirty found words, scrolled by the keys and the mouse wheel -----------
   console.log("word book, 1280 x 800, keys and wheel");
   const reader = await openGame(browser, { width: 1280, height: 800 }, false, "?seed=5&manual");
-  const values = { firsttime: 1, Box: 100, Coins: 10, numberOfWords: 30 };
+  const values = { firsttime: 1, guideSeen: 1, Box: 100, Coins: 10, numberOfWords: 30 };
   for (let i = 0; i < 30; ++i) values[`Wordz${i}`] = `word${String(i).padStart(2, "0")}`;
   await reader.page.evaluate((v) => localStorage.setItem("wordslice.store", JSON.stringify({ version: 1, values: v })), values);
   await reader.page.reload();
