@@ -7,12 +7,11 @@
 
 #include "engine/store/store.h"
 #include "game/state/keys.h"
+#include "game/words/word_points.h"
 
 namespace game {
 
 namespace {
-
-constexpr std::int32_t kPointsPerLetter = 10;
 
 char lowered(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -25,20 +24,6 @@ std::int32_t characters(std::string_view word) {
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
   return static_cast<std::int32_t>(
       std::min<std::int64_t>(n, std::numeric_limits<std::int32_t>::max()));
-}
-
-// The points the judging gave the word when it was new: 10 for each letter as a phone's text
-// counts them, in 16-bit units (a character beyond U+FFFF is two), at most the largest 32-bit
-// value.
-std::int32_t pointsFor(std::string_view word) {
-  std::int64_t units = 0;
-  for (const char c : word) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b & 0xC0) != 0x80) ++units;
-    if (b >= 0xF0) ++units;
-  }
-  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(std::min(units * kPointsPerLetter, kMax));
 }
 
 }  // namespace
@@ -54,7 +39,7 @@ BookIndex::BookIndex(const std::vector<std::string>& entries) {
     e.sortKey = word;
     for (char& c : e.sortKey) c = lowered(c);
     e.letters = characters(word);
-    e.points = pointsFor(word);
+    e.points = wordPoints(word);
     e.foundAt = entries_.size();
     const char first = e.sortKey[0];
     e.initial = first >= 'a' && first <= 'z' ? first : 0;

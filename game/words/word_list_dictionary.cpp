@@ -11,33 +11,14 @@
 #include "game/services/test_gpg_menu.h"
 #include "game/settings.h"
 #include "game/state/keys.h"
+#include "game/words/word_points.h"
 
 namespace game {
 
 namespace {
 
 constexpr std::string_view kWordListResource = "dictionary";
-constexpr std::int32_t kPointsPerLetter = 10;
 constexpr double kFeedbackSeconds = 1;
-
-// The word's length as a phone's text counts it, in 16-bit units: one per character, two for
-// a character beyond U+FFFF (a four-byte UTF-8 sequence). Continuation bytes count nothing.
-std::size_t utf16Length(std::string_view word) {
-  std::size_t units = 0;
-  for (const char c : word) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b & 0xC0) != 0x80) ++units;
-    if (b >= 0xF0) ++units;
-  }
-  return units;
-}
-
-std::int32_t pointsFor(std::string_view word) {
-  constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-  const std::size_t letters = utf16Length(word);
-  if (letters > kMax / kPointsPerLetter) return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(letters) * kPointsPerLetter;
-}
 
 engine::Text& textOn(const engine::Ref& holder) {
   return holder->require<engine::Text>();
@@ -118,7 +99,7 @@ void WordListDictionary::check() {
     return;
   }
 
-  totalScore = pointsFor(w);
+  totalScore = wordPoints(w);
   // Our own choice: the cumulative score stops at the largest 32-bit value instead of
   // wrapping to a negative score once a player (or an edited store) gets that far.
   addSaturating(store, keys::kBestScore, totalScore);
