@@ -24,18 +24,9 @@ struct Rig {
   explicit Rig(std::int32_t found) { game = bench_support::gameWithFoundWords(file, found); }
 };
 
-double secondsSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 void BM_OpenBookFirst(benchmark::State& state) {
   Rig rig(static_cast<std::int32_t>(state.range(0)));
-  for (auto _ : state) {
-    const auto t = std::chrono::steady_clock::now();
-    rig.game->start("Book");
-    rig.game->step();
-    state.SetIterationTime(secondsSince(t));
-  }
+  for (auto _ : state) state.SetIterationTime(bench_support::firstSceneSeconds(*rig.game, "Book"));
 }
 BENCHMARK(BM_OpenBookFirst)
     ->Arg(20000)

@@ -25,10 +25,6 @@ std::unique_ptr<app::LocalGame> freshGame() {
   return game;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 void BM_BotTenMinutes(benchmark::State& state) {
   std::int64_t frames = 0, words = 0;
   double wall = 0;
@@ -37,7 +33,7 @@ void BM_BotTenMinutes(benchmark::State& state) {
     app::Bot bot(*game);
     const auto t = std::chrono::steady_clock::now();
     const bool played = bot.playFor(kTenMinutes);
-    const double took = secondsSince(t);
+    const double took = bench_support::secondsSince(t);
     state.SetIterationTime(took);
     if (!played) state.SkipWithError("the game stopped");
     frames += bot.summary().frames;
@@ -55,7 +51,7 @@ void BM_IdleTenMinutes(benchmark::State& state) {
     auto game = freshGame();
     const auto t = std::chrono::steady_clock::now();
     for (int i = 0; i < static_cast<int>(kTenMinutes * 60); ++i) game->step();
-    state.SetIterationTime(secondsSince(t));
+    state.SetIterationTime(bench_support::secondsSince(t));
   }
 }
 BENCHMARK(BM_IdleTenMinutes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

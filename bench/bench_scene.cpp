@@ -27,19 +27,10 @@ struct Rig {
   }
 };
 
-double secondsSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 // The scene is loaded and its first frame (its start steps) run.
 void BM_LoadStartFirst(benchmark::State& state) {
   Rig rig(static_cast<std::int32_t>(state.range(0)));
-  for (auto _ : state) {
-    const auto t = std::chrono::steady_clock::now();
-    rig.game->start("Start");
-    rig.game->step();
-    state.SetIterationTime(secondsSince(t));
-  }
+  for (auto _ : state) state.SetIterationTime(bench_support::firstSceneSeconds(*rig.game, "Start"));
 }
 BENCHMARK(BM_LoadStartFirst)
     ->Arg(0)

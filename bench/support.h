@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +23,19 @@
 #include "game/words/word_list.h"
 
 namespace bench_support {
+
+inline double secondsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// How long the game takes to build its first scene `scene` and run that scene's first frame
+// (its load and start steps): what a player waits for when the scene opens.
+inline double firstSceneSeconds(app::LocalGame& game, const std::string& scene) {
+  const auto t = std::chrono::steady_clock::now();
+  game.start(scene);
+  game.step();
+  return secondsSince(t);
+}
 
 inline std::filesystem::path dictionaryPath() {
   return std::filesystem::path(WORDSLICE_SOURCE_ASSETS) / "dictionary";
