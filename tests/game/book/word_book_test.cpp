@@ -14,20 +14,15 @@
 #include "engine/ui/ui.h"
 #include "game/register.h"
 #include "game/state/keys.h"
-#include "tests/support/test_world.h"
+#include "tests/support/game_scene_test.h"
 
 namespace {
 
 using Key = engine::Input::Key;
 
 // The real word book scene on a memory store holding the given found-word entries.
-struct WordBookTest : ::testing::Test {
-  testing_support::TestWorld t;
-
-  WordBookTest() {
-    t.resources = engine::Resources(WORDSLICE_SOURCE_ASSETS);
-    game::registerGame(t.registry);
-  }
+struct WordBookTest : testing_support::GameSceneTest {
+  WordBookTest() : GameSceneTest("Book") {}
 
   void store(const std::vector<std::string>& entries) {
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -43,19 +38,8 @@ struct WordBookTest : ::testing::Test {
     }
     store(words);
   }
-  void load() {
-    t.w().loadSceneNow("Book");
-    t.frame();
-  }
-  engine::Object& obj(const std::string& path) {
-    engine::Object* o = t.w().findByPath(path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
-  }
-  std::string label(const std::string& path) { return obj(path).require<engine::Text>().getText(); }
   std::string word(int row) { return label("Canvas/List/Row" + std::to_string(row) + "/Word"); }
   std::string detail(int row) { return label("Canvas/List/Row" + std::to_string(row) + "/Detail"); }
-  bool click(const std::string& path) { return t.w().ui().click(obj(path)); }
   game::WordBook& book() { return obj("Book").require<game::WordBook>(); }
   void key(Key k) {
     t.w().input().keyPressed(k);

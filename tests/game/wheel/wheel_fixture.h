@@ -12,32 +12,14 @@
 #include "game/register.h"
 #include "game/wheel/rand_letter.h"
 #include "game/words/word_list_dictionary.h"
-#include "tests/support/test_world.h"
+#include "tests/support/game_scene_test.h"
 
 namespace wheel_test {
 
 // The real letter wheel scene from the assets folder, on a fresh memory store.
-struct WheelTest : ::testing::Test {
-  testing_support::TestWorld t;
+struct WheelTest : testing_support::GameSceneTest {
+  WheelTest() : GameSceneTest("Wheel") {}
 
-  WheelTest() {
-    t.resources = engine::Resources(WORDSLICE_SOURCE_ASSETS);
-    game::registerGame(t.registry);
-    game::resetProcessWideState();
-  }
-  ~WheelTest() override { game::resetProcessWideState(); }
-
-  // Loads the scene and runs its first frame (load, then start).
-  void load(const char* scene = "Wheel") {
-    t.w().loadSceneNow(scene);
-    t.frame();
-  }
-  engine::Object& obj(const std::string& path) {
-    engine::Object* o = t.w().findByPath(path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
-  }
-  std::string label(const std::string& path) { return obj(path).require<engine::Text>().getText(); }
   void setLabel(const std::string& path, std::string text) {
     obj(path).require<engine::Text>().setText(std::move(text));
   }
@@ -45,8 +27,6 @@ struct WheelTest : ::testing::Test {
     return obj(path).require<engine::Button>().interactable;
   }
   engine::Color colour(const std::string& path) { return obj(path).require<engine::Image>().color; }
-  bool click(const std::string& path) { return t.w().ui().click(obj(path)); }
-  std::int32_t stored(std::string_view key) { return t.store.getInt(key); }
 
   game::randLetter& wheel() { return obj("Wheel").require<game::randLetter>(); }
   game::WordListDictionary& judge() {
