@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace frontend {
 
@@ -23,6 +25,34 @@ void fitToDisplay(int& width, int& height) {
   const double scale = std::min({1.0, limitH / height, limitW / width});
   width = std::max(1, static_cast<int>(width * scale));
   height = std::max(1, static_cast<int>(height * scale));
+}
+
+// The game's key for a key of the keyboard (the phone's back key is Escape), or none.
+std::optional<engine::Input::Key> gameKey(SDL_Keycode key) {
+  using Key = engine::Input::Key;
+  static constexpr std::pair<SDL_Keycode, Key> kKeys[] = {
+      {SDLK_RETURN, Key::Enter},
+      {SDLK_KP_ENTER, Key::Enter},
+      {SDLK_ESCAPE, Key::Escape},
+      {SDLK_AC_BACK, Key::Escape},
+      {SDLK_F11, Key::F11},
+      {SDLK_UP, Key::Up},
+      {SDLK_DOWN, Key::Down},
+      {SDLK_PAGEUP, Key::PageUp},
+      {SDLK_PAGEDOWN, Key::PageDown},
+      {SDLK_HOME, Key::Home},
+      {SDLK_END, Key::End},
+      {SDLK_MINUS, Key::Minus},
+      {SDLK_KP_MINUS, Key::Minus},
+      {SDLK_PLUS, Key::Plus},
+      {SDLK_KP_PLUS, Key::Plus},
+      {SDLK_EQUALS, Key::Plus},  // the plus key without shift on most layouts
+      {SDLK_m, Key::M},
+      {SDLK_l, Key::L},
+  };
+  for (const auto& [sdl, game] : kKeys)
+    if (sdl == key) return game;
+  return std::nullopt;
 }
 
 bool repeats(SDL_Keycode key) {
@@ -160,60 +190,18 @@ bool Window::pumpEvents(engine::InputSink& input) {
         if (notches != 0) input.scrolled(notches);
         break;
       }
-      case SDL_KEYDOWN:
+      case SDL_KEYDOWN: {
         // A held arrow or page key repeats, as it does in any list; the others press once.
         if (e.key.repeat && !repeats(e.key.keysym.sym)) break;
-        switch (e.key.keysym.sym) {
-          case SDLK_RETURN:
-          case SDLK_KP_ENTER:
-            input.keyPressed(engine::Input::Key::Enter);
-            break;
-          case SDLK_ESCAPE:
-          case SDLK_AC_BACK:
-            input.keyPressed(engine::Input::Key::Escape);
-            break;
-          case SDLK_F11:
-            toggleFullscreen();
-            input.fullScreenChanged(fullscreen());
-            input.keyPressed(engine::Input::Key::F11);
-            break;
-          case SDLK_MINUS:
-          case SDLK_KP_MINUS:
-            input.keyPressed(engine::Input::Key::Minus);
-            break;
-          case SDLK_PLUS:
-          case SDLK_EQUALS:  // the plus key without shift on most layouts
-          case SDLK_KP_PLUS:
-            input.keyPressed(engine::Input::Key::Plus);
-            break;
-          case SDLK_m:
-            input.keyPressed(engine::Input::Key::M);
-            break;
-          case SDLK_l:
-            input.keyPressed(engine::Input::Key::L);
-            break;
-          case SDLK_UP:
-            input.keyPressed(engine::Input::Key::Up);
-            break;
-          case SDLK_DOWN:
-            input.keyPressed(engine::Input::Key::Down);
-            break;
-          case SDLK_PAGEUP:
-            input.keyPressed(engine::Input::Key::PageUp);
-            break;
-          case SDLK_PAGEDOWN:
-            input.keyPressed(engine::Input::Key::PageDown);
-            break;
-          case SDLK_HOME:
-            input.keyPressed(engine::Input::Key::Home);
-            break;
-          case SDLK_END:
-            input.keyPressed(engine::Input::Key::End);
-            break;
-          default:
-            break;
+        const std::optional<engine::Input::Key> key = gameKey(e.key.keysym.sym);
+        if (!key) break;
+        if (*key == engine::Input::Key::F11) {
+          toggleFullscreen();
+          input.fullScreenChanged(fullscreen());
         }
+        input.keyPressed(*key);
         break;
+      }
       default:
         break;
     }
