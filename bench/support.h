@@ -79,7 +79,7 @@ class TempStoreFile {
  private:
   void remove() {
     std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    for (const char* suffix : {"", "-wal", "-shm", "-journal", ".lock"})
       std::filesystem::remove(path_ + suffix, ec);
   }
   std::string path_;

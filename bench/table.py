@@ -111,6 +111,16 @@ def rows(f):
     row("word book, another order, 20,000 found", f.time("BM_BookOrder/20000", "ms"), "ms",
         "-", None, "<= 16 ms (within a frame)", at_most(16))
 
+    # What the run summary's "could have made" costs.
+    row("could-have-made finder, built over the shipped list", f.time("BM_BuildFinder", "ms"),
+        "ms", "the word list itself, built from memory", f.time("BM_BuildWordList", "ms"),
+        "<= 16 ms (within a frame)", at_most(16))
+    for n in (8, 15):
+        row(f"longest words of {n} cut letters", f.time(f"BM_LongestWords/{n}", "us"), "us",
+            "-", None, "-", lambda v, r: True)
+    row("the summary's 20 could-have-made lines", f.time("BM_SummaryLines", "ms"), "ms",
+        "-", None, "<= 16 ms (within a frame)", at_most(16))
+
     # The bot.
     bot = "BM_BotTenMinutes/iterations:3/manual_time"
     idle = f.time("BM_IdleTenMinutes/iterations:3/manual_time", "s")

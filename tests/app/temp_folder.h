@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,8 @@
 
 namespace app_tests {
 
-// A fresh folder per test, removed afterwards.
+// A fresh folder per test and process (two test runs on one machine do not share it),
+// removed afterwards.
 struct TempFolder {
   std::filesystem::path path;
 
@@ -18,7 +20,8 @@ struct TempFolder {
     std::string name = std::string(info->test_suite_name()) + "-" + info->name();
     for (char& c : name)
       if (c == '/') c = '_';  // parameterised tests have slashes in their names
-    path = std::filesystem::temp_directory_path() / ("wordslice-app-" + name);
+    path = std::filesystem::temp_directory_path() /
+           ("wordslice-app-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
   }

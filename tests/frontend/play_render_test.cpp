@@ -30,6 +30,7 @@
 #include "game/field/machine_pop.h"
 #include "game/state/keys.h"
 #include "game/words/word_list_dictionary.h"
+#include "tests/app/temp_folder.h"
 #include "tests/frontend/frontend_fixture.h"
 #include "tests/game/art/test_font.h"
 
@@ -395,9 +396,8 @@ TEST_F(PlayRenderTest, AVeryLongFoundWordListStaysInItsLabel) {
 // A scenario's `screenshot` line paints the frame the script has reached, so a picture of
 // play in progress can be made from input a player could give.
 TEST_F(PlayRenderTest, AScenarioScreenshotIsTheFrameTheScriptReached) {
-  const auto folder = std::filesystem::temp_directory_path() / "wordslice-play-render";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const app_tests::TempFolder temp;
+  const auto& folder = temp.path;
   const auto script = folder / "shot.scn";
   // A player past the first-run guide, so that PLAY is on the screen to press.
   std::ofstream(script) << "seed " << kSeed << "\nscene Start\nset int guideSeen 1\n"
@@ -427,7 +427,6 @@ TEST_F(PlayRenderTest, AScenarioScreenshotIsTheFrameTheScriptReached) {
   ASSERT_EQ(picture.width, kWidth);
   ASSERT_FALSE(tiles.empty());
   for (const OnScreen& t : tiles) EXPECT_GT(shareInside(t, isTileFace), 0.35);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(ScenarioScreenshotLine, NeedsExactlyOneFileNamedBesideTheScript) {
