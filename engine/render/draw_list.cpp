@@ -198,6 +198,12 @@ DrawItem textItem(std::string text, float x, float y, float w, float h, float fo
   return item;
 }
 
+namespace {
+// A framed picture's frame is never drawn larger than on a picture this many times smaller
+// than the screen's shorter side.
+constexpr float kFrameCapShare = 3;
+}  // namespace
+
 void applyFrames(DrawList& list, const TextureTable& textures) {
   for (DrawItem& item : list.items) {
     if (item.kind != DrawItem::Kind::Quad || item.disc || item.texture.empty() ||
@@ -208,7 +214,10 @@ void applyFrames(DrawList& list, const TextureTable& textures) {
     const TextureInfo& info = it->second;
     if (info.width <= 0 || info.height <= 0 || !(item.w > 0) || !(item.h > 0)) continue;
     const float tw = static_cast<float>(info.width), th = static_cast<float>(info.height);
-    const float scale = std::min(item.w / tw, item.h / th);
+    float scale = std::min(item.w / tw, item.h / th);
+    // A large panel keeps corners of a panel's size, not of a button blown up to its own.
+    const float shorterSide = std::min(list.screenSize.x, list.screenSize.y);
+    if (shorterSide > 0) scale = std::min(scale, shorterSide / (kFrameCapShare * std::max(tw, th)));
     const Insets& b = info.border;
     item.frame = {std::min(b.left * scale, item.w / 2), std::min(b.top * scale, item.h / 2),
                   std::min(b.right * scale, item.w / 2), std::min(b.bottom * scale, item.h / 2)};

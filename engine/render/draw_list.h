@@ -77,7 +77,10 @@ using OverlayPainter = std::function<void(DrawList&)>;
 // Frames every upright quad of the list whose texture has a border in `textures` and that
 // has no frame yet (a disc or a turned quad is left alone). The frame keeps the texture's
 // proportions at the scale at which the texture would fit the box's shorter way
-// (min(w / width, h / height)), and never takes more than half of the box either way.
+// (min(w / width, h / height)), but no larger than the scale at which the texture's longer
+// side is a third of the screen's shorter side (when the list's screen size is known), so a
+// panel as large as the screen keeps corners of a panel's size; it never takes more than half
+// of the box either way.
 void applyFrames(DrawList& list, const TextureTable& textures);
 
 // Builds the frame's list:

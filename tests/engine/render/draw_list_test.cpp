@@ -309,6 +309,16 @@ TEST_F(DrawListTest, FramedTexturesGetTheirFrameFromTheTable) {
       EXPECT_NEAR(a, b, 1e-4f) << c.what;
   }
 
+  // On a known screen a box as large as the screen keeps corners of a panel's size: the scale
+  // stops where the picture's longer side is a third of the screen's shorter side.
+  DrawList screen;
+  screen.screenSize = {540, 960};
+  screen.items.push_back(engine::boxQuad(20, 80, 500, 800, {1, 1, 1, 1}, "button"));
+  screen.items.push_back(engine::boxQuad(20, 80, 370, 50, {1, 1, 1, 1}, "button"));
+  engine::applyFrames(screen, table);
+  EXPECT_NEAR(screen.items[0].frame.left, 28 * 540.0f / (3 * 128), 1e-3f) << "capped";
+  EXPECT_NEAR(screen.items[1].frame.left, 28 * 50.0f / 64, 1e-3f) << "a button is not";
+
   // The builder frames the UI's images (and the overlays) when it is given the table.
   Object& go = element("Go", canvas());
   go.add<Image>().texture = "button";
@@ -321,7 +331,9 @@ TEST_F(DrawListTest, FramedTexturesGetTheirFrameFromTheTable) {
       &table);
   ASSERT_EQ(framed.items.size(), 2u);
   const engine::ScreenRect r = t.w().ui().screenRect(go);
-  EXPECT_NEAR(framed.items[0].frame.left, 28 * std::min(r.w / 128, r.h / 64), 1e-3f);
+  const engine::Vec2 size = t.w().screenSize();
+  const float cap = std::min(size.x, size.y) / (3 * 128);
+  EXPECT_NEAR(framed.items[0].frame.left, 28 * std::min({r.w / 128, r.h / 64, cap}), 1e-3f);
   EXPECT_GT(framed.items[0].frame.left, 28) << "a box larger than the picture";
   EXPECT_NEAR(framed.items[1].frame.left, 28, 1e-4f) << "an overlay's button too";
 }
