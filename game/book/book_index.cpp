@@ -50,13 +50,7 @@ BookIndex::BookIndex(const std::vector<std::string>& entries) {
 }
 
 BookIndex BookIndex::fromStore(const engine::Store& store) {
-  // Entries beyond the last one the store holds would only read as empty, so a count far
-  // beyond what was ever stored costs nothing.
-  const std::size_t count = keys::storedWordEntries(store, store.getInt(keys::kNumberOfWords));
-  std::vector<std::string> words;
-  words.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) words.push_back(store.getText(keys::wordzKey(i)));
-  return BookIndex(words);
+  return BookIndex(keys::storedFoundWords(store));
 }
 
 void BookIndex::setOrder(BookOrder order) {

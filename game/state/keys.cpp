@@ -39,6 +39,14 @@ std::size_t storedWordEntries(const engine::Store& store, std::int32_t count) {
   return entries;
 }
 
+std::vector<std::string> storedFoundWords(const engine::Store& store) {
+  const std::size_t count = storedWordEntries(store, store.getInt(kNumberOfWords));
+  std::vector<std::string> words;
+  words.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) words.push_back(store.getText(wordzKey(i)));
+  return words;
+}
+
 }  // namespace game::keys
 
 namespace game {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 class Store;
@@ -74,6 +75,12 @@ const std::string& wordzKey(std::size_t index);
 // beyond what was ever stored (an edited store's 2147483647) costs only what the store holds.
 // Keys that are not the prefix and a plain decimal index ("Wordz01", "Wordzx") do not count.
 std::size_t storedWordEntries(const engine::Store& store, std::int32_t count);
+
+// The found-word list as the store holds it, in the order found, empty entries included:
+// "numberOfWords" entries, of which only the first storedWordEntries are read (the absent
+// ones after the last stored entry are not made at all; a missing one in between comes back
+// empty, keeping every later word at its index).
+std::vector<std::string> storedFoundWords(const engine::Store& store);
 
 }  // namespace game::keys
 

@@ -45,14 +45,10 @@ void WordListDictionary::onLoad() {
                         " holds no word, so every word counts as wrong.");
   }
 
-  // Restore the found words. Entries missing from the store come back empty, keeping every
-  // later word at its index; the absent entries after the last stored one are not made at
-  // all, so the list costs what the store holds however large "numberOfWords" is. The count
-  // itself stays as stored until the next write-out, which stores the list's real size.
-  engine::Store& store = world().store();
-  const std::size_t count = keys::storedWordEntries(store, store.getInt(keys::kNumberOfWords));
-  wordMemoryArray.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) wordMemoryArray.push_back(store.getText(keys::wordz(i)));
+  // Restore the found words; they cost what the store holds however large "numberOfWords"
+  // is. The count itself stays as stored until the next write-out, which stores the list's
+  // real size.
+  wordMemoryArray = keys::storedFoundWords(world().store());
 }
 
 // Said once in the player's words, in the log and outside it, and shown on the result label
@@ -150,7 +146,7 @@ void WordListDictionary::ResetTheWords() {
   // Entries beyond the last stored one are absent and already read as empty.
   engine::Store& store = world().store();
   const std::size_t count = keys::storedWordEntries(store, store.getInt(keys::kNumberOfWords));
-  for (std::size_t i = 0; i < count; ++i) store.setText(keys::wordz(i), "");
+  for (std::size_t i = 0; i < count; ++i) store.setText(keys::wordzKey(i), "");
 }
 
 void WordListDictionary::addScoretoGPS() {
