@@ -19,6 +19,7 @@ bool isInt32(const nlohmann::json& v) {
 
 WebStore::WebStore(BrowserStorage& storage) : storage_(storage) {
   load();
+  written_ = values_.revision("");
 }
 
 void WebStore::load() {
@@ -42,9 +43,9 @@ void WebStore::load() {
   }
   for (const auto& [key, value] : doc["values"].items()) {
     if (isInt32(value))
-      values_.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
+      values_.setInt(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
     else if (value.is_string())
-      values_.emplace(key, value.get<std::string>());
+      values_.setText(key, value.get<std::string>());
   }
   if (doc["version"].get<std::int64_t>() > kVersion) {
     saving_ = false;
@@ -65,50 +66,32 @@ std::optional<std::string> WebStore::takeNotice() {
 }
 
 std::int32_t WebStore::getInt(std::string_view key) const {
-  const auto found = values_.find(key);
-  if (found == values_.end()) return 0;
-  const auto* value = std::get_if<std::int32_t>(&found->second);
-  return value != nullptr ? *value : 0;
+  return values_.getInt(key);
 }
 
 void WebStore::setInt(std::string_view key, std::int32_t value) {
-  const auto found = values_.find(key);
-  if (found != values_.end()) {
-    if (const auto* old = std::get_if<std::int32_t>(&found->second); old && *old == value) return;
-    found->second = value;
-  } else {
-    values_.emplace(std::string(key), value);
-  }
-  dirty_ = true;
+  values_.setInt(key, value);
 }
 
 std::string WebStore::getText(std::string_view key) const {
-  const auto found = values_.find(key);
-  if (found == values_.end()) return {};
-  const auto* value = std::get_if<std::string>(&found->second);
-  return value != nullptr ? *value : std::string();
+  return values_.getText(key);
 }
 
 void WebStore::setText(std::string_view key, std::string_view value) {
-  const auto found = values_.find(key);
-  if (found != values_.end()) {
-    if (const auto* old = std::get_if<std::string>(&found->second); old && *old == value) return;
-    found->second = std::string(value);
-  } else {
-    values_.emplace(std::string(key), std::string(value));
-  }
-  dirty_ = true;
+  values_.setText(key, value);
 }
 
 void WebStore::deleteAll() {
-  if (values_.empty()) return;
-  values_.clear();
-  dirty_ = true;
+  values_.deleteAll();
+}
+
+std::vector<std::string> WebStore::keysStartingWith(std::string_view prefix) const {
+  return values_.keysStartingWith(prefix);
 }
 
 std::string WebStore::toJson() const {
   nlohmann::json values = nlohmann::json::object();
-  for (const auto& [key, value] : values_) {
+  for (const auto& [key, value] : values_.values()) {
     if (const auto* n = std::get_if<std::int32_t>(&value))
       values[key] = *n;
     else
@@ -121,17 +104,10 @@ std::string WebStore::toJson() const {
   return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::vector<std::string> WebStore::keysStartingWith(std::string_view prefix) const {
-  std::vector<std::string> keys;
-  for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix);
-       ++it)
-    keys.push_back(it->first);
-  return keys;
-}
-
 void WebStore::commit() {
-  if (!dirty_ || !saving_) return;
-  dirty_ = false;
+  const std::uint64_t now = values_.revision("");
+  if (now == written_ || !saving_) return;
+  written_ = now;
   if (storage_.write(toJson())) return;
   saving_ = false;
   tell(

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "engine/store/memory_store.h"
 #include "engine/store/store.h"
 #include "web/browser_storage.h"
 
@@ -16,8 +15,8 @@ namespace web {
 // The player's progress in a web browser: the same store as the desktop's, kept in the
 // browser's own storage so that it survives a reload and a closed tab.
 //
-// All values live in memory; commit() (the engine's, at the end of every frame) writes them
-// out when a value changed since the last commit, as one JSON text
+// All values live in memory (an engine::MemoryStore); commit() (the engine's, at the end of every
+// frame) writes them out when a value changed since the last commit, as one JSON text
 // {"version": 1, "values": {"Coins": 7, "Wordz0": "sand"}} replacing the last one in a single
 // write, so a closed tab never leaves half of a frame's changes saved. Writes of an unchanged
 // value, and frames without changes, write nothing.
@@ -50,13 +49,14 @@ class WebStore final : public engine::Store {
   std::string toJson() const;
 
  private:
-  using Value = std::variant<std::int32_t, std::string>;
   void load();
   void tell(std::string sentence);
 
   BrowserStorage& storage_;
-  std::map<std::string, Value, std::less<>> values_;
-  bool dirty_ = false;
+  engine::MemoryStore values_;
+  // The values' change count as of the last write (or the load): a frame whose count is
+  // still this one changed nothing.
+  std::uint64_t written_ = 0;
   bool saving_ = true;
   std::optional<std::string> notice_;
   bool told_ = false;

@@ -17,6 +17,9 @@ namespace engine {
 // nothing behind. Its commit has nothing to do.
 class MemoryStore final : public Store {
  public:
+  using Value = std::variant<std::int32_t, std::string>;
+  using Values = std::map<std::string, Value, std::less<>>;
+
   std::int32_t getInt(std::string_view key) const override;
   void setInt(std::string_view key, std::int32_t value) override;
   std::string getText(std::string_view key) const override;
@@ -25,8 +28,12 @@ class MemoryStore final : public Store {
   std::uint64_t revision(std::string_view prefix) const override { return revisions_.of(prefix); }
   std::vector<std::string> keysStartingWith(std::string_view prefix) const override;
 
+  // Every value, in key order (for a store that keeps its values here and saves them its own
+  // way, as the web page's does).
+  const Values& values() const { return values_; }
+
  private:
-  std::map<std::string, std::variant<std::int32_t, std::string>, std::less<>> values_;
+  Values values_;
   mutable KeyRevisions revisions_;
 };
 
