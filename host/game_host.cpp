@@ -31,6 +31,7 @@ void GameHost::start(const std::string& scene) {
 bool GameHost::step(double realDelta) {
   ++frames_;
   platform_.ads.tick(realDelta);
+  platform_.games.tick(realDelta);
   if (covering() != nullptr) {
     // The game stands still under the advertisement or the game services' screen, as an app
     // covered by another on a phone; only their events arrive.

@@ -42,6 +42,8 @@ void Input::beginFrame() {
   keys_.clear();
   frameScroll_ = scroll_;
   scroll_ = 0;
+  frameText_ = std::move(text_);
+  text_.clear();
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,11 +16,27 @@ namespace engine {
 class Input {
  public:
   // Minus, Plus, M and L are the settings screen's: volume down and up, mute, letter size.
-  enum class Key { Enter, Escape, F11, Up, Down, PageUp, PageDown, Home, End, Minus, Plus, M, L };
+  // Backspace takes back the last character typed into a text field.
+  enum class Key {
+    Enter,
+    Escape,
+    F11,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    Minus,
+    Plus,
+    M,
+    L,
+    Backspace
+  };
   // Every key's name as scene files and scripts give it, in the order of Key.
   static constexpr std::string_view kKeyNames[] = {"enter",  "escape",   "f11",  "up",  "down",
                                                    "pageup", "pagedown", "home", "end", "minus",
-                                                   "plus",   "m",        "l"};
+                                                   "plus",   "m",        "l",    "backspace"};
   static std::string_view keyName(Key key);
   // The key of that name, or none.
   static std::optional<Key> keyNamed(std::string_view name);
@@ -32,6 +49,9 @@ class Input {
   // what lies above), negative towards; a fraction for a smooth wheel or a touch pad. Turns
   // between two frames add up.
   void scrolled(float notches) { scroll_ += notches; }
+  // Characters typed (UTF-8), as the keyboard's layout makes them: what a text field takes.
+  // A front end sends them besides the keys above (typing "m" is both Key::M and "m").
+  void typed(std::string_view text) { text_ += text; }
 
   // Called by the world at the start of a frame: turns the events since the last frame into
   // this frame's state.
@@ -44,6 +64,8 @@ class Input {
   const std::vector<Key>& keysThisFrame() const { return frameKeys_; }
   // The notches the wheel turned since the last frame (0 when it did not).
   float scrollThisFrame() const { return frameScroll_; }
+  // The characters typed since the last frame, in order.
+  const std::string& textThisFrame() const { return frameText_; }
 
  private:
   bool down_ = false;  // raw state now
@@ -51,6 +73,7 @@ class Input {
   bool sawUp_ = false;
   std::vector<Key> keys_;
   float scroll_ = 0;
+  std::string text_;
 
   bool held_ = false;
   bool pressed_ = false;
@@ -58,6 +81,7 @@ class Input {
   Vec2 position_{};
   std::vector<Key> frameKeys_;
   float frameScroll_ = 0;
+  std::string frameText_;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include "engine/core/math.h"
 #include "engine/platform/overlay.h"
+#include "engine/platform/services_account.h"
 
 namespace engine {
 
@@ -26,6 +27,12 @@ class GameServices : public Overlay {
   // The service's own screens, shown over the game until the player closes them.
   virtual void showLeaderboard(std::string_view leaderboard) = 0;
   virtual void showAchievements() = 0;
+
+  // Called by the host once a frame, before the game's frame: a client that talks to a server
+  // takes its answers in and sends what waits here.
+  virtual void tick(double realDelta) { (void)realDelta; }
+  // The online account the settings screen shows, or null when these services have none.
+  virtual ServicesAccount* account() { return nullptr; }
 
   // True while one of the service's own screens covers the game (an Overlay).
   virtual bool screenShowing() const { return false; }

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/main_queue.h"
+#include "engine/platform/device_signer.h"
+#include "engine/platform/game_services.h"
+#include "engine/platform/http_client.h"
+#include "engine/platform/local_game_services.h"
+#include "engine/platform/online_records.h"
+#include "engine/platform/service_records.h"
+#include "engine/platform/services_account.h"
+
+namespace engine {
+
+// The game services every platform runs: the local profile on this device (LocalGameServices)
+// while no server is named, and wordslice-server's shared boards once one is. The server comes
+// from the command line for one run, else from the settings screen (kept in OnlineRecords), else
+// the platform's default (the web page's own origin; none on the desktop).
+//
+// Online, the device is known by an Ed25519 key made on its first sign-in and kept in
+// OnlineRecords. Sign-in asks the server for a challenge, signs it and opens a session; with
+// the server out of reach it still succeeds when this device has signed in there before (the
+// session is kept), as a phone that kept its sign-in. Score reports and achievement progress
+// are queued in OnlineRecords (lasting with the frame that made them) and a sender delivers
+// them in order, with backoff, taking each off the queue only once the server has answered it;
+// the server counts a report once however often it arrives. The leaderboard and achievements
+// screens show the server's rows, "Loading..." until they come, and the last copy fetched
+// ("Offline - last updated HH:MM") or the local rows when the server cannot be reached.
+//
+// Nothing blocks a frame: requests run in the HttpClient, and every completion reaches the
+// caller through the main-thread queue, never inside the call.
+class OnlineGameServices final : public GameServices, public ServicesAccount {
+ public:
+  struct Options {
+    LocalGameServices::Options local;  // the local profile: its player, boards and screens
+    // The server for this run (the command line's --services): wins over the settings screen's,
+    // which cannot change it then. Empty: the one the settings screen keeps.
+    std::string server;
+    // The server when neither names one (the web page's origin); empty: the local profile.
+    std::string defaultServer;
+    // The player's name was given for this run (--player): it wins over the settings screen's.
+    bool playerFromCommandLine = false;
+    // The sender's backoff after a failed delivery: the first wait, doubling up to the last.
+    double firstRetrySeconds = 1;
+    double lastRetrySeconds = 60;
+  };
+  using Screen = LocalGameServices::Screen;
+
+  // Everything given outlives this client.
+  OnlineGameServices(MainQueue& queue, Log& log, ServiceRecords& localRecords,
+                     OnlineRecords& online, HttpClient& http, DeviceSigner& signer,
+                     Options options);
+
+  void activate() override;
+  void signIn(Done done) override;
+  bool isSignedIn() const override;
+  void signOut() override;
+  void reportScore(std::int64_t score, std::string_view leaderboard, Done done) override;
+  void reportProgress(std::string_view achievement, double progress, Done done) override;
+  void showLeaderboard(std::string_view leaderboard) override;
+  void showAchievements() override;
+  // Takes the server's answers in and sends the next queued report when one is due.
+  void tick(double realDelta) override;
+  ServicesAccount* account() override { return this; }
+
+  bool screenShowing() const override;
+  bool pressOverlay(Vec2 screenPoint, Vec2 screenSize) override;
+  void back() override;
+  void appendOverlay(DrawList& list) const override;
+
+  // What scripts and tests look at, as on LocalGameServices.
+  Screen screen() const;
+  std::vector<std::string> screenLines() const;
+  void closeScreen();
+  const std::string& player() const { return local_.player(); }
+  const ServiceRecords& records() const { return local_.records(); }
+  bool activated() const { return local_.activated(); }
+  // Whether the services talk to a server (else they are the local profile).
+  bool online() const { return !server().empty(); }
+  // Reports queued and not yet answered by their server.
+  std::size_t reportsWaiting() const { return online_.queued().size(); }
+
+  // ServicesAccount.
+  std::string server() const override;
+  Outcome setServer(std::string_view address) override;
+  std::string playerName() const override { return local_.player(); }
+  Outcome setPlayerName(std::string_view name) override;
+  std::string status() const override;
+  std::string recoveryCode() override;
+  Outcome useRecoveryCode(std::string_view code) override;
+  std::string recoveryWarning() const override;
+
+  // The address as the services use it ("http://host:port", no path, no trailing "/"), or
+  // nothing when it is not an http or https address with a host.
+  static std::optional<std::string> normalisedServer(std::string_view address);
+
+ private:
+  struct Session {
+    std::string token;
+    std::int64_t player = 0;
+    std::string name;
+    std::int64_t expiresAt = 0;  // seconds since 1970
+  };
+  struct Stream;  // a server and a key: the reports queued for them, and their backoff
+  struct Fetch;   // what a shown screen waits for
+
+  std::int64_t now() const;
+  void complete(Done done, bool success);
+  DeviceSeed seed();
+  std::optional<std::string> publicKey() const;
+  std::optional<Session> session(const std::string& server, const std::string& key) const;
+  void keepSession(const std::string& server, const std::string& key, const Session& session);
+  void dropSession(const std::string& server, const std::string& key);
+  // Opens a session for the seed on the server; `done` gets the key and whether it worked.
+  void openSession(const std::string& server, const DeviceSeed& seed,
+                   std::function<void(const std::string& key, std::optional<Session>, int status)>
+                       done);
+  void finishSignIn(bool ok);
+  void sendNext();
+  void delivered(const OnlineRecords::Report& report, const HttpResponse& response);
+  void fetchScreen();
+  void fetched(std::uint64_t generation, const std::string& cacheName, std::string json);
+  std::string cacheName() const;
+  std::vector<LocalGameServices::Row> onlineRows(std::string& status) const;
+  void queueReport(std::string path, std::string body);
+
+  MainQueue& queue_;
+  Log& log_;
+  OnlineRecords& online_;
+  HttpClient& http_;
+  DeviceSigner& signer_;
+  Options options_;
+  LocalGameServices local_;
+
+  bool signedIn_ = false;
+  bool offline_ = false;     // signed in on a kept session, the server out of reach
+  bool signingIn_ = false;   // a sign-in is under way; its waiters are below
+  std::vector<Done> waiting_;
+  double clock_ = 0;         // seconds of real time since this client began, for the backoff
+  bool sending_ = false;     // a report is on its way
+  std::map<std::string, std::pair<int, double>> backoff_;  // stream -> failures, next try
+  Screen screen_ = Screen::None;
+  std::string shownBoard_;
+  std::uint64_t screenGeneration_ = 0;  // answers for a screen closed since are dropped
+  bool loading_ = false;
+  std::string shownJson_;               // the screen's rows as fetched, or from the cache
+  std::int64_t shownFetchedAt_ = 0;
+  bool shownFresh_ = false;
+};
+
+}  // namespace engine
