@@ -7,9 +7,12 @@
 
 #include "engine/core/fault.h"
 #include "engine/core/scene_loader.h"
+#include "engine/platform/curl_http_client.h"
 #include "engine/platform/desktop_app.h"
+#include "engine/platform/sodium_signer.h"
 #include "engine/store/data_dir.h"
 #include "engine/store/memory_store.h"
+#include "engine/store/sqlite_online_records.h"
 #include "engine/store/sqlite_service_records.h"
 #include "engine/store/sqlite_store.h"
 #include "game/settings.h"
@@ -68,6 +71,7 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
   // The game services keep their records in the store's file, on its connection; a store that
   // does not save (in memory, or a file it must not write) has none, and they live in memory.
   sqlite3* database = nullptr;
+  engine::SqliteStore* sqlite = nullptr;
   if (options.store == HostOptions::kMemoryStore) {
     store_ = std::make_unique<engine::MemoryStore>();
   } else {
@@ -80,6 +84,7 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
                                   named ? engine::SqliteStore::WhenForeign::kRefuse
                                         : engine::SqliteStore::WhenForeign::kKeepAside);
     database = opened.store->database();
+    sqlite = opened.store.get();
     store_ = std::move(opened.store);
     storeNotice_ = std::move(opened.notice);
     if (!opened.problem.empty()) log_.write("Store: " + opened.problem);
@@ -90,9 +95,20 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
     log_.write(std::string("Game services: ") + e.what() + "; they keep nothing this time");
     records_ = std::make_unique<engine::ServiceRecords>();
   }
-  games_ = std::make_unique<engine::LocalGameServices>(
-      mainQueue_, log_, *records_,
-      host::gameServicesOptions(options.player, options.signInFails, options.signedOut));
+  try {
+    online_ = engine::onlineRecordsOn(sqlite);
+  } catch (const engine::StoreError& e) {
+    log_.write(std::string("Game services: ") + e.what() + "; they keep nothing this time");
+    online_ = std::make_unique<engine::OnlineRecords>();
+  }
+  http_ = std::make_unique<engine::CurlHttpClient>();
+  signer_ = std::make_unique<engine::SodiumSigner>();
+  engine::OnlineGameServices::Options games;
+  games.local = host::gameServicesOptions(options.player, options.signInFails, options.signedOut);
+  games.server = options.services;
+  games.playerFromCommandLine = !options.player.empty();
+  games_ = std::make_unique<engine::OnlineGameServices>(mainQueue_, log_, *records_, *online_,
+                                                        *http_, *signer_, std::move(games));
 
   if (options.wrapStore) store_ = options.wrapStore(std::move(store_));
   if (!options.scenes.empty()) overlayScenes(resources_, options.scenes);

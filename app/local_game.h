@@ -11,8 +11,11 @@
 #include "engine/core/main_queue.h"
 #include "engine/core/resources.h"
 #include "engine/platform/app_services.h"
+#include "engine/platform/device_signer.h"
 #include "engine/platform/house_ads.h"
-#include "engine/platform/local_game_services.h"
+#include "engine/platform/http_client.h"
+#include "engine/platform/online_game_services.h"
+#include "engine/platform/online_records.h"
 #include "engine/platform/platform.h"
 #include "engine/store/store.h"
 #include "host/game_host.h"
@@ -45,6 +48,9 @@ struct HostOptions {
   bool signedOut = false;
   // The local player's name on the leaderboard; empty: the system user's name.
   std::string player;
+  // The game services' server for this run ("http://127.0.0.1:8750"); empty: the one set on
+  // the settings screen, else the local profile.
+  std::string services;
   bool echoLog = true;  // the debug log also goes to stderr
   engine::Vec2 screen{540, 960};
   // Given the store as opened, returns the store the game runs on: a tool's wrapper around it
@@ -79,7 +85,7 @@ class LocalPlatform {
   const std::optional<std::string>& storeNotice() const { return storeNotice_; }
   // Null in windowed runs, whose app services are the desktop's.
   engine::RecordingApp* recordingApp() { return recordingApp_; }
-  engine::LocalGameServices& games() { return *games_; }
+  engine::OnlineGameServices& games() { return *games_; }
   engine::HouseAds& ads() { return ads_; }
 
  private:
@@ -93,7 +99,10 @@ class LocalPlatform {
   // The game services' records live in the store's file (in memory with a store in memory),
   // so they come after the store and go before it.
   std::unique_ptr<engine::ServiceRecords> records_;
-  std::unique_ptr<engine::LocalGameServices> games_;
+  std::unique_ptr<engine::OnlineRecords> online_;
+  std::unique_ptr<engine::HttpClient> http_;
+  std::unique_ptr<engine::DeviceSigner> signer_;
+  std::unique_ptr<engine::OnlineGameServices> games_;
   engine::HouseAds ads_;
 };
 

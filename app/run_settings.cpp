@@ -88,6 +88,21 @@ const RunSetting kSettings[] = {
      [](const HostOptions& h, const std::string&) {
        return h.player.empty() ? Words() : Words{{quoteText(h.player)}};
      }},
+    {"services", "URL",
+     "the game services' server, http://HOST:PORT (default: the one set on the settings "
+     "screen, else the local profile on this computer)",
+     [](const std::vector<Word>& v, const fs::path&, RunSetting::Target run,
+        std::string_view what) {
+       const std::string given = nonEmpty(v[0], what, "a server address");
+       const auto server = engine::OnlineGameServices::normalisedServer(given);
+       if (!server)
+         throw ScriptError(std::string(what) + ": \"" + given +
+                           "\" is not a server address: give http://HOST:PORT or https://HOST");
+       run.host.services = *server;
+     },
+     [](const HostOptions& h, const std::string&) {
+       return h.services.empty() ? Words() : Words{{quoteText(h.services)}};
+     }},
     {"scene", "NAME", "the first scene (the program's default is Splash)",
      [](const std::vector<Word>& v, const fs::path&, RunSetting::Target run,
         std::string_view what) { run.scene = nonEmpty(v[0], what, "a scene name"); },

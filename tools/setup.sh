@@ -31,6 +31,9 @@ packages=(
   # libsodium; the server's tests start a private PostgreSQL cluster, its benchmark loads it
   # with wrk
   libboost-dev libpqxx-dev libsodium-dev postgresql wrk
+  # the game's online services: HTTP through libcurl off the main thread, the device's key by
+  # libsodium (above)
+  libcurl4-openssl-dev
   # the server's tests read its OpenAPI file to check its answers against it
   libyaml-cpp-dev
   # the fuzz preset (tools/fuzz): clang 14 and its runtime, which holds libFuzzer

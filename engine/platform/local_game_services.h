@@ -9,6 +9,7 @@
 #include "engine/core/main_queue.h"
 #include "engine/platform/game_services.h"
 #include "engine/platform/service_records.h"
+#include "engine/platform/services_screen.h"
 #include "engine/ui/ui.h"
 
 namespace engine {
@@ -80,6 +81,14 @@ class LocalGameServices : public GameServices {
 
   bool activated() const { return activated_; }
   const std::string& player() const { return options_.player; }
+  // The local player from now on (the name set on the settings screen).
+  void setPlayer(std::string player) { options_.player = std::move(player); }
+  // The shown screen as it is drawn; a leaderboard with no rows when none shows.
+  ServicesScreen shownScreen() const;
+  // A screen's title (the leaderboard's, or "ACHIEVEMENTS") and its rows as the local profile
+  // keeps them; `board` is the leaderboard's id.
+  std::string title(Screen screen, std::string_view board) const;
+  std::vector<ServicesScreen::Row> rows(Screen screen, std::string_view board) const;
   const ServiceRecords& records() const { return records_; }
 
   // The system user's name (USER, else the account's name), or "Player" when neither is known:
@@ -91,16 +100,10 @@ class LocalGameServices : public GameServices {
   static constexpr std::size_t kRowsShown = 10;
 
  private:
-  struct Row {
-    std::vector<std::string> cells;
-    bool mine = false;      // the local player's row, marked
-    bool unlocked = false;  // an unlocked achievement
-  };
+  using Row = ServicesScreen::Row;
   std::int64_t now() const;
   void complete(Done done, bool success);
-  std::string title() const;
   std::string status() const;
-  std::vector<Row> rows() const;
 
   MainQueue& queue_;
   Log& log_;

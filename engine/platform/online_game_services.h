@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +16,10 @@
 #include "engine/platform/http_client.h"
 #include "engine/platform/local_game_services.h"
 #include "engine/platform/online_records.h"
+#include "engine/platform/recovery_code.h"
 #include "engine/platform/service_records.h"
 #include "engine/platform/services_account.h"
+#include "engine/platform/services_screen.h"
 
 namespace engine {
 
@@ -56,7 +59,7 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
 
   // Everything given outlives this client.
   OnlineGameServices(MainQueue& queue, Log& log, ServiceRecords& localRecords,
-                     OnlineRecords& online, HttpClient& http, DeviceSigner& signer,
+                     OnlineRecords& onlineRecords, HttpClient& http, DeviceSigner& signer,
                      Options options);
 
   void activate() override;
@@ -109,8 +112,10 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
     std::string name;
     std::int64_t expiresAt = 0;  // seconds since 1970
   };
-  struct Stream;  // a server and a key: the reports queued for them, and their backoff
-  struct Fetch;   // what a shown screen waits for
+  // The key (base64; empty when none could be made), the session when one opened, and the
+  // last status (0: no answer; -1: an answer that was not one).
+  using Opened =
+      std::function<void(const std::string& key, std::optional<Session> session, int status)>;
 
   std::int64_t now() const;
   void complete(Done done, bool success);
@@ -119,21 +124,23 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
   std::optional<Session> session(const std::string& server, const std::string& key) const;
   void keepSession(const std::string& server, const std::string& key, const Session& session);
   void dropSession(const std::string& server, const std::string& key);
-  // Opens a session for the seed on the server; `done` gets the key and whether it worked.
+  // Signs in with the seed's key on the server: a challenge, signed, for a session. `name`
+  // names (or renames) the player; none keeps the server's.
   void openSession(const std::string& server, const DeviceSeed& seed,
-                   std::function<void(const std::string& key, std::optional<Session>, int status)>
-                       done);
+                   std::optional<std::string> name, Opened done);
   void finishSignIn(bool ok);
+  void queueReport(std::string path, nlohmann::json body);
   void sendNext();
+  void retryLater(const std::string& stream, int retryAfter);
   void delivered(const OnlineRecords::Report& report, const HttpResponse& response);
-  void fetchScreen();
-  void fetched(std::uint64_t generation, const std::string& cacheName, std::string json);
   std::string cacheName() const;
-  std::vector<LocalGameServices::Row> onlineRows(std::string& status) const;
-  void queueReport(std::string path, std::string body);
+  void fetchScreen();
+  void fetched(std::uint64_t generation, const std::string& name, nlohmann::json page);
+  ServicesScreen shownScreen() const;
 
   MainQueue& queue_;
   Log& log_;
+  ServiceRecords& localRecords_;
   OnlineRecords& online_;
   HttpClient& http_;
   DeviceSigner& signer_;
@@ -141,19 +148,20 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
   LocalGameServices local_;
 
   bool signedIn_ = false;
-  bool offline_ = false;     // signed in on a kept session, the server out of reach
-  bool signingIn_ = false;   // a sign-in is under way; its waiters are below
+  bool offline_ = false;    // signed in on a kept session, the server out of reach
+  bool signingIn_ = false;  // a sign-in is under way; those waiting for it are below
   std::vector<Done> waiting_;
-  double clock_ = 0;         // seconds of real time since this client began, for the backoff
-  bool sending_ = false;     // a report is on its way
-  std::map<std::string, std::pair<int, double>> backoff_;  // stream -> failures, next try
+  double clock_ = 0;      // seconds of real time since this client began, for the backoff
+  bool sending_ = false;  // a report (or the session it needs) is on its way
+  // Per server and key: failed tries in a row, and the clock_ before which none is made.
+  std::map<std::string, std::pair<int, double>> backoff_;
+
   Screen screen_ = Screen::None;
   std::string shownBoard_;
   std::uint64_t screenGeneration_ = 0;  // answers for a screen closed since are dropped
   bool loading_ = false;
-  std::string shownJson_;               // the screen's rows as fetched, or from the cache
-  std::int64_t shownFetchedAt_ = 0;
-  bool shownFresh_ = false;
+  nlohmann::json shown_;     // the shown screen's rows as fetched, or the copy kept
+  bool shownFresh_ = false;  // fetched since the screen opened
 };
 
 }  // namespace engine

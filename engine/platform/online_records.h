@@ -31,7 +31,7 @@ class OnlineRecords {
     friend bool operator==(const Report&, const Report&) = default;
   };
   struct Changes {
-    std::set<std::string, std::less<>> values;  // named texts set or erased
+    std::set<std::string, std::less<>> values;   // named texts set or erased
     std::vector<Report> added;                   // queued, in order
     std::set<std::string, std::less<>> removed;  // ids of earlier queued reports now gone
   };
@@ -67,7 +67,9 @@ class OnlineRecords {
 
  protected:
   // What a platform read back from its storage; not noted as changes.
-  void restoreValue(std::string name, std::string text) { values_[std::move(name)] = std::move(text); }
+  void restoreValue(std::string name, std::string text) {
+    values_[std::move(name)] = std::move(text);
+  }
   void restoreReport(Report report);
 
  private:

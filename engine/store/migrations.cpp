@@ -21,6 +21,15 @@ constexpr StoreMigration kSteps[] = {
      "STRICT, WITHOUT ROWID;"
      "CREATE TABLE achievements_unlocked(achievement TEXT NOT NULL, player TEXT NOT NULL, "
      "unlocked_at INTEGER NOT NULL, PRIMARY KEY (achievement, player)) STRICT, WITHOUT ROWID"},
+    // 3: the online game services' own records, beside the values and never among them: a few
+    // named texts (the device's key, its sessions, the last copy of each screen) and the
+    // reports queued for a server, in the order made, each until the server has answered it.
+    {"the online game services' records and queue of reports",
+     "CREATE TABLE online_values(name TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL) STRICT, "
+     "WITHOUT ROWID;"
+     "CREATE TABLE online_reports(seq INTEGER NOT NULL PRIMARY KEY, id TEXT NOT NULL UNIQUE, "
+     "server TEXT NOT NULL, public_key TEXT NOT NULL, path TEXT NOT NULL, body TEXT NOT NULL, "
+     "queued_at INTEGER NOT NULL) STRICT"},
     // Add the next step here.
 };
 

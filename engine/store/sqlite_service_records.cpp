@@ -3,54 +3,15 @@
 #include <sqlite3.h>
 
 #include "engine/store/data_dir.h"
+#include "engine/store/sqlite_query.h"
 
 namespace engine {
 
 namespace {
 
-// One prepared statement, finalised when it goes.
-class Query {
+class Query : public SqliteQuery {
  public:
-  Query(sqlite3* db, const char* sql) : db_(db) {
-    const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
-    if (rc != SQLITE_OK) fail();
-  }
-  Query(const Query&) = delete;
-  Query& operator=(const Query&) = delete;
-  ~Query() { sqlite3_finalize(stmt_); }
-
-  void text(int index, std::string_view value) {
-    if (sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
-                            SQLITE_UTF8) != SQLITE_OK)
-      fail();
-  }
-  void number(int index, std::int64_t value) {
-    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail();
-  }
-  bool row() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) fail();
-    return false;
-  }
-  std::string columnText(int index) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-    return text == nullptr
-               ? std::string()
-               : std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
-  }
-  std::int64_t columnNumber(int index) const { return sqlite3_column_int64(stmt_, index); }
-
- private:
-  [[noreturn]] void fail() const {
-    const char* file = sqlite3_db_filename(db_, "main");
-    throw StoreError(std::string("The game services' records in ") +
-                     (file != nullptr && *file != '\0' ? file : "memory") +
-                     " could not be used: " + sqlite3_errmsg(db_));
-  }
-
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
+  Query(sqlite3* db, const char* sql) : SqliteQuery(db, sql, "The game services' records") {}
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -795,7 +796,9 @@ void SqliteStore::commit() {
     dirty_.clear();
     clearPending_ = false;
   }
-  if (!clearPending_ && dirty_.empty()) return;
+  const bool partsChanged = std::any_of(parts_.begin(), parts_.end(),
+                                        [](const CommitPart* p) { return p->hasChanges(); });
+  if (!clearPending_ && dirty_.empty() && !partsChanged) return;
   Connection& c = *connection_;
   try {
     c.begin.run();
@@ -814,8 +817,10 @@ void SqliteStore::commit() {
       }
       c.upsert.run();
     }
+    for (CommitPart* part : parts_)
+      if (part->hasChanges()) part->writeChanges(c.db.get());
     c.commit.run();
-  } catch (const SqlFailure& failure) {
+  } catch (const std::runtime_error& failure) {
     if (sqlite3_get_autocommit(c.db.get()) == 0) {
       try {
         c.rollback.run();
@@ -827,6 +832,15 @@ void SqliteStore::commit() {
   }
   dirty_.clear();
   clearPending_ = false;
+  for (CommitPart* part : parts_) part->changesCommitted();
+}
+
+void SqliteStore::addCommitPart(CommitPart& part) {
+  if (connection_ != nullptr) parts_.push_back(&part);
+}
+
+void SqliteStore::removeCommitPart(CommitPart& part) {
+  parts_.erase(std::remove(parts_.begin(), parts_.end(), &part), parts_.end());
 }
 
 }  // namespace engine

@@ -108,6 +108,23 @@ class SqliteStore final : public Store {
   // open, since the store's end-of-frame commit begins its own.
   sqlite3* database() const;
 
+  // Rows another owner keeps in this file and writes in the store's own commit, so that they
+  // last exactly when the frame's values do (the online services' queue of reports).
+  class CommitPart {
+   public:
+    virtual ~CommitPart() = default;
+    virtual bool hasChanges() const = 0;
+    // Inside the commit's transaction, on database(); throws (StoreError, or any
+    // std::runtime_error) to undo the whole commit, which then stays pending.
+    virtual void writeChanges(sqlite3* db) = 0;
+    // Once the transaction that wrote them has committed.
+    virtual void changesCommitted() = 0;
+  };
+  // The part is written with every commit from now on, until removed; it must be removed
+  // before it goes. Only a store that saves takes parts.
+  void addCommitPart(CommitPart& part);
+  void removeCommitPart(CommitPart& part);
+
  private:
   using Value = std::variant<std::int32_t, std::string>;
   using Values = std::map<std::string, Value, std::less<>>;
@@ -128,6 +145,7 @@ class SqliteStore final : public Store {
   // and sets clearPending_ instead).
   std::set<std::string, std::less<>> dirty_;
   bool clearPending_ = false;
+  std::vector<CommitPart*> parts_;
   mutable KeyRevisions revisions_;
 };
 

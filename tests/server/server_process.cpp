@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -64,7 +65,8 @@ int waitFor(pid_t pid, std::chrono::seconds limit) {
 
 ServerProcess::ServerProcess(const std::string& folder, std::vector<std::string> arguments)
     : folder_(folder) {
-  arguments.insert(arguments.begin(), {"--listen", "127.0.0.1:0"});
+  if (std::find(arguments.begin(), arguments.end(), "--listen") == arguments.end())
+    arguments.insert(arguments.begin(), {"--listen", "127.0.0.1:0"});
   pid_ = spawn(folder, arguments);
   static const std::regex ready("listening on http://127\\.0\\.0\\.1:([0-9]+)");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

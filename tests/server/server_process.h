@@ -14,7 +14,8 @@ namespace server::testing {
 // stderr go to files in `folder` (read back for messages).
 class ServerProcess {
  public:
-  // Starts the program with `--listen 127.0.0.1:0` and `arguments`, and waits (at most 30 s)
+  // Starts the program with `arguments` (and `--listen 127.0.0.1:0` unless they name where),
+  // and waits (at most 30 s)
   // for its "listening on" line. Throws std::runtime_error with its stderr when it exits first.
   ServerProcess(const std::string& folder, std::vector<std::string> arguments);
   ~ServerProcess();
