@@ -16,6 +16,7 @@
 #include "server/db/postgres_connection.h"
 #include "server/http/http_server.h"
 #include "server/metrics.h"
+#include "server/site/site_files.h"
 
 namespace server {
 
@@ -44,6 +45,9 @@ int runServer(int argc, char** argv) {
                  "postgresql://... (keep the password in ~/.pgpass or PGPASSWORD)");
   cli.add_option("--config", options.configFile,
                  "JSON file of the leaderboards, achievements, CORS origins and rate limits");
+  cli.add_option("--site", options.siteFolder,
+                 "Folder of the web build (build/web/site) to serve at every address outside "
+                 "the API, / being its index.html");
   cli.add_option("--threads", options.ioThreads, "Threads serving the sockets")
       ->check(CLI::Range(1, 64))
       ->capture_default_str();
@@ -65,6 +69,7 @@ int runServer(int argc, char** argv) {
     return cli.exit(e) == 0 ? 0 : 2;
   }
 
+  options.serveSite = cli.count("--site") > 0;
   try {
     options.listen = http::parseListenAddress(listen);
   } catch (const std::invalid_argument& e) {
@@ -76,6 +81,9 @@ int runServer(int argc, char** argv) {
     if (!auth::initialise()) throw std::runtime_error("libsodium could not be initialised");
     const ServerConfig config = options.configFile.empty() ? ServerConfig::gameDefaults()
                                                            : ServerConfig::load(options.configFile);
+    // Before the database, so that a mistyped folder leaves no new database file behind.
+    const std::unique_ptr<const site::SiteFiles> site =
+        options.serveSite ? std::make_unique<const site::SiteFiles>(options.siteFolder) : nullptr;
     if (options.database.empty()) {
       options.database = defaultDatabasePath();
       engine::createPrivateFolders(std::filesystem::path(options.database).parent_path().string());
@@ -87,6 +95,7 @@ int runServer(int argc, char** argv) {
 
     Metrics metrics;
     Api api(*database, config, metrics);
+    api.serveSite(site.get());
     http::Settings settings;
     settings.host = options.listen.host;
     settings.port = options.listen.port;
@@ -101,6 +110,9 @@ int runServer(int argc, char** argv) {
     bound.port = port;
     std::cout << "wordslice-server: listening on http://" << bound.text() << " ("
               << describeDatabase(options.database) << ")" << std::endl;
+    if (site)
+      std::cout << "wordslice-server: the page of " << site->folder() << ": open http://"
+                << bound.text() << "/ in a browser" << std::endl;
     httpServer.run(/*stopOnSignals=*/true);
     std::cout << "wordslice-server: stopped" << std::endl;
     return 0;

@@ -12,6 +12,8 @@ struct ServerOptions {
   bool allowPublic = false;  // --public: listen beyond this machine
   std::string database;      // --db: a SQLite file or a postgresql:// URL; empty: the default
   std::string configFile;    // --config: empty for the game's own boards and achievements
+  std::string siteFolder;    // --site: the web build's folder, served beside the API
+  bool serveSite = false;    // whether --site was given (an empty folder name is refused)
   int ioThreads = 2;
   int connections = 8;  // database connections, and the handler threads that use them
 };

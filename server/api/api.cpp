@@ -9,6 +9,7 @@
 
 #include "server/api/validation.h"
 #include "server/auth/keys.h"
+#include "server/site/site_files.h"
 
 namespace server {
 
@@ -138,6 +139,10 @@ Api::Api(db::Database& database, const ServerConfig& config, Metrics& metrics, C
       perAddress_(config.perAddress),
       perPlayer_(config.perPlayer) {}
 
+bool Api::isApiPath(std::string_view path) {
+  return path == "/v1" || path.starts_with("/v1/") || path == "/healthz" || path == "/metrics";
+}
+
 Response Api::handle(const Request& request) {
   static const Route kRoutes[] = {
       {"GET", "/healthz", &Api::healthz, false},
@@ -167,18 +172,23 @@ Response Api::handle(const Request& request) {
       call.id = std::string(id);
     }
   }
+  const auto limitAddress = [&] {
+    if (const std::int64_t wait = perAddress_.take(request.clientAddress, call.now)) {
+      metrics_.countRateLimited();
+      throw ApiError{429, "rate_limited", "Too many requests from this address; try again soon.",
+                     wait};
+    }
+  };
   try {
     if (route) {
       response.route = route->pattern;
-      if (route->limited) {
-        if (const std::int64_t wait = perAddress_.take(request.clientAddress, call.now)) {
-          metrics_.countRateLimited();
-          throw ApiError{429, "rate_limited",
-                         "Too many requests from this address; try again soon.", wait};
-        }
-      }
+      if (route->limited) limitAddress();
       response = (this->*route->handler)(call);
       response.route = route->pattern;
+    } else if (site_ && !isApiPath(request.path)) {
+      response.route = "site";
+      limitAddress();
+      response = site_->handle(request);
     } else if (!allowed.empty() && request.method == "OPTIONS") {
       // A browser's preflight: allowed origins learn what they may send.
       response.status = 204;

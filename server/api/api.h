@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "server/api/message.h"
 #include "server/api/rate_limiter.h"
@@ -14,11 +15,16 @@
 
 namespace server {
 
+namespace site {
+class SiteFiles;
+}
+
 // The /v1 API (docs/server-api.md, server/openapi.yaml): routes each request to a plain
 // handler that validates what it was sent, asks the database and answers. Never throws and
-// never blocks on anything but the database; every error is {"error", "message"} with a stable
-// code, and nothing internal (a database's message, a path) reaches the body: it goes to the
-// log under the request's id, which the answer carries in Request-Id.
+// never blocks on anything but the database (and the disk, for the page's files when it serves
+// them); every error is {"error", "message"} with a stable code, and nothing internal (a
+// database's message, a path) reaches the body: it goes to the log under the request's id,
+// which the answer carries in Request-Id.
 class Api {
  public:
   // Milliseconds since 1970, UTC.
@@ -29,6 +35,15 @@ class Api {
       Clock clock = systemClock);
 
   Response handle(const Request& request);
+
+  // Hands every path outside the API's own (/v1 and below, /healthz, /metrics) to the web
+  // page's files, which count against the address's rate like the API's requests; without it
+  // those paths answer 404. Set before the first request; `site` outlives this Api.
+  void serveSite(const site::SiteFiles* site) { site_ = site; }
+
+  // Whether a path is the API's (/v1 and below, /healthz, /metrics), whatever the route table
+  // makes of it: the page never shadows an address of the API, known or not.
+  static bool isApiPath(std::string_view path);
 
  private:
   struct Route;
@@ -57,6 +72,7 @@ class Api {
   Clock clock_;
   RateLimiter perAddress_;
   RateLimiter perPlayer_;
+  const site::SiteFiles* site_ = nullptr;
   std::atomic<std::uint64_t> nextRequestId_{1};
 };
 

@@ -359,6 +359,7 @@ class Session : public std::enable_shared_from_this<Session> {
     readStart_ = Clock::now();
     setDeadline(core_.limits().readTimeout);
     parser_.emplace();
+    headRequest_ = false;
     // Beast bounds only the unparsed part of the header (one field at a time), so 10,000 small
     // fields would pass it; headerBytes_ bounds the whole, and the parser's own limit, set to
     // the same, still bounds a single field.
@@ -475,6 +476,7 @@ class Session : public std::enable_shared_from_this<Session> {
     request.clientAddress = clientAddress_;
     request.body = std::move(message.body());
     version_ = message.version();
+    headRequest_ = message.method() == bhttp::verb::head;
     const bool keepAlive = message.keep_alive();
     parser_.reset();
 
@@ -501,7 +503,8 @@ class Session : public std::enable_shared_from_this<Session> {
       logLine("an answer with a header too long to send; the connection is closed");
       return close();
     }
-    if (!bodyless) body_ = std::move(response.body);
+    // An answer to HEAD is the one GET would have had, Content-Length included, less its body.
+    if (!bodyless && !headRequest_) body_ = std::move(response.body);
 
     // Counted as the answer is handed to the socket, so a client that has read its answer
     // finds it counted.
@@ -637,6 +640,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool tryNow_ = false;
   bool keepAlive_ = false;
   bool timedOut_ = false;
+  bool headRequest_ = false;  // the request being answered is a HEAD
   unsigned version_ = 11;
   Clock::time_point readStart_;
   std::size_t lingered_ = 0;

@@ -49,8 +49,9 @@ struct Settings {
 // The HTTP/1.1 layer, thin around one handler: reads each request within the limits, hands it
 // to `handler` on a worker thread (a handler may block on the database without holding up
 // any socket; see Settings::runsInline for the exceptions a caller may mark), writes the answer
-// with keep-alive, and records each answer in `metrics` under the response's route. Handlers never
-// see a socket; this layer never sees the API.
+// with keep-alive, and records each answer in `metrics` under the response's route. An answer to
+// HEAD goes out as the handler made it, Content-Length of its body included, without the body.
+// Handlers never see a socket; this layer never sees the API.
 class HttpServer {
  public:
   using Handler = std::function<Response(const Request&)>;
