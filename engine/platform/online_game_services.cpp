@@ -539,7 +539,8 @@ void OnlineGameServices::sendNext() {
                       keepSession(server, key, *opened);
                       backoff_.erase(stream);
                     } else {
-                      retryLater(stream, unreachable(status) ? 0 : 0);
+                      (void)status;
+                      retryLater(stream, 0);
                     }
                   });
       return;
@@ -558,8 +559,14 @@ void OnlineGameServices::delivered(const OnlineRecords::Report& report,
                                    const HttpResponse& response) {
   const std::string stream = streamOf(report);
   if (response.status == 401) {
-    // The session ended on the server: the next try opens another.
+    // The session ended on the server: the next try opens another, at once the first time.
     dropSession(report.server, report.publicKey);
+    auto& [failures, next] = backoff_[stream];
+    if (failures == 0) {
+      failures = 1;
+      next = clock_;
+      return;
+    }
     return retryLater(stream, 0);
   }
   if (unreachable(response.status)) return retryLater(stream, response.retryAfter);

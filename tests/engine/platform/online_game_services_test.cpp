@@ -1,0 +1,407 @@
+#include "engine/platform/online_game_services.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/recovery_code.h"
+
+namespace engine {
+namespace {
+
+using nlohmann::json;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+
+constexpr const char* kServer = "http://127.0.0.1:8750";
+constexpr const char* kBoard = "CgkIboard";
+
+// A server inside the test: every request is answered by `answer`, or waits for the test to
+// answer it when `answer` is unset; answers reach the client at its next poll().
+class ScriptedHttp : public HttpClient {
+ public:
+  std::function<HttpResponse(const HttpRequest&)> answer;
+  std::vector<HttpRequest> requests;  // every one sent, in order
+  std::vector<std::pair<HttpRequest, Done>> waiting;
+
+  void send(HttpRequest request, Done done) override {
+    requests.push_back(request);
+    if (answer)
+      ready_.emplace_back(std::move(done), answer(request));
+    else
+      waiting.emplace_back(std::move(request), std::move(done));
+  }
+  void poll() override {
+    auto ready = std::move(ready_);
+    ready_.clear();
+    for (auto& [done, response] : ready) done(response);
+  }
+  // Answers the oldest request still waiting.
+  void reply(HttpResponse response) {
+    ASSERT_FALSE(waiting.empty());
+    ready_.emplace_back(std::move(waiting.front().second), std::move(response));
+    waiting.erase(waiting.begin());
+  }
+  // The requests sent to `path` (the address without the server), in order.
+  std::vector<HttpRequest> to(const std::string& path) const {
+    std::vector<HttpRequest> out;
+    for (const HttpRequest& r : requests)
+      if (r.url == kServer + path) out.push_back(r);
+    return out;
+  }
+
+ private:
+  std::vector<std::pair<Done, HttpResponse>> ready_;
+};
+
+// Signs with a made-up key: the server here checks nothing.
+class PlainSigner : public DeviceSigner {
+ public:
+  DeviceSeed newSeed() override {
+    DeviceSeed seed{};
+    seed.fill(static_cast<std::uint8_t>(++made_));
+    return seed;
+  }
+  void sign(const DeviceSeed& seed, std::string, Done done) override {
+    done(Signed{std::string(seed.begin(), seed.end()), std::string(64, 's')});
+  }
+
+ private:
+  int made_ = 0;
+};
+
+HttpResponse ok(json body) {
+  return {200, body.dump(), 0, ""};
+}
+
+// The game services' server as far as these tests need one: sessions for anyone, reports
+// answered, boards from `rows`; `up` false answers nothing (status 0).
+struct FakeServer {
+  bool up = true;
+  int sessions = 0;
+  std::vector<std::string> reports;  // report ids in the order they arrived
+  json rows = json::array();
+
+  HttpResponse operator()(const HttpRequest& r) {
+    if (!up) return {0, "", 0, "Couldn't connect to server"};
+    const std::string path = r.url.substr(std::string(kServer).size());
+    if (path == "/v1/challenges") return ok({{"challenge", "AAAA"}, {"expires_in", 60}});
+    if (path == "/v1/sessions") {
+      ++sessions;
+      return ok({{"token", "T" + std::to_string(sessions)},
+                 {"player", 7},
+                 {"name", json::parse(r.body).value("name", "kept")},
+                 {"expires_in", 86400}});
+    }
+    if (path.ends_with("/scores") || path.ends_with("/progress")) {
+      reports.push_back(json::parse(r.body)["report"]);
+      return ok({{"best", 1}, {"rank", 1}, {"kept", true}});
+    }
+    if (path.find("/top") != std::string::npos)
+      return ok({{"leaderboard", kBoard}, {"total", rows.size()}, {"rows", rows}});
+    if (path.find("/around-me") != std::string::npos) return ok({{"rows", json::array()}});
+    if (path == "/v1/me/achievements")
+      return ok({{"achievements",
+                  {{{"id", "first"}, {"unlocked", true}, {"at", "2026-12-25T10:00:00.000Z"}}}}});
+    return {404, R"({"error":"not_found","message":"Nothing here."})", 0, ""};
+  }
+};
+
+class OnlineGameServicesTest : public testing::Test {
+ protected:
+  OnlineGameServicesTest() {
+    http_.answer = [this](const HttpRequest& r) { return server_(r); };
+  }
+
+  OnlineGameServices& make(std::string server = kServer) {
+    OnlineGameServices::Options options;
+    options.local.player = "ana";
+    options.local.leaderboards.push_back({kBoard, "LEADERBOARD"});
+    options.local.achievements.push_back({"first", "Fifty", "Reach a score of 50"});
+    options.local.clock = [] { return std::int64_t{1767000000}; };
+    options.server = std::move(server);
+    options.firstRetrySeconds = 1;
+    options.lastRetrySeconds = 8;
+    services_.emplace(queue_, log_, records_, online_, http_, signer_, std::move(options));
+    return *services_;
+  }
+  // A frame of `seconds`: the client's tick, then the callbacks it posted.
+  void frame(double seconds = 0.1) {
+    services_->tick(seconds);
+    queue_.drain([](const std::function<void()>& call) { call(); });
+  }
+  std::optional<bool> signIn() {
+    std::optional<bool> outcome;
+    services_->signIn([&](bool signedIn) { outcome = signedIn; });
+    frame();
+    frame();
+    return outcome;
+  }
+
+  MainQueue queue_;
+  Log log_;
+  ServiceRecords records_;
+  OnlineRecords online_;
+  ScriptedHttp http_;
+  PlainSigner signer_;
+  FakeServer server_;
+  std::optional<OnlineGameServices> services_;
+};
+
+TEST_F(OnlineGameServicesTest, SignInCompletesThroughTheQueueOnceForEveryCaller) {
+  auto& services = make();
+  int calls = 0;
+  services.signIn([&](bool signedIn) { calls += signedIn ? 1 : 100; });
+  services.signIn([&](bool signedIn) { calls += signedIn ? 1 : 100; });
+  EXPECT_EQ(calls, 0);  // never inside the call
+  frame();              // the challenge
+  frame();              // the session
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(http_.to("/v1/sessions").size(), 1u);  // one sign-in serves both
+  EXPECT_EQ(json::parse(http_.to("/v1/sessions")[0].body)["name"], "ana");
+  EXPECT_TRUE(services.isSignedIn());
+  EXPECT_EQ(services.status(), std::string("Signed in as ana on ") + kServer);
+}
+
+TEST_F(OnlineGameServicesTest, OutOfReachOnlyADeviceThatSignedInBeforeIsSignedIn) {
+  auto& services = make();
+  server_.up = false;
+  EXPECT_EQ(signIn(), false);  // a first sign-in needs the server
+
+  server_.up = true;
+  EXPECT_EQ(signIn(), true);
+  server_.up = false;
+  EXPECT_EQ(signIn(), true);
+  EXPECT_EQ(services.status(), "Offline - signed in as ana");
+  // A new run on the same records starts signed in, as a phone that kept its sign-in.
+  EXPECT_TRUE(make().isSignedIn());
+
+  // A server that answers no is not out of reach: the kept session does not sign in.
+  http_.answer = [](const HttpRequest&) {
+    return HttpResponse{401, R"({"error":"bad_signature","message":"No."})", 0, ""};
+  };
+  EXPECT_EQ(signIn(), false);
+  EXPECT_THAT(log_.lines().back(), HasSubstr("No. (401)"));
+  // After signing out, the kept session is gone too.
+  services_->signOut();
+  server_.up = false;
+  http_.answer = [this](const HttpRequest& r) { return server_(r); };
+  EXPECT_EQ(signIn(), false);
+}
+
+TEST_F(OnlineGameServicesTest, ReportsGoInOrderWithBackoffAndLeaveTheQueueOnlyWhenAnswered) {
+  auto& services = make();
+  ASSERT_EQ(signIn(), true);
+  http_.answer = nullptr;  // the test answers each request itself from here
+  services.reportScore(50, kBoard, nullptr);
+  services.reportProgress("first", 100.0, nullptr);
+  ASSERT_EQ(online_.queued().size(), 2u);
+  const std::string firstId = online_.queued()[0].id;
+
+  // Every try fails: one at a time, and the waits between tries double from one second up to
+  // the last (8 s).
+  std::vector<double> sentAt;
+  double clock = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::size_t before = http_.requests.size();
+    frame();
+    clock += 0.1;
+    if (http_.requests.size() > before) sentAt.push_back(clock);
+    ASSERT_LE(http_.waiting.size(), 1u);
+    if (http_.waiting.empty()) continue;
+    EXPECT_EQ(http_.waiting[0].first.url,
+              std::string(kServer) + "/v1/leaderboards/" + kBoard + "/scores");
+    EXPECT_EQ(http_.waiting[0].first.bearer, "T1");
+    http_.reply(i == 0 ? HttpResponse{0, "", 0, "timed out"} : HttpResponse{503, "", 0, ""});
+  }
+  ASSERT_GE(sentAt.size(), 7u);
+  const double waits[] = {1, 2, 4, 8, 8, 8};
+  for (std::size_t i = 0; i < std::size(waits); ++i) {
+    // The wait starts when the failure is taken in, a frame after it was sent.
+    EXPECT_NEAR(sentAt[i + 1] - sentAt[i], waits[i] + 0.15, 0.16) << "wait " << i;
+  }
+  EXPECT_EQ(online_.queued().size(), 2u);
+
+  // A session that ended on the server: signed in again, the same report sent again.
+  for (int i = 0; i < 100 && http_.waiting.empty(); ++i) frame();
+  ASSERT_EQ(http_.waiting.size(), 1u);
+  http_.reply({401, R"({"error":"unauthorized","message":"Sign in."})", 0, ""});
+  http_.answer = [this](const HttpRequest& r) { return server_(r); };
+  for (int i = 0; i < 100 && server_.reports.size() < 2; ++i) frame();
+  ASSERT_EQ(server_.reports.size(), 2u);
+  EXPECT_EQ(server_.reports[0], firstId);
+  EXPECT_EQ(http_.requests.back().bearer, "T2");
+  frame();  // the last answer taken in
+  EXPECT_TRUE(online_.queued().empty());
+
+  // A report the server refuses outright is answered: it leaves the queue, and says why.
+  http_.answer = [](const HttpRequest& r) {
+    return r.url.ends_with("/scores")
+               ? HttpResponse{400, R"({"error":"bad_score","message":"Not a score."})", 0, ""}
+               : HttpResponse{200, "{}", 0, ""};
+  };
+  services.reportScore(60, kBoard, nullptr);
+  services.reportProgress("first", 100.0, nullptr);
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_TRUE(online_.queued().empty());
+  EXPECT_THAT(log_.lines().back(), HasSubstr("refused a report: Not a score. (400)"));
+}
+
+TEST_F(OnlineGameServicesTest, RetryAfterIsHonoured) {
+  auto& services = make();
+  ASSERT_EQ(signIn(), true);
+  http_.answer = nullptr;
+  services.reportScore(50, kBoard, nullptr);
+  frame();
+  http_.reply({429, R"({"error":"rate_limited","message":"Slow down."})", 5, ""});
+  std::size_t tries = http_.requests.size();
+  for (int i = 0; i < 49; ++i) frame();  // 4.9 s
+  EXPECT_EQ(http_.requests.size(), tries);
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(http_.requests.size(), tries + 1);
+}
+
+TEST_F(OnlineGameServicesTest, ScreensShowLoadingThenTheServersRowsThenTheLastCopyOffline) {
+  auto& services = make();
+  ASSERT_EQ(signIn(), true);
+  server_.rows = json::array({{{"rank", 1},
+                               {"player", 3},
+                               {"name", "ben"},
+                               {"score", 300},
+                               {"at", "2026-12-24T09:00:00.000Z"}},
+                              {{"rank", 2},
+                               {"player", 7},
+                               {"name", "ana"},
+                               {"score", 120},
+                               {"at", "2026-12-25T09:00:00.000Z"}}});
+  http_.answer = nullptr;
+  services.showLeaderboard(kBoard);
+  EXPECT_EQ(services.screenLines().at(1), "Loading...");  // never a frozen screen
+  http_.reply(ok({{"total", 2}, {"rows", server_.rows}}));
+  frame();
+  http_.reply(ok({{"rows", json::array()}}));
+  frame();
+  EXPECT_EQ(services.screenLines(),
+            (std::vector<std::string>{"LEADERBOARD", "Signed in as ana - 2 players",
+                                      "1. ben 300 2026-12-24", "2. ana 120 2026-12-25 (you)"}));
+  services.closeScreen();
+
+  // Out of reach: the copy fetched last, and when it was fetched.
+  services.showLeaderboard(kBoard);
+  EXPECT_THAT(services.screenLines().at(1),
+              MatchesRegex("Loading\\.\\.\\. \\(last updated [0-9][0-9]:[0-9][0-9]\\)"));
+  http_.reply({0, "", 0, "Couldn't connect to server"});
+  frame();
+  const auto offline = services.screenLines();
+  EXPECT_THAT(offline.at(1), MatchesRegex("Offline - last updated [0-9][0-9]:[0-9][0-9]"));
+  EXPECT_EQ(offline.at(3), "2. ana 120 2026-12-25 (you)");
+
+  // No copy at all: this device's own rows.
+  records_.reportScore("another", "ana", 45, 1767000000);
+  services.showLeaderboard("another");
+  http_.reply({0, "", 0, "Couldn't connect to server"});
+  frame();
+  EXPECT_EQ(services.screenLines().at(1), "Offline - this device's own records");
+  EXPECT_THAT(services.screenLines().at(2), HasSubstr("1. ana 45"));
+
+  http_.answer = [this](const HttpRequest& r) { return server_(r); };
+  services.showAchievements();
+  frame();
+  EXPECT_EQ(services.screenLines().at(2), "Fifty: Reach a score of 50: unlocked 2026-12-25");
+  // The close button and the back key close the server's screens as they do the local ones.
+  EXPECT_TRUE(services.pressOverlay({270, 900}, {540, 960}));
+  EXPECT_TRUE(services.screenShowing());
+  const ScreenRect close = ServicesScreen::closeButton({540, 960});
+  services.pressOverlay({close.x + 1, close.y + 1}, {540, 960});
+  EXPECT_FALSE(services.screenShowing());
+}
+
+TEST_F(OnlineGameServicesTest, WithNoServerTheyAreTheLocalProfileAndSendNothing) {
+  auto& services = make("");
+  EXPECT_FALSE(services.online());
+  EXPECT_EQ(services.status(), "Local profile on this device");
+  EXPECT_EQ(signIn(), true);
+  services.reportScore(70, kBoard, nullptr);
+  frame();
+  EXPECT_TRUE(http_.requests.empty());
+  EXPECT_TRUE(online_.queued().empty());
+  EXPECT_EQ(records_.scores(kBoard).at(0).score, 70);
+
+  // The settings screen's server: kept in the records, and signed in to at once.
+  EXPECT_TRUE(services.setServer("HTTP://127.0.0.1:8750/").ok);
+  EXPECT_EQ(services.server(), kServer);
+  frame();
+  frame();
+  EXPECT_TRUE(services.isSignedIn());
+  EXPECT_EQ(online_.value("server"), kServer);
+  EXPECT_TRUE(services.setServer("  ").ok);
+  EXPECT_FALSE(services.online());
+
+  const auto refused = services.setServer("ftp://example");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_THAT(refused.message, HasSubstr("\"ftp://example\" is not a server address"));
+  make(kServer);
+  EXPECT_FALSE(services_->setServer("http://other:1").ok);  // the command line's holds
+}
+
+TEST(OnlineServerAddress, IsReadAsTheServicesUseIt) {
+  const struct {
+    const char* given;
+    const char* read;  // nullptr: refused
+  } cases[] = {
+      {"http://127.0.0.1:8750", "http://127.0.0.1:8750"},
+      {" HTTPS://Scores.Example.org/ ", "https://scores.example.org"},
+      {"http://[::1]:8750", "http://[::1]:8750"},
+      {"http://host:08750", "http://host:8750"},
+      {"127.0.0.1:8750", nullptr},
+      {"http://", nullptr},
+      {"http://host:0", nullptr},
+      {"http://host:65536", nullptr},
+      {"http://host:", nullptr},
+      {"http://host/path", nullptr},
+      {"http://user@host", nullptr},
+      {"http://host name", nullptr},
+      {"http://[::1", nullptr},
+      {"javascript:alert(1)", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto read = OnlineGameServices::normalisedServer(c.given);
+    if (c.read == nullptr)
+      EXPECT_FALSE(read.has_value()) << c.given << " read as " << *read;
+    else
+      EXPECT_EQ(read, c.read) << c.given;
+  }
+}
+
+TEST(RecoveryCode, CarriesTheSeedAndCatchesEveryMistypedCharacter) {
+  DeviceSeed seed{};
+  for (std::size_t i = 0; i < seed.size(); ++i) seed[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  const std::string code = recoveryCodeOf(seed);
+  EXPECT_THAT(code, MatchesRegex("([0-9A-HJKMNP-TV-Z]{4}-){13}[0-9A-HJKMNP-TV-Z]{4}"));
+  EXPECT_EQ(seedOfRecoveryCode(code), seed);
+
+  // Read as a player copies it: lower case, spaces, O for 0, I and L for 1.
+  std::string copied;
+  for (const char c : code)
+    copied += c == '-' ? ' ' : c == '0' ? 'o' : c == '1' ? 'l' : static_cast<char>(std::tolower(c));
+  EXPECT_EQ(seedOfRecoveryCode(copied), seed);
+
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    if (code[i] == '-') continue;
+    std::string typo = code;
+    typo[i] = code[i] == 'Z' ? 'Y' : 'Z';
+    EXPECT_FALSE(seedOfRecoveryCode(typo).has_value()) << "a typo at " << i;
+  }
+  EXPECT_FALSE(seedOfRecoveryCode(code.substr(0, code.size() - 1)).has_value());
+  EXPECT_FALSE(seedOfRecoveryCode(code + "0").has_value());
+  EXPECT_FALSE(seedOfRecoveryCode("").has_value());
+  EXPECT_FALSE(seedOfRecoveryCode(code.substr(0, 10) + "U" + code.substr(11)).has_value());
+}
+
+}  // namespace
+}  // namespace engine
