@@ -462,6 +462,7 @@ void OnlineGameServices::queueReport(std::string path, json body) {
   report.path = std::move(path);
   report.body = body.dump();
   report.queuedAt = now();
+  if (!backoff_.contains(streamOf(report))) quietUntil_ = 0;
   online_.enqueue(std::move(report));
 }
 
@@ -510,11 +511,26 @@ void OnlineGameServices::retryLater(const std::string& stream, int retryAfter) {
 }
 
 void OnlineGameServices::sendNext() {
+  // Nothing can go before the first stream's wait is over (a report of another stream queued
+  // meanwhile ends the quiet): a long queue costs nothing a frame while the server is away.
+  if (clock_ < quietUntil_) return;
+  quietUntil_ = 0;
+  // Reports go in order within their stream, so once a stream's first report must wait, so do
+  // the rest of it.
+  std::vector<const OnlineRecords::Report*> waiting;
+  double soonest = std::numeric_limits<double>::infinity();
   for (const OnlineRecords::Report& report : online_.queued()) {
+    if (std::any_of(waiting.begin(), waiting.end(), [&](const OnlineRecords::Report* w) {
+          return w->server == report.server && w->publicKey == report.publicKey;
+        }))
+      continue;
     const std::string stream = streamOf(report);
     if (const auto found = backoff_.find(stream);
-        found != backoff_.end() && clock_ < found->second.second)
+        found != backoff_.end() && clock_ < found->second.second) {
+      waiting.push_back(&report);
+      soonest = std::min(soonest, found->second.second);
       continue;
+    }
     const auto s = session(report.server, report.publicKey);
     if (!s || s->expiresAt <= now()) {
       // A session first, with the key the report was made under.
@@ -533,13 +549,12 @@ void OnlineGameServices::sendNext() {
           current && !online_.value(kAdoptName) ? std::optional(local_.player()) : std::nullopt;
       openSession(report.server, *seedForKey, name,
                   [this, server = report.server, wanted = report.publicKey, stream](
-                      const std::string& key, std::optional<Session> opened, int status) {
+                      const std::string& key, std::optional<Session> opened, int) {
                     sending_ = false;
                     if (opened && key == wanted) {
                       keepSession(server, key, *opened);
                       backoff_.erase(stream);
                     } else {
-                      (void)status;
                       retryLater(stream, 0);
                     }
                   });
@@ -553,6 +568,7 @@ void OnlineGameServices::sendNext() {
                });
     return;
   }
+  if (!waiting.empty()) quietUntil_ = soonest;
 }
 
 void OnlineGameServices::delivered(const OnlineRecords::Report& report,

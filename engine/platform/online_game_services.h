@@ -53,7 +53,7 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
     bool playerFromCommandLine = false;
     // The sender's backoff after a failed delivery: the first wait, doubling up to the last.
     double firstRetrySeconds = 1;
-    double lastRetrySeconds = 60;
+    double lastRetrySeconds = 30;
   };
   using Screen = LocalGameServices::Screen;
 
@@ -155,6 +155,7 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
   bool sending_ = false;  // a report (or the session it needs) is on its way
   // Per server and key: failed tries in a row, and the clock_ before which none is made.
   std::map<std::string, std::pair<int, double>> backoff_;
+  double quietUntil_ = 0;  // no report can go before this clock_
 
   Screen screen_ = Screen::None;
   std::string shownBoard_;

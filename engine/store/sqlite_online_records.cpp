@@ -29,42 +29,50 @@ SqliteOnlineRecords::~SqliteOnlineRecords() {
   store_.removeCommitPart(*this);
 }
 
+// The four statements a commit may need, prepared once: a report is queued in most frames
+// that make a new word, so preparing them each time would cost those frames more than the rows.
+struct SqliteOnlineRecords::Statements {
+  explicit Statements(sqlite3* db)
+      : set(db,
+            "INSERT INTO online_values(name, value) VALUES (?1, ?2) "
+            "ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+            kOwner),
+        erase(db, "DELETE FROM online_values WHERE name = ?1", kOwner),
+        add(db,
+            "INSERT INTO online_reports(seq, id, server, public_key, path, body, queued_at) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+            kOwner),
+        remove(db, "DELETE FROM online_reports WHERE id = ?1", kOwner) {}
+  SqliteQuery set, erase, add, remove;
+};
+
 void SqliteOnlineRecords::writeChanges(sqlite3* db) {
+  if (!statements_) statements_ = std::make_unique<Statements>(db);
+  Statements& q = *statements_;
   const Changes& c = changes();
   for (const std::string& name : c.values) {
     if (const auto text = value(name)) {
-      SqliteQuery set(db,
-                      "INSERT INTO online_values(name, value) VALUES (?1, ?2) "
-                      "ON CONFLICT(name) DO UPDATE SET value = excluded.value",
-                      kOwner);
-      set.text(1, name);
-      set.text(2, *text);
-      set.run();
+      q.set.text(1, name);
+      q.set.text(2, *text);
+      q.set.run();
     } else {
-      SqliteQuery erase(db, "DELETE FROM online_values WHERE name = ?1", kOwner);
-      erase.text(1, name);
-      erase.run();
+      q.erase.text(1, name);
+      q.erase.run();
     }
   }
   for (const Report& r : c.added) {
-    SqliteQuery add(
-        db,
-        "INSERT INTO online_reports(seq, id, server, public_key, path, body, queued_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-        kOwner);
-    add.number(1, r.seq);
-    add.text(2, r.id);
-    add.text(3, r.server);
-    add.text(4, r.publicKey);
-    add.text(5, r.path);
-    add.text(6, r.body);
-    add.number(7, r.queuedAt);
-    add.run();
+    q.add.number(1, r.seq);
+    q.add.text(2, r.id);
+    q.add.text(3, r.server);
+    q.add.text(4, r.publicKey);
+    q.add.text(5, r.path);
+    q.add.text(6, r.body);
+    q.add.number(7, r.queuedAt);
+    q.add.run();
   }
   for (const std::string& id : c.removed) {
-    SqliteQuery erase(db, "DELETE FROM online_reports WHERE id = ?1", kOwner);
-    erase.text(1, id);
-    erase.run();
+    q.remove.text(1, id);
+    q.remove.run();
   }
 }
 

@@ -24,7 +24,9 @@ class SqliteOnlineRecords final : public OnlineRecords, private SqliteStore::Com
   void writeChanges(sqlite3* db) override;
   void changesCommitted() override { markSaved(); }
 
+  struct Statements;
   SqliteStore& store_;
+  std::unique_ptr<Statements> statements_;  // prepared at the first commit with changes
 };
 
 // The records in the store's file, or in memory for a store that does not save there (a

@@ -44,8 +44,15 @@ class SqliteQuery {
                : std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
   }
   std::int64_t columnNumber(int index) const { return sqlite3_column_int64(stmt_, index); }
-  // Runs a statement that returns no rows.
+  // Runs a statement that returns no rows, and makes it ready to bind and run again.
   void run() {
+    struct Reset {
+      sqlite3_stmt* statement;
+      ~Reset() {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+      }
+    } reset{stmt_};
     while (row()) {
     }
   }
