@@ -1,5 +1,6 @@
 #include "app/front_end.h"
 
+#include "app/input_event.h"
 #include "app/local_game.h"
 
 #if WORDSLICE_HAS_FRONTEND
@@ -62,6 +63,31 @@ frontend::Options frontOptions(LocalGame& host, const engine::ArtSet& art) {
   return o;
 }
 
+// What the window drives: the driver for everything, and the typed characters straight to the
+// host's game (typeInto), which takes them as it takes keys.
+class TypingClient : public engine::Client {
+ public:
+  TypingClient(LocalGame& host, engine::Client& driver) : host_(host), driver_(driver) {}
+
+  void pointerDown(engine::Vec2 screen) override { driver_.pointerDown(screen); }
+  void pointerMove(engine::Vec2 screen) override { driver_.pointerMove(screen); }
+  void pointerUp(engine::Vec2 screen) override { driver_.pointerUp(screen); }
+  void keyPressed(engine::Input::Key key) override { driver_.keyPressed(key); }
+  void typed(std::string_view text) override { typeInto(host_, text); }
+  void scrolled(float notches) override { driver_.scrolled(notches); }
+  void focusChanged(bool focused) override { driver_.focusChanged(focused); }
+  void fullScreenChanged(bool fullScreen) override { driver_.fullScreenChanged(fullScreen); }
+  void setScreenSize(engine::Vec2 size) override { driver_.setScreenSize(size); }
+  bool step(double realDelta) override { return driver_.step(realDelta); }
+  engine::DrawList drawList() override { return driver_.drawList(); }
+  engine::OutputSettings outputSettings() const override { return driver_.outputSettings(); }
+  bool quitRequested() const override { return driver_.quitRequested(); }
+
+ private:
+  LocalGame& host_;
+  engine::Client& driver_;
+};
+
 }  // namespace
 
 std::optional<std::string> whyNoWindow() {
@@ -77,7 +103,8 @@ int playWindowed(LocalGame& host, engine::Client& driver, std::int64_t frames, s
   frontend::Options options = frontOptions(host, art);
   options.frames = frames;
   const std::size_t logged = host.log().written();
-  if (frontend::run(driver, host.log(), options) == 0) return 0;
+  TypingClient client(host, driver);
+  if (frontend::run(client, host.log(), options) == 0) return 0;
   // The front end wrote why to the debug log.
   const auto& lines = host.log().lines();
   err << "wordslice: no window could be opened"

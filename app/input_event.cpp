@@ -4,6 +4,7 @@
 
 #include "app/local_game.h"
 #include "engine/ui/button.h"
+#include "engine/ui/text_field.h"
 
 namespace app {
 
@@ -24,7 +25,37 @@ std::string keyList(const char* separator, const char* last) {
   return list;
 }
 
+// The UTF-8 characters of a text, each whole; throws ScriptError for a text that is not UTF-8
+// or holds a control character (Enter, Tab and the others are keys, not text).
+std::vector<std::string_view> charactersOf(std::string_view text) {
+  std::vector<std::string_view> out;
+  while (!text.empty()) {
+    const std::size_t n = engine::utf8CharacterLength(text);
+    if (n == 0) throw ScriptError("type: the text is not UTF-8");
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x20 || lead == 0x7F)
+      throw ScriptError("type: a control character is a key, not text (\"key enter\")");
+    out.push_back(text.substr(0, n));
+    text.remove_prefix(n);
+  }
+  return out;
+}
+
 }  // namespace
+
+std::optional<engine::Input::Key> keyOfCharacter(std::string_view c) {
+  using Key = engine::Input::Key;
+  if (c == "m" || c == "M") return Key::M;
+  if (c == "l" || c == "L") return Key::L;
+  if (c == "-") return Key::Minus;
+  if (c == "+" || c == "=") return Key::Plus;
+  return std::nullopt;
+}
+
+void typeInto(LocalGame& host, std::string_view text) {
+  if (host.ads().covers() || host.games().covers()) return;
+  host.world().input().typed(text);
+}
 
 const char* keyName(engine::Input::Key key) {
   // The names are string literals, so each view ends in a terminating zero.
@@ -33,7 +64,7 @@ const char* keyName(engine::Input::Key key) {
 
 bool InputEvent::startsEvent(const std::string& w) {
   return w == "down" || w == "move" || w == "up" || w == "key" || w == "click" || w == "ad" ||
-         w == "set" || w == "focus" || w == "scroll";
+         w == "set" || w == "focus" || w == "scroll" || w == "type";
 }
 
 InputEvent InputEvent::parse(const std::vector<Word>& words) {
@@ -50,6 +81,12 @@ InputEvent InputEvent::parse(const std::vector<Word>& words) {
     const std::optional<engine::Input::Key> key = engine::Input::keyNamed(k);
     if (!key) throw ScriptError("key: expected " + keyList(", ", " or ") + ", found \"" + k + "\"");
     e.key = *key;
+  } else if (verb == "type") {
+    needWords(words, 2, "type \"TEXT\"");
+    e.kind = Kind::Type;
+    e.text = words[1].text;
+    if (e.text.empty()) throw ScriptError("type: expected a text to type, found \"\"");
+    charactersOf(e.text);
   } else if (verb == "scroll") {
     needWords(words, 2, "scroll NOTCHES");
     e.kind = Kind::Scroll;
@@ -122,6 +159,8 @@ std::string InputEvent::format() const {
       return focused ? "focus gained" : "focus lost";
     case Kind::Scroll:
       return "scroll " + formatFloat(notches);
+    case Kind::Type:
+      return "type " + quoteText(text);
   }
   return {};
 }
@@ -166,6 +205,12 @@ std::optional<std::string> InputEvent::apply(LocalGame& host) const {
       break;
     case Kind::Scroll:
       host.scrolled(notches);
+      break;
+    case Kind::Type:
+      for (const std::string_view c : charactersOf(text)) {
+        if (const auto k = keyOfCharacter(c)) host.keyPressed(*k);
+        typeInto(host, c);
+      }
       break;
   }
   return std::nullopt;

@@ -49,6 +49,7 @@ class FollowingSink : public engine::InputSink {
   void pointerMove(engine::Vec2 screen) override { client_.pointerMove(screen); }
   void pointerUp(engine::Vec2 screen) override { client_.pointerUp(screen); }
   void keyPressed(engine::Input::Key key) override { client_.keyPressed(key); }
+  void typed(std::string_view text) override { client_.typed(text); }
   void scrolled(float notches) override { client_.scrolled(notches); }
   void focusChanged(bool focused) override { client_.focusChanged(focused); }
   void fullScreenChanged(bool fullScreen) override {

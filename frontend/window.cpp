@@ -49,6 +49,7 @@ std::optional<engine::Input::Key> gameKey(SDL_Keycode key) {
       {SDLK_EQUALS, Key::Plus},  // the plus key without shift on most layouts
       {SDLK_m, Key::M},
       {SDLK_l, Key::L},
+      {SDLK_BACKSPACE, Key::Backspace},
   };
   for (const auto& [sdl, game] : kKeys)
     if (sdl == key) return game;
@@ -56,7 +57,8 @@ std::optional<engine::Input::Key> gameKey(SDL_Keycode key) {
 }
 
 bool repeats(SDL_Keycode key) {
-  return key == SDLK_UP || key == SDLK_DOWN || key == SDLK_PAGEUP || key == SDLK_PAGEDOWN;
+  return key == SDLK_UP || key == SDLK_DOWN || key == SDLK_PAGEUP || key == SDLK_PAGEDOWN ||
+         key == SDLK_BACKSPACE;
 }
 
 }  // namespace
@@ -97,6 +99,9 @@ Window::Window(const Config& config, engine::Log& log) : log_(log) {
     throw error;
   }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  // Typed characters as the keyboard's layout and input method make them (SDL_TEXTINPUT), for
+  // the game's text fields; the keys above still arrive as keys.
+  SDL_StartTextInput();
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     rendererName_ = info.name ? info.name : "";
@@ -109,6 +114,7 @@ Window::Window(const Config& config, engine::Log& log) : log_(log) {
 }
 
 Window::~Window() {
+  SDL_StopTextInput();
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -202,6 +208,9 @@ bool Window::pumpEvents(engine::InputSink& input) {
         input.keyPressed(*key);
         break;
       }
+      case SDL_TEXTINPUT:
+        input.typed(e.text.text);
+        break;
       default:
         break;
     }

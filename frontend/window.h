@@ -40,8 +40,9 @@ class Window {
 
   // Handles every event since the last call: the left mouse button and fingers become the
   // pointer, Enter, Escape (and the back key), F11, the arrows Up and Down, Page Up, Page
-  // Down, Home, End, minus, plus, M and L go to the keys (the arrows and page keys again while
-  // held); F11 also toggles full screen and says so (InputSink::fullScreenChanged); the mouse
+  // Down, Home, End, minus, plus, M, L and Backspace go to the keys (the arrows, page keys and
+  // Backspace again while held), and the characters typed to InputSink::typed; F11 also toggles
+  // full screen and says so (InputSink::fullScreenChanged); the mouse
   // wheel scrolls; losing the focus or being minimised, and getting the focus back or being
   // restored, go to InputSink::focusChanged. False once the player has closed the window.
   bool pumpEvents(engine::InputSink& input);

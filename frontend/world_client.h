@@ -19,6 +19,7 @@ class WorldClient : public engine::Client {
   void pointerMove(engine::Vec2 screen) override { world_.input().pointerMove(screen); }
   void pointerUp(engine::Vec2 screen) override { world_.input().pointerUp(screen); }
   void keyPressed(engine::Input::Key key) override { world_.input().keyPressed(key); }
+  void typed(std::string_view text) override { world_.input().typed(text); }
   void scrolled(float notches) override { world_.input().scrolled(notches); }
 
   void setScreenSize(engine::Vec2 size) override { world_.setScreenSize(size); }

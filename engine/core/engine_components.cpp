@@ -13,6 +13,7 @@
 #include "engine/ui/key_shortcut.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text.h"
+#include "engine/ui/text_field.h"
 
 namespace engine {
 
@@ -33,6 +34,7 @@ void registerEngineComponents(Registry& registry) {
   registry.add<Activator>();
   registry.add<KeyShortcut>();
   registry.add<UiEvents>();
+  registry.add<TextField>();
 }
 
 }  // namespace engine

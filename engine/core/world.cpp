@@ -7,6 +7,7 @@
 #include "engine/render/animation.h"
 #include "engine/render/trail.h"
 #include "engine/ui/key_shortcut.h"
+#include "engine/ui/text_field.h"
 
 namespace engine {
 
@@ -489,8 +490,11 @@ void World::frame(double realDelta) {
   deliverFocusNotices();
   // 3. Physics, with trigger entries delivered after each step.
   physics_.update(time_.delta());
-  // 4. UI events (keys pressing their buttons, then the pointer), then the per-frame steps.
+  // 4. UI events (keys pressing their buttons, the typing into the field being edited, then
+  // the pointer), then the per-frame steps. The shortcuts go first, while the field that takes
+  // this frame's keys still has the focus that Enter or Escape is about to end.
   runKeyShortcuts(*this);
+  runTextFields(*this);
   ui_.update();
   runUpdates();
   // 5. Timers and sequences that are due.

@@ -40,6 +40,8 @@ void Input::beginFrame() {
   sawDown_ = sawUp_ = false;
   frameKeys_ = std::move(keys_);
   keys_.clear();
+  frameKeyTextAt_ = std::move(keyTextAt_);
+  keyTextAt_.clear();
   frameScroll_ = scroll_;
   scroll_ = 0;
   frameText_ = std::move(text_);

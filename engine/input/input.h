@@ -34,9 +34,9 @@ class Input {
     Backspace
   };
   // Every key's name as scene files and scripts give it, in the order of Key.
-  static constexpr std::string_view kKeyNames[] = {"enter",  "escape",   "f11",  "up",  "down",
-                                                   "pageup", "pagedown", "home", "end", "minus",
-                                                   "plus",   "m",        "l",    "backspace"};
+  static constexpr std::string_view kKeyNames[] = {
+      "enter", "escape", "f11",   "up",   "down", "pageup", "pagedown",
+      "home",  "end",    "minus", "plus", "m",    "l",      "backspace"};
   static std::string_view keyName(Key key);
   // The key of that name, or none.
   static std::optional<Key> keyNamed(std::string_view name);
@@ -44,7 +44,10 @@ class Input {
   void pointerDown(Vec2 position);
   void pointerMove(Vec2 position);
   void pointerUp(Vec2 position);
-  void keyPressed(Key key) { keys_.push_back(key); }
+  void keyPressed(Key key) {
+    keys_.push_back(key);
+    keyTextAt_.push_back(text_.size());
+  }
   // The wheel turned by `notches`: positive away from the player (the content moves to show
   // what lies above), negative towards; a fraction for a smooth wheel or a touch pad. Turns
   // between two frames add up.
@@ -66,12 +69,16 @@ class Input {
   float scrollThisFrame() const { return frameScroll_; }
   // The characters typed since the last frame, in order.
   const std::string& textThisFrame() const { return frameText_; }
+  // The bytes of textThisFrame() typed before key `index` of keysThisFrame() was pressed, so
+  // that a text field takes "ab", Backspace, "c" as "ac" however many come in one frame.
+  std::size_t textBeforeKey(std::size_t index) const { return frameKeyTextAt_[index]; }
 
  private:
   bool down_ = false;  // raw state now
   bool sawDown_ = false;
   bool sawUp_ = false;
   std::vector<Key> keys_;
+  std::vector<std::size_t> keyTextAt_;  // text_'s size as each key came
   float scroll_ = 0;
   std::string text_;
 
@@ -80,6 +87,7 @@ class Input {
   bool released_ = false;
   Vec2 position_{};
   std::vector<Key> frameKeys_;
+  std::vector<std::size_t> frameKeyTextAt_;
   float frameScroll_ = 0;
   std::string frameText_;
 };

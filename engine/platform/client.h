@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "engine/core/math.h"
 #include "engine/input/input.h"
 #include "engine/render/draw_list.h"
@@ -15,6 +17,9 @@ class InputSink {
   virtual void pointerMove(Vec2 screen) = 0;
   virtual void pointerUp(Vec2 screen) = 0;
   virtual void keyPressed(Input::Key key) = 0;
+  // Characters typed (UTF-8, Input::typed), besides the keys: a keyboard's "m" is both
+  // keyPressed(Key::M) and typed("m"). A sink that takes no text leaves them.
+  virtual void typed(std::string_view text) { (void)text; }
   // The scroll wheel turned by `notches` (Input::scrolled: positive away from the player).
   virtual void scrolled(float notches) = 0;
 

@@ -25,6 +25,9 @@ class FakeGameServices : public GameServices {
   explicit FakeGameServices(MainQueue& queue) : queue_(queue) {}
 
   void setSignInSucceeds(bool ok) { signInSucceeds_ = ok; }
+  // The online account account() hands out; none (null) unless a test gives one.
+  void setAccount(ServicesAccount* account) { account_ = account; }
+  ServicesAccount* account() override { return account_; }
   void setSignedIn(bool signedIn) { signedIn_ = signedIn; }
 
   void activate() override { activated_ = true; }
@@ -59,6 +62,7 @@ class FakeGameServices : public GameServices {
 
  private:
   MainQueue& queue_;
+  ServicesAccount* account_ = nullptr;
   bool signInSucceeds_ = true;
   bool signedIn_ = false;
   bool activated_ = false;

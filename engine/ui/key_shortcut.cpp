@@ -2,6 +2,7 @@
 
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
+#include "engine/ui/text_field.h"
 
 namespace engine {
 
@@ -13,7 +14,7 @@ namespace {
 bool reachable(World& world, const Object& button) {
   const ScreenRect r = world.ui().screenRect(button);
   for (const Object* o = world.ui().hit({r.x + r.w / 2, r.y + r.h / 2}); o; o = o->parent())
-    if (o->get<Button>() || o->get<UiEvents>()) return o == &button;
+    if (o->get<Button>() || o->get<UiEvents>() || o->get<TextField>()) return o == &button;
   return false;
 }
 
@@ -22,8 +23,11 @@ bool reachable(World& world, const Object& button) {
 void runKeyShortcuts(World& world) {
   const auto& keys = world.input().keysThisFrame();
   if (keys.empty()) return;
+  // The keys typed into the field being edited are its own.
+  const bool editing = world.ui().focusedField() != nullptr;
   std::vector<Ref> targets;
   for (Input::Key key : keys) {
+    if (editing && TextField::takesKey(key)) continue;
     for (Object* o : world.objects()) {
       const auto* shortcut = o->get<KeyShortcut>();
       const auto* button = o->get<Button>();

@@ -14,7 +14,8 @@ class World;
 // Input::kKeyNames: "enter", "escape", "f11", "up", "down", "pageup", ...) is pressed while the
 // button is active and interactable, as if the player had pressed and released the pointer over the
 // middle of it. Like that press, the key does nothing while another element that catches the
-// pointer lies over the button's middle.
+// pointer lies over the button's middle, nor while a text field is being edited (that field
+// takes every key but F11: see TextField).
 class KeyShortcut : public Cloneable<KeyShortcut, Component> {
  public:
   static constexpr std::string_view kTypeName = "KeyShortcut";

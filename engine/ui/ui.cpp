@@ -6,6 +6,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect.h"
+#include "engine/ui/text_field.h"
 
 namespace engine {
 
@@ -37,16 +38,20 @@ ScreenRect layOut(const Object& o, const Object& root, const Canvas& canvas, Vec
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+bool handles(const Object& o) {
+  return o.get<Button>() || o.get<UiEvents>() || o.get<TextField>();
+}
+
 bool catchesPointer(const Object& o) {
-  if (o.get<Button>() || o.get<UiEvents>()) return true;
+  if (handles(o)) return true;
   const Image* image = o.get<Image>();
   return image && image->raycastTarget;
 }
 
-// The nearest Button or UiEvents at or above a hit element, within its canvas.
+// The nearest Button, UiEvents or TextField at or above a hit element, within its canvas.
 Object* handlerOf(Object* o) {
   for (; o; o = o->parent())
-    if (o->get<Button>() || o->get<UiEvents>()) return o;
+    if (handles(*o)) return o;
   return nullptr;
 }
 
@@ -157,6 +162,7 @@ void Ui::press(Object* top) {
   holding_ = true;
   Object* target = handlerOf(top);
   pressed_ = Ref(target);
+  focus(target);
   if (!target) return;
   if (auto* events = target->get<UiEvents>())
     runBindings(*events, events->pointerDown, "pointerDown");
@@ -171,6 +177,32 @@ void Ui::release(Vec2 at) {
     runBindings(*events, events->pointerUp, "pointerUp");
   // The up bindings may have moved or hidden things: look again.
   if (target->get<Button>() && handlerOf(hit(at)) == target) click(*target);
+}
+
+// --- text entry --------------------------------------------------------------------------
+
+TextField* Ui::focusedField() const {
+  Object* o = focused_.get();
+  if (!o) return nullptr;
+  TextField* field = o->get<TextField>();
+  return field && field->interactable && o->activeInHierarchy() ? field : nullptr;
+}
+
+void Ui::focus(Object* object) {
+  TextField* field = object ? object->get<TextField>() : nullptr;
+  if (!field || !field->interactable || !object->activeInHierarchy()) {
+    field = nullptr;
+    object = nullptr;
+  }
+  Object* old = focused_.get();
+  if (old == object) return;
+  focused_ = Ref(object);
+  if (TextField* was = old ? old->get<TextField>() : nullptr)
+    world_.guard(*was, "show", [&] { was->show(); });
+  if (field) {
+    field->textBeforeEdit_ = field->text;
+    world_.guard(*field, "show", [&] { field->show(); });
+  }
 }
 
 bool Ui::click(Object& buttonObject) {

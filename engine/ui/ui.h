@@ -13,6 +13,7 @@ namespace engine {
 
 class Component;
 class Object;
+class TextField;
 class World;
 
 struct ScreenRect {
@@ -41,6 +42,9 @@ struct ScreenRect {
 // a press and a release over the same Button that is interactable and active runs its
 // onClick bindings in order. The pointer stays the game's too: nothing here hides a press
 // from the behaviours.
+//
+// Text fields (TextField) catch the pointer too: a press on one focuses it, a press anywhere
+// else ends its editing; the focused field is the one that takes the typing.
 class Ui {
  public:
   explicit Ui(World& world) : world_(world) {}
@@ -72,6 +76,14 @@ class Ui {
   // Whether a button shows pressed: it got the down and the pointer is still over it.
   bool showsPressed(const Object& button) const;
 
+  // --- text entry ------------------------------------------------------------------------
+  // The text field being edited: active, interactable and focused; null when none is.
+  TextField* focusedField() const;
+  // Starts editing a field (an object with a TextField that is active and interactable), or
+  // with anything else (null included) ends the editing of the one being edited. Each field
+  // whose focus changed shows it at once.
+  void focus(Object* field);
+
   // Presses a button as a click would, honouring its interactable flag and whether it is
   // active. Returns whether its bindings ran.
   bool click(Object& buttonObject);
@@ -95,6 +107,7 @@ class Ui {
   mutable bool orderValid_ = false;
   Ref hovered_;
   Ref pressed_;
+  Ref focused_;
   bool holding_ = false;  // a press is being held, over the UI or not
   Vec2 lastPosition_{};   // the pointer at the last update
 };

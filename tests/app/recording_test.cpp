@@ -45,7 +45,9 @@ TEST(Recording, WritesAndReadsBackEverything) {
               {11, event("scroll 3")},
               {12, event("ad close")},
               {12, event("ad follow")},
-              {13, event("set int Coins -7")}};
+              {13, event("set int Coins -7")},
+              {14, event("type \"http://h\u00e9:8750 \\\"m\\\"\"")},
+              {14, event("key backspace")}};
   r.frames = 20;
   r.end.emplace();
   r.end->scene = "Start";

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct Sink : engine::InputSink {
     events.push_back("key " + std::string(engine::Input::keyName(key)));
   }
   void scrolled(float notches) override { events.push_back("scroll " + std::to_string(notches)); }
+  void typed(std::string_view text) override { events.push_back("typed " + std::string(text)); }
 };
 
 void pushKey(SDL_Keycode key, bool repeat = false) {
@@ -37,6 +39,37 @@ void pushWheel(float y, bool flipped) {
   e.wheel.preciseY = y;
   e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
   SDL_PushEvent(&e);
+}
+
+void pushText(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+  SDL_PushEvent(&e);
+}
+
+TEST(WindowInputTest, TypedCharactersComeWithTheirKeysAndBackspaceRepeats) {
+  engine::Log log;
+  log.setEcho(false);
+  frontend::Window::Config config;
+  config.hidden = true;
+  config.software = true;
+  frontend::Window window(config, log);
+  Sink sink;
+  window.pumpEvents(sink);
+  sink.events.clear();
+
+  // A keyboard's "m" is a key and a character; "7" is only a character.
+  pushKey(SDLK_m);
+  pushText("m");
+  pushText("7");
+  pushText("\xC3\xA9");
+  pushKey(SDLK_BACKSPACE);
+  pushKey(SDLK_BACKSPACE, true);  // held: takes one more a repeat
+  ASSERT_TRUE(window.pumpEvents(sink));
+  const std::vector<std::string> want = {"key m",          "typed m",       "typed 7",
+                                         "typed \xC3\xA9", "key backspace", "key backspace"};
+  EXPECT_EQ(sink.events, want);
 }
 
 TEST(WindowInputTest, ListKeysAndTheWheelReachTheGame) {
