@@ -5,7 +5,7 @@
 // (so a purchase's 3 coins and 100 boxes landed together or not at all), and have kept
 // everything committed before.
 //
-//   crash_test [--kills N] [--seed S] [--keep FOLDER] [--torn-commits]
+//   crash_test [--kills N] [--seed S] [--keep FOLDER] [--torn-commits] [--server PROGRAM]
 //
 // --torn-commits checks the test itself: the game's writes are made lasting one by one instead
 // of a frame at a time, and the run must find faults (CI expects it to fail).
@@ -13,9 +13,16 @@
 // The child reports the values each commit is about to make lasting, through a pipe, before
 // making them so: the file must then hold the last report or the one before it. Prints the
 // number of kills and of faults found; exits 0 when none was found.
+//
+// --server PROGRAM runs wordslice-server beside it and the child reports to it (--services):
+// after every kill the reports queued in the file are noted, and at the end a last run that is
+// not killed sends what waits; every report the file ever held must then have reached the
+// server, and the server must count none twice.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,13 +30,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/bot.h"
@@ -103,11 +114,101 @@ class ReportingStore final : public engine::Store {
   bool torn_;
 };
 
-[[noreturn]] void playUntilKilled(const fs::path& store, std::uint64_t seed, int fd, bool torn) {
+// wordslice-server in a process of its own, on a free loopback port, for as long as it lives.
+class ServerProcess {
+ public:
+  ServerProcess(const std::string& program, const fs::path& folder) {
+    const std::string out = (folder / "server.out").string();
+    const std::string db = (folder / "server.db").string();
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    std::vector<std::string> args = {program, "--listen", "127.0.0.1:0", "--db", db};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int failed = posix_spawn(&pid_, program.c_str(), &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (failed != 0) throw std::runtime_error("cannot start " + program);
+    static const std::regex ready("listening on (http://127\\.0\\.0\\.1:[0-9]+)");
+    for (int i = 0; i < 1500 && url.empty(); ++i) {
+      std::ifstream in(out);
+      const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      std::smatch m;
+      if (std::regex_search(text, m, ready))
+        url = m[1];
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (url.empty()) throw std::runtime_error(program + " did not say where it listens");
+    database = db;
+  }
+  ~ServerProcess() { stop(); }
+  // SIGSTOP: the server takes connections (the kernel does) and answers none, as a server
+  // that hangs; SIGCONT lets it go on.
+  void freeze(bool frozen) {
+    if (pid_ > 0) ::kill(pid_, frozen ? SIGSTOP : SIGCONT);
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGCONT);
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  std::string url;
+  std::string database;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The ids of a table's rows in an SQLite file: the reports a store has queued, or those a
+// server has counted.
+std::multiset<std::string> idsIn(const std::string& path, const char* sql) {
+  std::multiset<std::string> ids;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    sqlite3_exec(
+        db, sql,
+        [](void* into, int, char** values, char**) {
+          static_cast<std::multiset<std::string>*>(into)->insert(values[0] ? values[0] : "");
+          return 0;
+        },
+        &ids, nullptr);
+  sqlite3_close(db);
+  return ids;
+}
+
+// The last run, not killed: plays until every queued report has been answered (30 s at most).
+[[noreturn]] void deliverAndExit(const fs::path& store, const std::string& services) {
+  app::HostOptions options;
+  options.store = store.string();
+  options.echoLog = false;
+  options.services = services;
+  std::ostringstream err;
+  auto host = app::startHost(options, "Splash", {}, "crash_test", err);
+  if (!host) std::_Exit(3);
+  for (int i = 0; i < 15000; ++i) {
+    host->step(1.0 / 60);
+    if (i > 10 && host->games().reportsWaiting() == 0) {
+      host.reset();
+      std::_Exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::_Exit(5);
+}
+
+[[noreturn]] void playUntilKilled(const fs::path& store, std::uint64_t seed, int fd, bool torn,
+                                  const std::string& services) {
   app::HostOptions options;
   options.seed = seed;
   options.store = store.string();
   options.echoLog = false;
+  options.services = services;
   options.wrapStore = [fd, torn](std::unique_ptr<engine::Store> opened) {
     return std::make_unique<ReportingStore>(std::move(opened), fd, torn);
   };
@@ -219,6 +320,7 @@ int main(int argc, char** argv) {
   std::uint64_t seed = 1;
   std::optional<fs::path> keep;
   bool torn = false;
+  std::string serverProgram;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--kills" && i + 1 < argc) {
@@ -229,8 +331,11 @@ int main(int argc, char** argv) {
       keep = argv[++i];
     } else if (arg == "--torn-commits") {
       torn = true;
+    } else if (arg == "--server" && i + 1 < argc) {
+      serverProgram = argv[++i];
     } else {
-      std::cerr << "usage: crash_test [--kills N] [--seed S] [--keep FOLDER] [--torn-commits]\n";
+      std::cerr << "usage: crash_test [--kills N] [--seed S] [--keep FOLDER] [--torn-commits] "
+                   "[--server PROGRAM]\n";
       return 2;
     }
   }
@@ -246,17 +351,27 @@ int main(int argc, char** argv) {
   // Most kills land in play; some during the start (opening, the first scenes).
   std::uniform_int_distribution<int> delayMs(5, 1500);
 
+  std::unique_ptr<ServerProcess> server;
+  if (!serverProgram.empty()) server = std::make_unique<ServerProcess>(serverProgram, folder);
+  const std::string services = server ? server->url : std::string();
+  std::set<std::string> queuedIds;  // every report id a kill found in the store's file
+
   Checker checker;
   std::int64_t reportsSeen = 0;
   for (int kill = 1; kill <= kills; ++kill) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return 2;
+    // Every third run plays with the server hanging, so that reports wait in the file when
+    // the kill comes.
+    const bool frozen = server && kill % 3 == 1 && kill > 1;
+    if (frozen) server->freeze(true);
     // No connection to the store is open here: the child opens its own.
     const pid_t child = ::fork();
     if (child < 0) return 2;
     if (child == 0) {
       ::close(pipeFds[0]);
-      playUntilKilled(store, seed * 1000 + static_cast<std::uint64_t>(kill), pipeFds[1], torn);
+      playUntilKilled(store, seed * 1000 + static_cast<std::uint64_t>(kill), pipeFds[1], torn,
+                      services);
     }
     ::close(pipeFds[1]);
     ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
@@ -285,8 +400,8 @@ int main(int argc, char** argv) {
       }
       return true;
     };
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs(random));
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(delayMs(random) + (frozen ? 2500 : 0));
     while (std::chrono::steady_clock::now() < until) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                             until - std::chrono::steady_clock::now())
@@ -316,7 +431,32 @@ int main(int argc, char** argv) {
     if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
       checker.fault(kill, "the child ended by itself with status " + std::to_string(status));
     }
+    if (frozen) server->freeze(false);
     checker.check(kill, store, reports);
+    for (const std::string& id : idsIn(store.string(), "SELECT id FROM online_reports"))
+      queuedIds.insert(id);
+  }
+  if (server) {
+    const pid_t child = ::fork();
+    if (child < 0) return 2;
+    if (child == 0) deliverAndExit(store, services);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    server->stop();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      checker.fault(
+          kills, "the last run did not send every report (status " + std::to_string(status) + ")");
+    const auto left = idsIn(store.string(), "SELECT id FROM online_reports");
+    const auto counted = idsIn(server->database, "SELECT id FROM reports");
+    if (!left.empty()) checker.fault(kills, std::to_string(left.size()) + " reports still queued");
+    std::size_t lost = 0;
+    for (const std::string& id : queuedIds) lost += counted.count(id) == 0 ? 1u : 0u;
+    for (const std::string& id : counted)
+      if (counted.count(id) > 1) checker.fault(kills, "report " + id + " counted twice");
+    if (lost > 0)
+      checker.fault(kills, std::to_string(lost) + " queued reports never reached the server");
+    std::cout << "crash_test: " << queuedIds.size() << " reports found queued after kills, "
+              << counted.size() << " counted by the server\n";
   }
   std::cout << "crash_test: " << kills << " kills, " << checker.faults << " faults, " << reportsSeen
             << " commits reported, score " << checker.lastBest << " with " << checker.lastWords
