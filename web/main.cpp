@@ -24,7 +24,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
 #include "engine/platform/house_ads.h"
-#include "engine/platform/local_game_services.h"
+#include "engine/platform/online_game_services.h"
 #include "engine/render/camera.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/text_layout.h"
@@ -35,7 +35,9 @@
 #include "host/game_host.h"
 #include "host/service_options.h"
 #include "web/browser_storage.h"
+#include "web/fetch_http_client.h"
 #include "web/web_app.h"
+#include "web/web_crypto_signer.h"
 #include "web/web_service_records.h"
 #include "web/web_store.h"
 
@@ -103,26 +105,40 @@ class LocalStorage final : public web::BrowserStorage {
   std::string aside_;
 };
 
+engine::OnlineGameServices::Options servicesOptions(std::string defaultServer) {
+  engine::OnlineGameServices::Options options;
+  options.local = host::gameServicesOptions("Player", false, false);
+  options.defaultServer = std::move(defaultServer);
+  return options;
+}
+
 // The browser as the game's platform, and the host on it. The platform's parts are built
 // first and outlive the host.
 struct WebGame {
   engine::Log log;
   LocalStorage storage{"wordslice.store"};
+  // The game's values and the online services' records, saved together at each frame's end.
   web::WebStore store{storage};
-  // The game services' records, in an area of their own: a full reset leaves them alone.
+  // The local profile's records, in an area of their own: a full reset leaves them alone.
   LocalStorage servicesStorage{"wordslice.services"};
   web::WebServiceRecords records{servicesStorage};
   engine::Resources resources{"/assets"};
   web::WebApp app{[](std::string_view url) { return js_open_url(std::string(url).c_str()) != 0; }};
   engine::MainQueue mainQueue;
-  engine::LocalGameServices games{mainQueue, log, records,
-                                  host::gameServicesOptions("Player", false, false)};
+  web::FetchHttpClient http;
+  web::WebCryptoSigner signer{log};
+  engine::OnlineGameServices games;
   engine::HouseAds ads{mainQueue, app, host::houseAdOptions(false)};
   engine::ArtSet art;
   std::unique_ptr<host::GameHost> host;
 
-  WebGame(std::uint64_t seed, engine::Vec2 screen, std::span<const std::uint8_t> font)
-      : art(game::Art::make(font)) {
+  // `services`: the server the page's origin offers (or the page's address names), empty for
+  // the local profile; the settings screen's SERVER wins over it.
+  WebGame(std::uint64_t seed, engine::Vec2 screen, std::span<const std::uint8_t> font,
+          std::string services)
+      : games(mainQueue, log, records, store.onlineRecords(), http, signer,
+              servicesOptions(std::move(services))),
+        art(game::Art::make(font)) {
     host::HostSettings settings;
     settings.seed = seed;
     settings.screen = screen;
@@ -190,14 +206,16 @@ std::string pathOf(const engine::Object& object) {
 extern "C" {
 
 // Starts the game on a screen of `width` x `height` game pixels; `font` is the TrueType file
-// the letter tiles are drawn from. Returns 0, or 1 with the reason in the log, when the first
-// scene cannot be loaded.
+// the letter tiles are drawn from; `services` the game services' server when the page names
+// one ("http://host:port", the page's own origin when wordslice-server serves it), else empty.
+// Returns 0, or 1 with the reason in the log, when the first scene cannot be loaded.
 EMSCRIPTEN_KEEPALIVE int ws_init(int seed, float width, float height, const std::uint8_t* font,
-                                 int fontLength) {
+                                 int fontLength, const char* services) {
   theGame.reset();
   theGame = std::make_unique<WebGame>(
       static_cast<std::uint64_t>(seed), engine::Vec2{width, height},
-      std::span<const std::uint8_t>(font, static_cast<std::size_t>(fontLength)));
+      std::span<const std::uint8_t>(font, static_cast<std::size_t>(fontLength)),
+      services ? std::string(services) : std::string());
   try {
     theGame->host->start("Splash");
   } catch (const std::exception& e) {
@@ -224,11 +242,19 @@ EMSCRIPTEN_KEEPALIVE void ws_pointer(int kind, float x, float y) {
 }
 
 // key: the index of engine::Input::Key (0 Enter, 1 Escape, 2 F11, 3 Up, 4 Down, 5 Page Up,
-// 6 Page Down, 7 Home, 8 End, 9 minus, 10 plus, 11 M, 12 L).
+// 6 Page Down, 7 Home, 8 End, 9 minus, 10 plus, 11 M, 12 L, 13 Backspace).
 EMSCRIPTEN_KEEPALIVE void ws_key(int key) {
   if (!theGame) return;
   if (key >= 0 && static_cast<std::size_t>(key) < std::size(engine::Input::kKeyNames))
     theGame->host->keyPressed(static_cast<engine::Input::Key>(key));
+}
+
+// Characters the player typed (UTF-8), for a text field; the page sends the printable ones
+// besides the keys above. Dropped, as the keys are, while a screen covers the game.
+EMSCRIPTEN_KEEPALIVE void ws_text(const char* utf8) {
+  if (!theGame || utf8 == nullptr) return;
+  if (theGame->games.covers() || theGame->ads.covers()) return;
+  theGame->host->world().input().typed(utf8);
 }
 
 // The wheel turned by `notches`, positive away from the player.
@@ -347,7 +373,10 @@ EMSCRIPTEN_KEEPALIVE const char* ws_store_notice() {
 
 // --- for the page's test hook ------------------------------------------------------------------
 
-// {"scene", "frames", "saving", "labels": {path: text of every active label}, "store": {...}}.
+// {"scene", "frames", "saving", "labels": {path: text of every active label}, "store": {...},
+//  "services": {"online", "server", "status", "player", "waiting", "screen": [line, ...]}}
+// (services: whether they talk to a server, which, the account's status line, the player's
+// name, the reports not yet answered, the lines of the screen they show).
 EMSCRIPTEN_KEEPALIVE const char* ws_state() {
   if (!theGame) return "null";
   engine::World& world = theGame->host->world();
@@ -356,11 +385,19 @@ EMSCRIPTEN_KEEPALIVE const char* ws_state() {
     if (!o->activeInHierarchy()) continue;
     if (const auto* text = o->get<engine::Text>()) labels[pathOf(*o)] = text->getText();
   }
+  const engine::OnlineGameServices& games = theGame->games;
   return hand({{"scene", world.sceneName()},
                {"frames", theGame->host->frameCount()},
                {"saving", theGame->store.saving()},
                {"labels", std::move(labels)},
-               {"store", nlohmann::json::parse(theGame->store.toJson())["values"]}});
+               {"store", nlohmann::json::parse(theGame->store.toJson())["values"]},
+               {"services",
+                {{"online", games.online()},
+                 {"server", games.server()},
+                 {"status", games.status()},
+                 {"player", games.playerName()},
+                 {"waiting", games.reportsWaiting()},
+                 {"screen", games.screenLines()}}}});
 }
 
 // The screen rectangle (game pixels from the bottom left) of the UI element at `path`, as

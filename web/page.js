@@ -378,10 +378,22 @@
   };
   canvas.addEventListener("pointerup", release);
   canvas.addEventListener("pointercancel", release);
+  // A text for the program, in its memory for the length of the call.
+  function withText(text, call) {
+    const size = module.lengthBytesUTF8(text) + 1, ptr = module._malloc(size);
+    module.stringToUTF8(text, ptr, size);
+    try {
+      return call(ptr);
+    } finally {
+      module._free(ptr);
+    }
+  }
+
   window.addEventListener("keydown", (e) => {
     startAudio();
     if (!module) return;
     const moves = ["ArrowUp", "ArrowDown", "PageUp", "PageDown", "Home", "End"].indexOf(e.key);
+    let handled = true;
     if (e.key === "Enter") module._ws_key(0);
     else if (e.key === "Escape") module._ws_key(1);
     else if (moves >= 0) module._ws_key(3 + moves);
@@ -389,12 +401,22 @@
     else if (e.key === "+" || e.key === "=") module._ws_key(10);
     else if (e.key === "m" || e.key === "M") module._ws_key(11);
     else if (e.key === "l" || e.key === "L") module._ws_key(12);
+    else if (e.key === "Backspace") module._ws_key(13);
     else if (e.key === "F11") {
       module._ws_key(2);
       if (document.fullscreenElement) document.exitFullscreen();
       else document.documentElement.requestFullscreen?.().catch(() => {});
-    } else return;
-    e.preventDefault();
+    } else handled = false;
+    // A printable key is also a character for a text field ("m" is both the key M and "m"); one
+    // character (an emoji counts as one), as the layout makes it. With Ctrl or Meta it is a
+    // shortcut, unless that Ctrl is half of AltGr.
+    const printable = [...e.key].length === 1 &&
+      (!(e.ctrlKey || e.metaKey) || e.getModifierState?.("AltGraph"));
+    if (printable) {
+      withText(e.key, (ptr) => module._ws_text(ptr));
+      handled = true;
+    }
+    if (handled) e.preventDefault();
   });
   // The wheel: a notch is about 100 pixels of a page's scroll (lines and pages given as such),
   // positive away from the player as the game counts it.
@@ -426,8 +448,10 @@
     if (notice) showNotice(module.UTF8ToString(notice));
   }
 
+  let lastList = null;  // the last list painted, for the test hook
   function paintNow() {
     const list = JSON.parse(module.UTF8ToString(module._ws_draw_list()));
+    lastList = list;
     paint(list);
     play(list.sounds, list.volume);
     ++painted;
@@ -448,7 +472,28 @@
   }
 
   // --- start ---------------------------------------------------------------------------------
+  // The game services' server. ?services=URL names one, and ?services= with nothing the local
+  // profile on this device; else it is the page's own origin when the server that sent the page
+  // is wordslice-server, whose /healthz answers {"status": "ok"}; else the local profile. The
+  // settings screen's SERVER, once the player gives one, wins over all of these.
+  async function servicesAddress() {
+    if (params.has("services")) return params.get("services");
+    if (location.protocol !== "http:" && location.protocol !== "https:") return "";
+    const giveUp = new AbortController();
+    const timer = setTimeout(() => giveUp.abort(), 3000);
+    try {
+      const answer = await fetch(new URL("/healthz", location.origin), { cache: "no-store", signal: giveUp.signal });
+      const body = answer.status === 200 ? await answer.json() : null;
+      return body && body.status === "ok" ? location.origin : "";
+    } catch {
+      return "";  // not JSON, or no answer: a server of files only
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
   async function start() {
+    const services = servicesAddress();
     const fontBytes = new Uint8Array(await (await fetch("DejaVuSans-Bold.ttf")).arrayBuffer());
     const face = new FontFace(FONT, fontBytes);
     document.fonts.add(await face.load());
@@ -461,7 +506,8 @@
     const seed = params.has("seed") ? Number(params.get("seed")) >>> 0 : (Math.random() * 2 ** 31) >>> 0;
     const ptr = module._malloc(fontBytes.length);
     module.HEAPU8.set(fontBytes, ptr);
-    const failed = module._ws_init(seed, area.w, area.h, ptr, fontBytes.length);
+    const server = await services;
+    const failed = withText(server, (text) => module._ws_init(seed, area.w, area.h, ptr, fontBytes.length, text));
     module._free(ptr);
     if (failed) throw new Error("the game could not start (see the console)");
     uploadArt(JSON.parse(module.UTF8ToString(module._ws_art_images())));
@@ -481,6 +527,9 @@
     ready: start().then(() => true, (e) => { showNotice("The game could not start: " + e.message); throw e; }),
     state: () => json(module._ws_state()),
     saved: () => JSON.parse(localStorage.getItem("wordslice.store") || "null"),
+    // The texts of the last frame painted, each as its laid-out lines joined by a space, in
+    // drawing order: what the player reads, the game services' screens included.
+    texts: () => (lastList ? lastList.items.filter((i) => i.k === 1).map((i) => i.lines.join(" ")) : []),
     rect(path) {
       const bytes = module.lengthBytesUTF8(path) + 1, ptr = module._malloc(bytes);
       module.stringToUTF8(path, ptr, bytes);

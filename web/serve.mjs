@@ -23,6 +23,14 @@ export function serve(folder, port = 0, host = "127.0.0.1") {
   const server = createServer(async (request, response) => {
     try {
       const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+      // The page asks /healthz whether its origin is also its game services' server
+      // (wordslice-server answers {"status": "ok"}). This one serves files only and says so with
+      // an empty answer, which a browser does not report as the failure a 404 would be.
+      if (path === "/healthz") {
+        response.writeHead(204, { "Cache-Control": "no-store" });
+        response.end();
+        return;
+      }
       const file = normalize(join(root, path.endsWith("/") ? path + "index.html" : path));
       if (file !== root && !file.startsWith(root + sep)) throw Object.assign(new Error(), { code: "ENOENT" });
       const body = await readFile(file);

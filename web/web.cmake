@@ -63,13 +63,15 @@ target_link_libraries(wordslice_web PRIVATE wordslice_webplatform)
 set_target_properties(wordslice_web PROPERTIES OUTPUT_NAME wordslice SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
 set(WEB_EXPORTS
-  _main _malloc _free _ws_init _ws_step _ws_draw_list _ws_pointer _ws_key _ws_scroll _ws_resize
-  _ws_art_images _ws_art_image _ws_art_sound _ws_state _ws_rect _ws_tiles
-  _ws_store_notice _ws_focus)
+  _main _malloc _free _ws_init _ws_step _ws_draw_list _ws_pointer _ws_key _ws_text _ws_scroll
+  _ws_resize _ws_art_images _ws_art_image _ws_art_sound _ws_state _ws_rect _ws_tiles
+  _ws_store_notice _ws_focus _ws_signed)
 list(JOIN WEB_EXPORTS "," web_exports)
+# FETCH: the game services' requests (web/fetch_http_client.cpp), straight to the network:
+# without FETCH_SUPPORT_INDEXEDDB=0 emscripten would also open an IndexedDB cache at start.
 target_link_options(wordslice_web PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=createWordslice -sENVIRONMENT=web
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0
   "-sEXPORTED_FUNCTIONS=[${web_exports}]"
   "-sEXPORTED_RUNTIME_METHODS=[UTF8ToString,stringToUTF8,lengthBytesUTF8]"
   "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/assets/dictionary@/assets/dictionary"
@@ -97,8 +99,16 @@ add_custom_command(OUTPUT ${WEB_SITE}/DejaVuSans-Bold.ttf
 list(APPEND page_outputs ${WEB_SITE}/DejaVuSans-Bold.ttf)
 add_custom_target(wordslice_page ALL DEPENDS ${page_outputs})
 
-# The browser test (web/test/browser_test.mjs): headless Chromium plays the built page.
+# The browser tests: headless Chromium plays the built page (web/test/browser_test.mjs), and
+# two players share a real wordslice-server (web/test/online_test.mjs). The server is the
+# desktop build's program, built before the web one (./test builds the ci preset first).
+set(WORDSLICE_SERVER_PROGRAM ${CMAKE_SOURCE_DIR}/build/ci/wordslice-server CACHE FILEPATH
+    "The wordslice-server the online browser test runs (a desktop build's)")
 enable_testing()
 add_test(NAME browser.play
   COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/web/test/browser_test.mjs ${CMAKE_BINARY_DIR})
 set_tests_properties(browser.play PROPERTIES TIMEOUT 300)
+add_test(NAME browser.online
+  COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/web/test/online_test.mjs ${CMAKE_BINARY_DIR}
+          ${WORDSLICE_SERVER_PROGRAM})
+set_tests_properties(browser.online PROPERTIES TIMEOUT 300)

@@ -30,15 +30,7 @@ void WebStore::load() {
                         doc["version"].is_number_integer() && doc.contains("values") &&
                         doc["values"].is_object();
   if (!readable) {
-    if (storage_.keepAside(*saved)) {
-      tell(
-          "The progress saved in this browser could not be read; it was kept aside and a new "
-          "game begins.");
-    } else {
-      // Writing over it would lose it for good: play without saving instead.
-      saving_ = false;
-      tell("The progress saved in this browser could not be read; this game is not saved.");
-    }
+    keepAside(*saved, "The progress saved in this browser", "a new game begins");
     return;
   }
   for (const auto& [key, value] : doc["values"].items()) {
@@ -47,11 +39,28 @@ void WebStore::load() {
     else if (value.is_string())
       values_.setText(key, value.get<std::string>());
   }
+  // restoreJson takes all of the section or none of it.
+  if (doc.contains("online") &&
+      !(doc["online"].is_object() && online_.restoreJson(doc["online"].dump()))) {
+    keepAside(*saved, "The game services' sign-in saved in this browser",
+              "the next sign-in makes a new player");
+  }
   if (doc["version"].get<std::int64_t>() > kVersion) {
     saving_ = false;
     tell(
         "Your progress was saved by a newer version of the game; this game plays without "
         "saving, so that it stays as it is.");
+  }
+}
+
+void WebStore::keepAside(const std::string& saved, std::string_view what, std::string_view then) {
+  const std::string unreadable = std::string(what) + " could not be read; ";
+  if (storage_.keepAside(saved)) {
+    tell(unreadable + "it was kept aside and " + std::string(then) + ".");
+  } else {
+    // Writing over it would lose it for good: play without saving instead.
+    saving_ = false;
+    tell(unreadable + "this game is not saved.");
   }
 }
 
@@ -100,15 +109,20 @@ std::string WebStore::toJson() const {
   nlohmann::json doc;
   doc["version"] = kVersion;
   doc["values"] = std::move(values);
+  // The records' own text, as an object of the saved one rather than a string inside it.
+  doc["online"] = nlohmann::json::parse(online_.toJson());
   // Texts the game stores are its own, but a broken UTF-8 byte must not stop the saving.
   return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void WebStore::commit() {
   const std::uint64_t now = values_.revision("");
-  if (now == written_ || !saving_) return;
+  if ((now == written_ && !online_.hasChanges()) || !saving_) return;
   written_ = now;
-  if (storage_.write(toJson())) return;
+  if (storage_.write(toJson())) {
+    online_.markSaved();
+    return;
+  }
   saving_ = false;
   tell(
       "This browser will not keep your progress (its storage is full or turned off): play "

@@ -1,14 +1,16 @@
 // The browser's store, over a storage area kept in a string: what is written and when, what
 // survives a reload, and what happens to storage that refuses or to a saved text that is not a
-// store.
+// store; and the online game services' records it saves in the same text.
 #include "web/web_store.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/web/fake_storage.h"
 #include "web/web_app.h"
@@ -17,6 +19,27 @@ namespace web {
 namespace {
 
 using FakeStorage = testing_support::FakeStorage;
+using Report = engine::OnlineRecords::Report;
+
+Report scoreReport(const char* id, int score) {
+  Report r;
+  r.id = id;
+  r.server = "http://127.0.0.1:8750";
+  r.publicKey = "a2V5";
+  r.path = "/v1/leaderboards/board/scores";
+  r.body = R"({"score":)" + std::to_string(score) + R"(,"report":")" + id + R"("})";
+  r.queuedAt = 1766700000;
+  return r;
+}
+
+// The reports of the saved text's online section, by id, in their order.
+std::vector<std::string> savedReportIds(const FakeStorage& storage) {
+  std::vector<std::string> ids;
+  if (!storage.saved) return ids;
+  const nlohmann::json doc = nlohmann::json::parse(*storage.saved);
+  for (const auto& r : doc.at("online").at("reports")) ids.push_back(r.at("id"));
+  return ids;
+}
 
 TEST(WebStore, ValuesSurviveAReloadWithTheirTypes) {
   FakeStorage storage;
@@ -139,6 +162,128 @@ TEST(WebStore, ValuesOutsideTheTypesAreLeftOut) {
   EXPECT_EQ(store.getText("list"), "");
   EXPECT_EQ(store.getInt("ok"), -7);
   EXPECT_FALSE(store.takeNotice());
+}
+
+TEST(WebStoreOnline, AReportQueuedInAFrameIsSavedByThatFramesCommit) {
+  FakeStorage storage;
+  WebStore store(storage);
+  EXPECT_TRUE(store.onlineRecords().savesToFile());
+  store.setInt("BestScore", 40);
+  store.onlineRecords().enqueue(scoreReport("r-1", 40));
+  EXPECT_EQ(storage.writes, 0) << "nothing is written before the frame's commit";
+  store.commit();
+  ASSERT_EQ(storage.writes, 1) << "the value and the report go out in one write";
+  EXPECT_EQ(savedReportIds(storage), std::vector<std::string>{"r-1"});
+  EXPECT_EQ(nlohmann::json::parse(*storage.saved)["values"]["BestScore"], 40);
+  EXPECT_FALSE(store.onlineRecords().hasChanges()) << "what was written is marked saved";
+
+  // A frame in which only the records change (the server answered a report) writes too.
+  store.onlineRecords().enqueue(scoreReport("r-2", 50));
+  store.commit();
+  EXPECT_TRUE(store.onlineRecords().remove("r-1"));
+  store.commit();
+  EXPECT_EQ(storage.writes, 3);
+  EXPECT_EQ(savedReportIds(storage), std::vector<std::string>{"r-2"});
+  store.commit();
+  EXPECT_EQ(storage.writes, 3) << "a frame without changes writes nothing";
+}
+
+TEST(WebStoreOnline, AReloadRestoresTheKeyTheSessionsAndTheQueue) {
+  FakeStorage storage;
+  std::vector<Report> queued;
+  {
+    WebStore store(storage);
+    engine::OnlineRecords& online = store.onlineRecords();
+    online.setValue("seed", "c2VlZA==");
+    online.setValue("session http://127.0.0.1:8750", R"({"token":"t","player":7})");
+    online.setValue("gone", "x");
+    online.eraseValue("gone");
+    for (const char* id : {"r-1", "r-2", "r-3"}) online.enqueue(scoreReport(id, 10));
+    online.remove("r-2");
+    queued = online.queued();
+    store.commit();
+  }
+  WebStore again(storage);
+  engine::OnlineRecords& online = again.onlineRecords();
+  EXPECT_EQ(online.value("seed"), std::optional<std::string>("c2VlZA=="));
+  EXPECT_EQ(online.value("session http://127.0.0.1:8750"),
+            std::optional<std::string>(R"({"token":"t","player":7})"));
+  EXPECT_FALSE(online.value("gone"));
+  EXPECT_EQ(online.queued(), queued) << "the same reports, ids and order";
+  EXPECT_FALSE(online.hasChanges()) << "what was read back is not a change to write again";
+  EXPECT_GT(online.enqueue(scoreReport("r-4", 20)).seq, queued.back().seq)
+      << "a report queued after the reload goes after the restored ones";
+  EXPECT_FALSE(again.takeNotice());
+}
+
+TEST(WebStoreOnline, AFullResetOfTheGameKeepsTheRecords) {
+  FakeStorage storage;
+  {
+    WebStore store(storage);
+    store.setInt("Coins", 30);
+    store.onlineRecords().setValue("seed", "c2VlZA==");
+    store.onlineRecords().enqueue(scoreReport("r-1", 30));
+    store.commit();
+    store.deleteAll();  // the settings screen's RESET
+    store.commit();
+  }
+  WebStore again(storage);
+  EXPECT_EQ(again.getInt("Coins"), 0);
+  EXPECT_EQ(again.onlineRecords().value("seed"), std::optional<std::string>("c2VlZA=="));
+  ASSERT_EQ(again.onlineRecords().queued().size(), 1u);
+  EXPECT_EQ(again.onlineRecords().queued()[0].id, "r-1");
+}
+
+TEST(WebStoreOnline, ATextOfTheEarlierPageLoadsWithEmptyRecords) {
+  FakeStorage storage;
+  storage.saved = R"({"version": 1, "values": {"Coins": 12, "Wordz0": "sand"}})";
+  WebStore store(storage);
+  EXPECT_EQ(store.getInt("Coins"), 12);
+  EXPECT_EQ(store.getText("Wordz0"), "sand");
+  EXPECT_TRUE(store.onlineRecords().queued().empty());
+  EXPECT_FALSE(store.takeNotice());
+  EXPECT_TRUE(store.saving());
+  EXPECT_FALSE(storage.keptAside);
+  store.onlineRecords().setValue("seed", "c2VlZA==");
+  store.commit();
+  const nlohmann::json doc = nlohmann::json::parse(*storage.saved);
+  EXPECT_EQ(doc["version"], WebStore::kVersion);
+  EXPECT_EQ(doc["values"]["Coins"], 12) << "the values are written back as they were";
+}
+
+TEST(WebStoreOnline, ADamagedSectionKeepsTheValuesAndSaysSo) {
+  for (const char* online :
+       {R"("not an object")", R"({"values": [1, 2]})", R"({"reports": [{"seq": 1, "id": "r-1"}]})",
+        R"({"values": {"seed": 5}})"}) {
+    SCOPED_TRACE(online);
+    const std::string saved =
+        std::string(R"({"version": 2, "values": {"Coins": 9}, "online": )") + online + "}";
+    FakeStorage storage;
+    storage.saved = saved;
+    WebStore store(storage);
+    EXPECT_EQ(store.getInt("Coins"), 9);
+    EXPECT_TRUE(store.onlineRecords().queued().empty());
+    EXPECT_FALSE(store.onlineRecords().value("seed"));
+    const std::optional<std::string> notice = store.takeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_NE(notice->find("game services"), std::string::npos) << *notice;
+    EXPECT_EQ(storage.keptAside, std::optional<std::string>(saved)) << "kept aside, not lost";
+    EXPECT_TRUE(store.saving());
+
+    // When it cannot be kept aside, nothing is written over it.
+    FakeStorage refusing;
+    refusing.saved = saved;
+    refusing.refuse = true;
+    WebStore kept(refusing);
+    EXPECT_EQ(kept.getInt("Coins"), 9);
+    EXPECT_FALSE(kept.saving());
+    EXPECT_FALSE(kept.onlineRecords().savesToFile());
+    EXPECT_TRUE(kept.takeNotice());
+    refusing.refuse = false;
+    kept.setInt("Coins", 10);
+    kept.commit();
+    EXPECT_EQ(refusing.saved, std::optional<std::string>(saved));
+  }
 }
 
 TEST(WebApp, OpensOnlyAddressesTheGameMayOpen) {

@@ -2,124 +2,35 @@
 // served from the build folder. It slices tiles into a word with a finger, submits it, reloads
 // and checks that the score and the coins shown are the stored ones; then it plays a round of
 // the letter wheel. It saves screenshots at a phone's and a desktop's size as artefacts and
-// reports how long the page took to its first frame and how fast it paints.
+// reports how long the page took to its first frame and how fast it paints. The page is served
+// by web/serve.mjs, which has no game services: the page plays the local profile.
 //
 //   node web/test/browser_test.mjs BUILD_FOLDER      (the web preset's build/web)
-//
-// The page runs its frames itself; for the play the test stops that (the page's test hook,
-// window.wordslice.manual) and steps frames of 1/60 s between its touches, so that the same
-// seed always deals the same tiles. Chromium is found on PATH, or at $WORDSLICE_CHROMIUM.
-import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { serve } from "../serve.mjs";
+import { Checks, launchBrowser, onGuide, onMenu, openGame, words } from "./game_page.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const build = resolve(process.argv[2] || join(here, "../../build/web"));
 const site = join(build, "site");
 const artefacts = join(build, "artefacts");
 mkdirSync(artefacts, { recursive: true });
-const { chromium } = createRequire(join(build, "node_modules/"))("playwright-core");
 
-function chromiumPath() {
-  if (process.env.WORDSLICE_CHROMIUM) return process.env.WORDSLICE_CHROMIUM;
-  try {
-    return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
-  } catch {
-    throw new Error("no chromium on PATH (tools/setup.sh installs it); or set WORDSLICE_CHROMIUM");
-  }
-}
-
-// The word list the game judges by, and every start of a word in it.
-const words = new Set(readFileSync(join(here, "../../assets/dictionary"), "utf8").split("\n").filter(Boolean));
-const prefixes = new Set();
-for (const w of words) for (let i = 1; i <= w.length; ++i) prefixes.add(w.slice(0, i));
-
-let passed = 0, failed = 0;
-const problems = [];
-function check(what, ok, detail = "") {
-  if (ok) ++passed;
-  else {
-    ++failed;
-    problems.push(`${what}${detail ? ": " + detail : ""}`);
-    console.log(`  FAILED ${what}${detail ? ": " + detail : ""}`);
-  }
-}
-
-// A page of the game with the helpers the test drives it by.
-async function openGame(browser, viewport, touch, query) {
-  const context = await browser.newContext({
-    viewport, deviceScaleFactor: touch ? 3 : 1, hasTouch: touch, isMobile: touch,
-  });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(e.message));
-  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
-  await page.goto(url + query);
-  await page.evaluate(() => window.wordslice.ready);
-  const cdp = await context.newCDPSession(page);
-  const game = {
-    page, context, errors,
-    step: (n = 1) => page.evaluate((n) => window.wordslice.step(n), n),
-    state: () => page.evaluate(() => window.wordslice.state()),
-    rect: (path) => page.evaluate((p) => window.wordslice.rect(p), path),
-    tiles: () => page.evaluate(() => window.wordslice.tiles()),
-    saved: () => page.evaluate(() => window.wordslice.saved()),
-    // A finger: down, moves, up, with one frame after each.
-    async finger(points) {
-      for (let i = 0; i < points.length; ++i) {
-        const [x, y] = points[i];
-        await cdp.send("Input.dispatchTouchEvent", { type: i ? "touchMove" : "touchStart", touchPoints: [{ x, y }] });
-        await game.step(1);
-      }
-      await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-      return game.step(1);
-    },
-    // A mouse click on a UI element: press, a frame, release, a frame.
-    async click(path) {
-      const r = await game.rect(path);
-      if (!r) throw new Error(`no active ${path} to click`);
-      await page.mouse.move(r.cx, r.cy);
-      await page.mouse.down();
-      await game.step(1);
-      await page.mouse.up();
-      return game.step(1);
-    },
-    async tap(path) {
-      const r = await game.rect(path);
-      if (!r) throw new Error(`no active ${path} to tap`);
-      return game.finger([[r.cx, r.cy]]);
-    },
-    // Steps until `ready(state)` holds, at most `frames` frames.
-    async until(ready, frames = 600) {
-      let s = await game.state();
-      for (let i = 0; i < frames && !ready(s); i += 5) s = await game.step(5);
-      return s;
-    },
-  };
-  return game;
-}
-
-const onMenu = (s) => s.scene === "Start" && s.labels["Canvas/PlayMenu/PlayButton/Label"] === "PLAY";
-// The first-run guide over the field, which a fresh page's storage shows before the menu.
-const onGuide = (s) => s.scene === "Start" && s.labels["Canvas/Guide/Skip/Label"] === "SKIP";
-
-const executablePath = chromiumPath();
-const browser = await chromium.launch({
-  executablePath,
-  args: ["--disable-gpu", "--disable-background-networking", "--disable-component-update",
-         "--disable-sync", "--no-first-run", "--disable-quic"],
-});
+const checks = new Checks();
+const check = checks.check.bind(checks);
+const browser = await launchBrowser(build);
 const { server, url } = await serve(site);
 const report = {};
 try {
   // --- the slicing field on a phone, with a finger ---------------------------------------------
   console.log("slicing field, 390 x 844, touch");
-  const phone = await openGame(browser, { width: 390, height: 844 }, true, "?seed=3&manual");
+  const phone = await openGame(browser, url + "?seed=3&manual", { viewport: { width: 390, height: 844 }, touch: true });
   let s = await phone.until(onGuide);
   check("the first-run guide shows after the splash on a fresh page", onGuide(s), `scene ${s.scene}`);
+  check("with no game services at its origin the page plays the local profile",
+        s.services.online === false && s.services.server === "", JSON.stringify(s.services));
   await phone.page.screenshot({ path: join(artefacts, "guide-390x844.png") });
   s = await phone.tap("Canvas/Guide/Skip");  // a player who skips it with one tap
   check("SKIP leads to the menu and the guide counts as seen",
@@ -128,28 +39,7 @@ try {
   await phone.page.screenshot({ path: join(artefacts, "menu-390x844.png") });
   s = await phone.tap("Canvas/PlayMenu/PlayButton");
 
-  // Slice tiles whose letters keep the word a start of some word of the list, until it is one.
-  let word = "";
-  const cut = new Set();
-  for (let frame = 0; frame < 60 * 60 && !(word.length >= 2 && words.has(word)); frame += 2) {
-    s = await phone.step(2);
-    const tiles = await phone.tiles();
-    // A tile near the top of its flight moves slowly: cut it there.
-    for (const t of tiles) {
-      const key = `${t.letter}@${Math.round(t.gameX)}`;
-      const next = word + t.letter.toLowerCase();
-      if (cut.has(key) || !t.letter || !prefixes.has(next) || t.depth <= 0) continue;
-      const previous = (await phone.tiles()).find((u) => u.letter === t.letter);
-      if (!previous || previous.y > 844 * 0.55 || previous.y < 120) continue;
-      const y = previous.y;
-      s = await phone.finger([[previous.x - 70, y], [previous.x - 20, y], [previous.x + 20, y], [previous.x + 70, y]]);
-      cut.add(key);
-      const shown = (s.labels["Canvas/Hud/Word"] || "").toLowerCase();
-      if (shown === next) word = next;
-      else if (shown !== word) word = shown;  // the blade caught another tile too
-      break;
-    }
-  }
+  const word = await phone.sliceAWord(844);
   check("a finger drag slices tiles into a word", word.length >= 2 && words.has(word), `word "${word}"`);
   await phone.page.screenshot({ path: join(artefacts, "play-390x844.png") });
 
@@ -164,8 +54,7 @@ try {
         JSON.stringify(saved?.values));
   const coinsBefore = s.store.Coins;
 
-  await phone.page.reload();
-  await phone.page.evaluate(() => window.wordslice.ready);
+  await phone.reload();
   s = await phone.until((t) => onMenu(t) || onGuide(t));
   check("after a reload the guide, once seen, does not show again", onMenu(s) && !onGuide(s),
         `scene ${s.scene}`);
@@ -208,12 +97,11 @@ try {
 
   // --- the word book of thirty found words, scrolled by the keys and the mouse wheel -----------
   console.log("word book, 1280 x 800, keys and wheel");
-  const reader = await openGame(browser, { width: 1280, height: 800 }, false, "?seed=5&manual");
+  const reader = await openGame(browser, url + "?seed=5&manual", { viewport: { width: 1280, height: 800 } });
   const values = { firsttime: 1, guideSeen: 1, Box: 100, Coins: 10, numberOfWords: 30 };
   for (let i = 0; i < 30; ++i) values[`Wordz${i}`] = `word${String(i).padStart(2, "0")}`;
   await reader.page.evaluate((v) => localStorage.setItem("wordslice.store", JSON.stringify({ version: 1, values: v })), values);
-  await reader.page.reload();
-  await reader.page.evaluate(() => window.wordslice.ready);
+  await reader.reload();
   s = await reader.until(onMenu);
   await reader.click("Canvas/PlayMenu/BookButton");
   s = await reader.until((t) => t.scene === "Book", 60);
@@ -237,7 +125,7 @@ try {
 
   // --- a desktop window: timing, then the letter wheel with the mouse --------------------------
   console.log("letter wheel, 1280 x 800, mouse");
-  const desk = await openGame(browser, { width: 1280, height: 800 }, false, "?seed=217");
+  const desk = await openGame(browser, url + "?seed=217", { viewport: { width: 1280, height: 800 } });
   await desk.page.waitForTimeout(3000);  // frames run by the page itself
   report.timing = await desk.page.evaluate(() => window.wordslice.timing());
   report.navigation = await desk.page.evaluate(() => {
@@ -310,6 +198,7 @@ try {
 
 const t = report.timing || {};
 console.log(`first frame ${Math.round(t.firstFrameMs ?? -1)} ms after navigation; ${(t.fps ?? 0).toFixed(1)} frames a second`);
+const { passed, failed, problems } = checks;
 writeFileSync(join(artefacts, "browser_test.json"), JSON.stringify({ passed, failed, problems, ...report }, null, 2));
 console.log(`screenshots and timings in ${artefacts}`);
 console.log(`${passed} passed, ${failed} failed`);

@@ -1,0 +1,303 @@
+// The web page online: a real wordslice-server serves the built page on its own origin
+// (--site) and is its game services. Two browser contexts are two players, each with a key made
+// in its own storage and a name typed on the settings screen: each scores a word, and each sees
+// the other on the LEADERBOARD screen. A reload keeps the player (the same number on the board,
+// not a second one). Then the server is killed mid-game: a word scored meanwhile waits in the
+// browser's storage, and once the server is started again on the same database and port, it is
+// delivered and counted once. Last, a browser without Ed25519 plays on unsigned, and
+// ?services= with nothing plays the local profile.
+//
+//   node web/test/online_test.mjs BUILD_FOLDER SERVER_PROGRAM
+//      (the web preset's build/web; a desktop build's wordslice-server, build/ci's by default)
+//
+// The server listens on 127.0.0.1 only, on a port it picks, with its database in a temporary
+// folder removed at the end; it is killed when the test ends, however it ends.
+import { spawn } from "node:child_process";
+import { createPrivateKey, createPublicKey } from "node:crypto";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { Checks, launchBrowser, onGuide, onMenu, openGame, words } from "./game_page.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const build = resolve(process.argv[2] || join(here, "../../build/web"));
+const program = resolve(process.argv[3] || join(here, "../../build/ci/wordslice-server"));
+const site = join(build, "site");
+if (!existsSync(program)) {
+  console.log(`no ${program}: build the desktop's wordslice-server first (./test builds ci's)`);
+  process.exit(1);
+}
+// The game's one leaderboard, as the server knows it without a config.
+const board = /kLeaderboardId = "([^"]+)"/.exec(readFileSync(join(here, "../../game/settings.h"), "utf8"))[1];
+const scoresRoute = "/v1/leaderboards/{id}/scores";
+
+// One wordslice-server process on a database file that outlives it.
+class GameServer {
+  constructor(db) {
+    this.db = db;
+    this.process = null;
+    this.url = null;
+    this.port = 0;
+    this.log = "";
+  }
+
+  // Starts it (on the port it had, when it had one) and waits for its ready line.
+  start() {
+    const child = spawn(program, ["--site", site, "--listen", `127.0.0.1:${this.port}`, "--db", this.db],
+                        { stdio: ["ignore", "pipe", "pipe"] });
+    this.process = child;
+    child.stderr.on("data", (d) => { this.log += d; });
+    return new Promise((ok, fail) => {
+      const timer = setTimeout(() => fail(new Error(`wordslice-server did not start:\n${this.log}`)), 20000);
+      let out = "";
+      child.stdout.on("data", (d) => {
+        out += d;
+        const ready = /wordslice-server: listening on (http:\/\/127\.0\.0\.1:(\d+))/.exec(out);
+        if (ready && !this.url) {
+          clearTimeout(timer);
+          this.url = ready[1];
+          this.port = Number(ready[2]);
+          ok(this.url);
+        } else if (ready && ready[1] === this.url) {
+          clearTimeout(timer);
+          ok(this.url);
+        }
+      });
+      child.once("exit", (code) => {
+        clearTimeout(timer);
+        fail(new Error(`wordslice-server ended (${code}) before it was ready:\n${out}${this.log}`));
+      });
+    });
+  }
+
+  // Ends it as a crash would: no clean shutdown.
+  async kill() {
+    if (!this.process || this.process.exitCode !== null) return;
+    const gone = new Promise((ok) => this.process.once("exit", ok));
+    this.process.kill("SIGKILL");
+    await gone;
+  }
+
+  async json(path) {
+    const answer = await fetch(this.url + path);
+    if (answer.status !== 200) throw new Error(`${path}: ${answer.status} ${await answer.text()}`);
+    return answer.json();
+  }
+
+  top() {
+    return this.json(`/v1/leaderboards/${board}/top?limit=100`);
+  }
+
+  // How many score reports this process has answered with 200 since it started.
+  async scoresAnswered() {
+    const metrics = await (await fetch(this.url + "/metrics")).text();
+    const line = metrics.split("\n").find((l) => l.startsWith(`wordslice_requests_total{route="${scoresRoute}",status="200"}`));
+    return line ? Number(line.split(" ").pop()) : 0;
+  }
+}
+
+// The leaderboard screen's rows as the services show them: "3. Ana Lee 120 2026-12-26 (you)".
+function rowsOf(lines) {
+  const rows = [];
+  for (const line of lines.slice(2)) {
+    const mine = line.endsWith(" (you)");
+    const cells = (mine ? line.slice(0, -" (you)".length) : line).split(" ");
+    if (cells.length < 4 || !/^\d+\.$/.test(cells[0])) continue;
+    rows.push({ rank: Number(cells[0].slice(0, -1)), name: cells.slice(1, -2).join(" "),
+                score: Number(cells.at(-2)), mine });
+  }
+  return rows;
+}
+
+// The Ed25519 public key of a 32-byte seed as RFC 8032 (and libsodium's
+// crypto_sign_seed_keypair) makes it, by this computer's own crypto rather than the browser's.
+const PKCS8_SEED = Buffer.from("302e020100300506032b657004220420", "hex");
+function publicKeyOf(seed) {
+  const key = createPrivateKey({ key: Buffer.concat([PKCS8_SEED, seed]), format: "der", type: "pkcs8" });
+  return Buffer.from(createPublicKey(key).export({ format: "jwk" }).x, "base64url");
+}
+
+const checks = new Checks();
+const check = checks.check.bind(checks);
+const folder = mkdtempSync(join(tmpdir(), "wordslice-online-"));
+const server = new GameServer(join(folder, "server.db"));
+const signedIn = (s) => s.services.status.startsWith("Signed in as");
+const phone = { viewport: { width: 390, height: 844 }, touch: true };
+let browser = null;
+try {
+  // RFC 8032's first test vector, so that the comparison below stands on a known answer.
+  check("this computer's Ed25519 gives RFC 8032's public key",
+        publicKeyOf(Buffer.from("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60", "hex"))
+          .toString("hex") === "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+  await server.start();
+  console.log(`wordslice-server on ${server.url}`);
+  browser = await launchBrowser(build);
+
+  // --- two players, each in a browser of their own, each scoring a word -----------------------
+  console.log("two players score a word each");
+  const players = [];
+  for (const [name, seed, playerName] of [["first", 3, "Ana Lee"], ["second", 7, "Zoë"]]) {
+    const game = await openGame(browser, `${server.url}/?seed=${seed}&manual`, phone);
+    players.push(game);
+    game.name = name;
+    game.playerName = playerName;
+    let s = await game.until(onGuide);
+    check(`the ${name} player's page names its own origin as the game services`,
+          s.services.online && s.services.server === server.url, JSON.stringify(s.services));
+    s = await game.settle(signedIn);
+    check(`the ${name} player is signed in by a key made in the browser`, signedIn(s), s.services.status);
+    const online = (await game.saved()).online?.values ?? {};
+    const seedBytes = Buffer.from(online["device seed"] ?? "", "base64");
+    check(`the ${name} player's key is RFC 8032's public key of the seed kept, as the desktop makes it`,
+          seedBytes.length === 32 &&
+            publicKeyOf(seedBytes).equals(Buffer.from(online["device key"] ?? "", "base64")),
+          JSON.stringify(Object.keys(online)));
+
+    // The name typed on the settings screen, key by key as a keyboard sends it: Backspace takes
+    // the given name off, Enter keeps the new one, and the server is told at once.
+    await game.tap("Canvas/Guide/Skip");
+    await game.tap("Canvas/PlayMenu/SettingsButton");
+    s = await game.until((t) => t.scene === "Settings", 60);
+    await game.tap("Canvas/Online/Account/NameField");
+    for (const _ of s.services.player) await game.page.keyboard.press("Backspace");
+    await game.typeKeys(playerName);
+    await game.page.keyboard.press("Enter");
+    s = await game.settle((t) => t.services.status.startsWith(`Signed in as ${playerName} `));
+    check(`the ${name} player's name typed on the settings screen is the account's`,
+          s.services.player === playerName && s.services.status.startsWith(`Signed in as ${playerName} `),
+          `${JSON.stringify(s.services)}; ${s.labels["Canvas/Online/Account/Message"]}`);
+    await game.tap("Canvas/BackButton");
+    s = await game.until(onMenu, 60);
+    await game.tap("Canvas/PlayMenu/PlayButton");
+    const word = await game.sliceAWord(phone.viewport.height);
+    check(`the ${name} player slices a word`, words.has(word), `word "${word}"`);
+    await game.page.keyboard.press("Enter");
+    s = await game.step(30);
+    game.best = s.store.BestScore;
+    s = await game.settle((t) => t.services.waiting === 0);
+    check(`the ${name} player's score reaches the server`, s.services.waiting === 0,
+          JSON.stringify(s.services));
+    // The board's row of this player is the one that was not there before.
+    const top = await server.top();
+    const known = new Set(players.slice(0, -1).map((p) => p.number));
+    const row = top.rows.find((r) => !known.has(r.player));
+    game.number = row?.player;
+    check(`the server's board holds the ${name} player's best, under their name`,
+          top.total === players.length && row?.score === game.best && row?.name === playerName,
+          `best ${game.best}, board ${JSON.stringify(top)}`);
+  }
+
+  // --- after a reload each still is the same player, and sees the other on the board ----------
+  console.log("a reload, then the LEADERBOARD screen");
+  for (const [game, other] of [[players[0], players[1]], [players[1], players[0]]]) {
+    await game.reload();
+    let s = await game.until(onMenu);
+    s = await game.settle(signedIn);
+    check(`after a reload the ${game.name} player signs in again`, signedIn(s), s.services.status);
+    await game.tap("Canvas/PlayMenu/LeaderboardButton");
+    const fresh = (t) => /players?$/.test(t.services.screen[1] ?? "") && rowsOf(t.services.screen).length >= 2;
+    s = await game.settle(fresh);
+    const rows = rowsOf(s.services.screen);
+    const top = await server.top();
+    const numberAt = (rank) => top.rows.find((r) => r.rank === rank)?.player;
+    const mine = rows.filter((r) => r.mine), others = rows.filter((r) => !r.mine);
+    check(`the ${game.name} player's own row is marked, with their score and the same player number`,
+          mine.length === 1 && mine[0].score === game.best && numberAt(mine[0].rank) === game.number,
+          `${JSON.stringify(s.services.screen)}; board ${JSON.stringify(top.rows)}`);
+    check(`the ${game.name} player sees the ${other.name} player on the board`,
+          others.length === 1 && others[0].name === other.playerName && others[0].score === other.best &&
+            numberAt(others[0].rank) === other.number,
+          JSON.stringify(s.services.screen));
+    check("the reload made no second player", top.total === 2, JSON.stringify(top));
+    const painted = await game.texts();
+    check(`the screen paints the ${other.name} player's name and score`,
+          painted.includes(other.playerName) && painted.includes(String(other.best)), JSON.stringify(painted));
+    await game.page.keyboard.press("Escape");
+    s = await game.step(2);
+    check("Escape closes the screen", s.services.screen.length === 0, JSON.stringify(s.services.screen));
+  }
+  const [first, second] = players;
+  check("the second player's page logged no errors", second.errors.length === 0, second.errors.join(" | "));
+  await second.context.close();
+
+  // --- the server gone mid-game: the report waits in the browser's storage, then goes once -----
+  console.log("the server killed mid-game and started again");
+  // Another deal of tiles in the same browser, so that the word is not one already found.
+  await first.page.goto(`${server.url}/?seed=11&manual`);
+  await first.page.evaluate(() => window.wordslice.ready);
+  let s = await first.until(onMenu);
+  const found = new Set(Object.entries(s.store).filter(([k]) => k.startsWith("Wordz")).map(([, v]) => v));
+  s = await first.tap("Canvas/PlayMenu/PlayButton");
+  await server.kill();
+  const word = await first.sliceAWord(phone.viewport.height, found);
+  check("play goes on with the server gone", words.has(word) && !found.has(word), `word "${word}"`);
+  await first.page.keyboard.press("Enter");
+  s = await first.step(30);
+  const best = s.store.BestScore;
+  check("the word adds to the best score", best > first.best, `${first.best} then ${best}`);
+  s = await first.settle(() => false, 2);  // a few tries of the sender meet no server
+  const waiting = ((await first.saved()).online?.reports ?? [])
+    .filter((r) => r.path === `/v1/leaderboards/${board}/scores`);
+  const report = waiting.find((r) => JSON.parse(r.body).score === best);
+  check("the report waits in the browser's storage", s.services.waiting >= 1 && report !== undefined,
+        `${s.services.waiting} waiting; stored ${JSON.stringify(waiting)}`);
+
+  await server.start();
+  s = await first.settle((t) => t.services.waiting === 0, 90);
+  check("once the server is back the report is delivered", s.services.waiting === 0, JSON.stringify(s.services));
+  const left = ((await first.saved()).online?.reports ?? []).filter((r) => r.id === report?.id);
+  check("and taken off the browser's storage", left.length === 0, JSON.stringify(left));
+  const top = await server.top();
+  const row = top.rows.find((r) => r.player === first.number);
+  check("the board holds the new best for the same player", top.total === 2 && row?.score === best,
+        `best ${best}, board ${JSON.stringify(top)}`);
+  check("the server counted the report once", (await server.scoresAnswered()) === 1,
+        `${await server.scoresAnswered()} score reports answered since the restart`);
+  const unexpected = first.errors.filter((e) => !/net::ERR_CONNECTION_REFUSED/.test(e));
+  check("the first player's page logged no errors but the refused connections", unexpected.length === 0,
+        unexpected.join(" | "));
+  await first.context.close();
+
+  // --- a browser without Ed25519: no sign-in, said once, and the game plays on ------------------
+  console.log("a browser without Ed25519");
+  const context = await browser.newContext({ viewport: phone.viewport });
+  await context.addInitScript(() => {
+    const importKey = SubtleCrypto.prototype.importKey;
+    SubtleCrypto.prototype.importKey = function (format, data, algorithm, ...rest) {
+      if ((algorithm?.name ?? algorithm) === "Ed25519")
+        return Promise.reject(new DOMException("Unrecognized name.", "NotSupportedError"));
+      return importKey.call(this, format, data, algorithm, ...rest);
+    };
+  });
+  const logged = [];
+  context.on("console", (m) => logged.push(m.text()));
+  const plain = await openGame(browser, `${server.url}/?seed=3&manual`, { context });
+  s = await plain.settle((t) => t.services.status.startsWith("Not signed in"));
+  check("without Ed25519 the player is not signed in", s.services.status.startsWith("Not signed in"),
+        s.services.status);
+  s = await plain.until(onGuide);
+  s = await plain.tap("Canvas/Guide/Skip");
+  check("and the game plays on", onMenu(s), `scene ${s.scene}`);
+  const said = logged.filter((l) => l.includes("cannot sign in from this browser"));
+  check("the log says why, once", said.length === 1 && /NotSupportedError|Unrecognized/.test(said[0]),
+        JSON.stringify(said));
+  check("no errors on that page", plain.errors.length === 0, plain.errors.join(" | "));
+  await context.close();
+
+  // --- ?services= with nothing: the local profile, even on the server's origin -----------------
+  const local = await openGame(browser, `${server.url}/?services=&manual`, phone);
+  s = await local.step(1);
+  check("?services= plays the local profile", s.services.online === false, JSON.stringify(s.services));
+  await local.context.close();
+} catch (e) {
+  check("the online browser test ran to its end", false, e.stack || String(e));
+} finally {
+  if (browser) await browser.close();
+  await server.kill();
+  rmSync(folder, { recursive: true, force: true });
+}
+
+if (checks.failed && server.log) console.log(`the server's log:\n${server.log}`);
+console.log(`${checks.passed} passed, ${checks.failed} failed`);
+process.exit(checks.failed ? 1 : 0);
