@@ -43,8 +43,10 @@ class Reader {
     step.line = number;
     step.source = trim(text);
     if (verb == "wait") {
-      if (words.size() == 2 && words[1].text.size() > 1 && words[1].text.back() == 's' &&
-          !words[1].quoted) {
+      if (words.size() == 2 && words[1].text == "services" && !words[1].quoted) {
+        step.kind = Scenario::Step::Kind::Services;
+      } else if (words.size() == 2 && words[1].text.size() > 1 && words[1].text.back() == 's' &&
+                 !words[1].quoted) {
         step.kind = Scenario::Step::Kind::Seconds;
         const std::string amount = words[1].text.substr(0, words[1].text.size() - 1);
         step.seconds = parseDouble(amount, "wait");

@@ -27,6 +27,7 @@ struct Scenario {
     enum class Kind {
       Frames,        // wait N frames, frames N
       Seconds,       // wait 2.5s: until the game clock has moved on that far
+      Services,      // wait services: until the game services have nothing under way
       Event,         // down/move/up X Y, key, click, ad, set
       WorldPointer,  // down/move/up world X Y Z: projected through the main camera
       Drag,          // drag X1 Y1 X2 Y2 over N frames (or drag world with two points)

@@ -1,10 +1,12 @@
 #include "app/scenario_runner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "app/front_end.h"
 #include "app/recording.h"
@@ -60,6 +62,9 @@ class Run {
         break;
       case Kind::Seconds:
         waitSeconds(step);
+        break;
+      case Kind::Services:
+        waitServices(step);
         break;
       case Kind::Event:
         if (auto found = send(step.event))
@@ -144,6 +149,21 @@ class Run {
       }
       frame();
       ++ran;
+    }
+  }
+
+  // Frames, a few milliseconds of real time apart, until the game services have nothing under
+  // way (a server answers in real time, however fast the frames run); ten seconds at most.
+  void waitServices(const Scenario::Step& step) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (host().games().busy() && !host().quitRequested() && !engine::StopSignals::requested()) {
+      if (std::chrono::steady_clock::now() > giveUp) {
+        fail(step, "the game services to finish what is under way",
+             quoteText(host().games().status()) + " after 10 s");
+        return;
+      }
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
   }
 

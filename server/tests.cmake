@@ -6,7 +6,8 @@ target_include_directories(wordslice_server_tests PRIVATE ${CMAKE_CURRENT_SOURCE
 find_package(yaml-cpp REQUIRED)
 target_link_libraries(wordslice_server_tests PRIVATE wordslice_server yaml-cpp GTest::gtest_main
   GTest::gmock)
-add_dependencies(wordslice_server_tests wordslice-server)
+# The game program too: its scenarios play against a real server.
+add_dependencies(wordslice_server_tests wordslice-server wordslice)
 target_compile_definitions(wordslice_server_tests PRIVATE
   WORDSLICE_SERVER_PROGRAM="$<TARGET_FILE:wordslice-server>"
   WORDSLICE_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"

@@ -335,7 +335,7 @@ void OnlineGameServices::keepSession(const std::string& server, const std::strin
   online_.setValue(
       sessionName(server, key),
       json{{"token", s.token}, {"player", s.player}, {"name", s.name}, {"expires_at", s.expiresAt}}
-          .dump());
+          .dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 void OnlineGameServices::dropSession(const std::string& server, const std::string& key) {
@@ -351,7 +351,8 @@ void OnlineGameServices::openSession(const std::string& server, const DeviceSeed
     }
     const std::string publicKey = encodeBase64(key->publicKey);
     http_.send(
-        {"POST", server + "/v1/challenges", json{{"public_key", publicKey}}.dump(), ""},
+        {"POST", server + "/v1/challenges",
+         json{{"public_key", publicKey}}.dump(-1, ' ', false, json::error_handler_t::replace), ""},
         [this, server, seed, name, done, publicKey](const HttpResponse& response) {
           const json body = json::parse(response.body, nullptr, false);
           const auto challenge = response.status == 200 && body.is_object() &&
@@ -372,7 +373,8 @@ void OnlineGameServices::openSession(const std::string& server, const DeviceSeed
                                       {"signature", encodeBase64(signedChallenge->signature)}};
                          if (name) request["name"] = *name;
                          http_.send(
-                             {"POST", server + "/v1/sessions", request.dump(), ""},
+                             {"POST", server + "/v1/sessions",
+                              request.dump(-1, ' ', false, json::error_handler_t::replace), ""},
                              [this, server, done, publicKey](const HttpResponse& answer) {
                                const json opened = json::parse(answer.body, nullptr, false);
                                if (answer.status != 200 || !opened.is_object() ||
@@ -460,7 +462,7 @@ void OnlineGameServices::queueReport(std::string path, json body) {
   report.server = server();
   report.publicKey = *key;
   report.path = std::move(path);
-  report.body = body.dump();
+  report.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
   report.queuedAt = now();
   if (!backoff_.contains(streamOf(report))) quietUntil_ = 0;
   online_.enqueue(std::move(report));
@@ -499,6 +501,7 @@ void OnlineGameServices::tick(double realDelta) {
   clock_ += realDelta;
   http_.poll();
   if (!sending_) sendNext();
+  fetchWhenDue();
 }
 
 void OnlineGameServices::retryLater(const std::string& stream, int retryAfter) {
@@ -613,22 +616,45 @@ void OnlineGameServices::showLeaderboard(std::string_view leaderboard) {
   if (!online()) return local_.showLeaderboard(leaderboard);
   screen_ = Screen::Leaderboard;
   shownBoard_ = std::string(leaderboard);
-  fetchScreen();
+  openScreen();
 }
 
 void OnlineGameServices::showAchievements() {
   if (!online()) return local_.showAchievements();
   screen_ = Screen::Achievements;
+  openScreen();
+}
+
+void OnlineGameServices::openScreen() {
+  ++screenGeneration_;
+  const json cached = json::parse(online_.value(cacheName()).value_or(""), nullptr, false);
+  shown_ = cached.is_object() ? cached : json();
+  shownFresh_ = false;
+  loading_ = true;
+  fetchWanted_ = true;
+  fetchWhenDue();
+}
+
+bool OnlineGameServices::reportsDueHere() const {
+  const std::string at = server();
+  return sending_ || std::any_of(online_.queued().begin(), online_.queued().end(),
+                                 [&](const OnlineRecords::Report& r) {
+                                   if (r.server != at) return false;
+                                   const auto found = backoff_.find(streamOf(r));
+                                   return found == backoff_.end() || clock_ >= found->second.second;
+                                 });
+}
+
+void OnlineGameServices::fetchWhenDue() {
+  // The player's own reports on their way go first, so the screen shows the score just made.
+  if (!fetchWanted_ || reportsDueHere()) return;
+  fetchWanted_ = false;
   fetchScreen();
 }
 
 void OnlineGameServices::fetchScreen() {
-  const std::uint64_t generation = ++screenGeneration_;
+  const std::uint64_t generation = screenGeneration_;
   const std::string name = cacheName();
-  const json cached = json::parse(online_.value(name).value_or(""), nullptr, false);
-  shown_ = cached.is_object() ? cached : json();
-  shownFresh_ = false;
-  loading_ = true;
   const std::string at = server();
   const auto key = publicKey();
   const auto s = key ? session(at, *key) : std::nullopt;
@@ -672,7 +698,7 @@ void OnlineGameServices::fetchScreen() {
 
 void OnlineGameServices::fetched(std::uint64_t generation, const std::string& name, json page) {
   page["fetched_at"] = now();
-  online_.setValue(name, page.dump());
+  online_.setValue(name, page.dump(-1, ' ', false, json::error_handler_t::replace));
   if (generation != screenGeneration_) return;
   shown_ = std::move(page);
   shownFresh_ = true;
@@ -759,6 +785,7 @@ void OnlineGameServices::closeScreen() {
   screen_ = Screen::None;
   ++screenGeneration_;
   loading_ = false;
+  fetchWanted_ = false;
 }
 
 bool OnlineGameServices::screenShowing() const {

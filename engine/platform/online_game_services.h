@@ -90,6 +90,11 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
   bool online() const { return !server().empty(); }
   // Reports queued and not yet answered by their server.
   std::size_t reportsWaiting() const { return online_.queued().size(); }
+  // Whether anything is under way: a sign-in, a screen loading, a report waiting. Never for
+  // the local profile.
+  bool busy() const {
+    return online() && (signingIn_ || loading_ || sending_ || reportsWaiting() > 0);
+  }
 
   // ServicesAccount.
   std::string server() const override;
@@ -134,6 +139,11 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
   void retryLater(const std::string& stream, int retryAfter);
   void delivered(const OnlineRecords::Report& report, const HttpResponse& response);
   std::string cacheName() const;
+  // A screen opened: the copy kept shown while the server's is fetched, once no report of
+  // this device is on its way there.
+  void openScreen();
+  bool reportsDueHere() const;
+  void fetchWhenDue();
   void fetchScreen();
   void fetched(std::uint64_t generation, const std::string& name, nlohmann::json page);
   ServicesScreen shownScreen() const;
@@ -161,8 +171,9 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
   std::string shownBoard_;
   std::uint64_t screenGeneration_ = 0;  // answers for a screen closed since are dropped
   bool loading_ = false;
-  nlohmann::json shown_;     // the shown screen's rows as fetched, or the copy kept
-  bool shownFresh_ = false;  // fetched since the screen opened
+  bool fetchWanted_ = false;  // the shown screen waits for reports to go first
+  nlohmann::json shown_;      // the shown screen's rows as fetched, or the copy kept
+  bool shownFresh_ = false;   // fetched since the screen opened
 };
 
 }  // namespace engine

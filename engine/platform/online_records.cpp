@@ -68,7 +68,10 @@ std::string OnlineRecords::toJson() const {
                        {"path", r.path},
                        {"body", r.body},
                        {"at", r.queuedAt}});
-  return nlohmann::json{{"values", values_}, {"reports", std::move(reports)}}.dump();
+  // A text that is not UTF-8 (a damaged record) is kept with replacement characters rather
+  // than failing the store's commit.
+  return nlohmann::json{{"values", values_}, {"reports", std::move(reports)}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool OnlineRecords::restoreJson(std::string_view text) {
