@@ -4,17 +4,19 @@
 // the other on the LEADERBOARD screen. A reload keeps the player (the same number on the board,
 // not a second one). Then the server is killed mid-game: a word scored meanwhile waits in the
 // browser's storage, and once the server is started again on the same database and port, it is
-// delivered and counted once. Last, a browser without Ed25519 plays on unsigned, and
-// ?services= with nothing plays the local profile.
+// delivered and counted once. Between the two, the desktop game (the same build's program,
+// beside the server) plays a word on the same server: it sees both browser players on its
+// LEADERBOARD, and a browser player sees it on theirs. Last, a browser without Ed25519 plays on
+// unsigned, and ?services= with nothing plays the local profile.
 //
 //   node web/test/online_test.mjs BUILD_FOLDER SERVER_PROGRAM
 //      (the web preset's build/web; a desktop build's wordslice-server, build/ci's by default)
 //
 // The server listens on 127.0.0.1 only, on a port it picks, with its database in a temporary
 // folder removed at the end; it is killed when the test ends, however it ends.
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { createPrivateKey, createPublicKey } from "node:crypto";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -29,6 +31,7 @@ if (!existsSync(program)) {
   process.exit(1);
 }
 // The game's one leaderboard, as the server knows it without a config.
+const desktopProgram = join(dirname(program), "wordslice");
 const board = /kLeaderboardId = "([^"]+)"/.exec(readFileSync(join(here, "../../game/settings.h"), "utf8"))[1];
 const scoresRoute = "/v1/leaderboards/{id}/scores";
 
@@ -221,6 +224,40 @@ try {
   check("the second player's page logged no errors", second.errors.length === 0, second.errors.join(" | "));
   await second.context.close();
 
+  // --- a desktop player on the same server: each sees the other ---------------------------------
+  console.log("a desktop player on the same server");
+  // The desktop's own scenario of a first word (seed 81 cuts VERSO, 50 points), signed in with
+  // --services, then its LEADERBOARD once the report has landed.
+  const script = join(folder, "desktop.scn");
+  writeFileSync(script, [
+    "player Desk", `services ${server.url}`, "seed 81", "store desktop.db", "set int guideSeen 1",
+    "wait 2 frames", "wait services", "expect signed-in true", "wait 2s",
+    "click Canvas/PlayMenu/PlayButton",
+    "wait 235 frames", "drag world -6.5 2 0 6.5 2 0 over 3 frames",
+    "wait 57 frames", "drag world -6.5 2 0 6.5 2 0 over 8 frames",
+    "wait 112 frames", "drag world -6.5 2 0 6.5 2 0 over 8 frames",
+    "wait 112 frames", "drag world -6.5 2 0 6.5 2 0 over 8 frames",
+    "wait 52 frames", "drag world -6.5 2 0 6.5 2 0 over 8 frames",
+    "click Canvas/WordButton", "wait 1 frame", "expect int BestScore == 50", "wait services",
+    "set int Box 1", "wait 3s",
+    "click Canvas/PlayMenu/WheelButton", "wait 1 frame", "click Canvas/EndMenu/MenuButton", "wait 1 frame",
+    "click Canvas/LeaderboardButton", "wait services", "expect screen leaderboard",
+    "expect screen-line \"Signed in as Desk - 3 players\"",
+    `expect screen-line " ${first.playerName} ${first.best} "`,
+    `expect screen-line " ${second.playerName} ${second.best} "`,
+    "expect screen-line \" Desk 50 \"", ""].join("\n"));
+  const desktop = spawnSync(desktopProgram, ["run", script], { encoding: "utf8", timeout: 120000 });
+  check("the desktop player scores on the same server and sees both browser players on its LEADERBOARD",
+        desktop.status === 0, `${desktop.status}: ${desktop.stdout}${desktop.stderr}`);
+  await first.tap("Canvas/PlayMenu/LeaderboardButton");
+  const withDesk = (t) => rowsOf(t.services.screen).some((r) => r.name === "Desk");
+  let seen = await first.settle(withDesk);
+  const desk = rowsOf(seen.services.screen).find((r) => r.name === "Desk");
+  check("the first browser player sees the desktop player on their LEADERBOARD",
+        desk?.score === 50 && !desk.mine, JSON.stringify(seen.services.screen));
+  await first.page.keyboard.press("Escape");
+  seen = await first.step(2);
+
   // --- the server gone mid-game: the report waits in the browser's storage, then goes once -----
   console.log("the server killed mid-game and started again");
   // Another deal of tiles in the same browser, so that the word is not one already found.
@@ -250,7 +287,7 @@ try {
   check("and taken off the browser's storage", left.length === 0, JSON.stringify(left));
   const top = await server.top();
   const row = top.rows.find((r) => r.player === first.number);
-  check("the board holds the new best for the same player", top.total === 2 && row?.score === best,
+  check("the board holds the new best for the same player", top.total === 3 && row?.score === best,
         `best ${best}, board ${JSON.stringify(top)}`);
   check("the server counted the report once", (await server.scoresAnswered()) === 1,
         `${await server.scoresAnswered()} score reports answered since the restart`);
