@@ -260,8 +260,7 @@ std::string OnlineGameServices::status() const {
   const std::string name = local_.player();
   if (signingIn_ && !signedIn_) return "Signing in to " + server() + "...";
   if (!signedIn_) return "Not signed in to " + server();
-  std::string line =
-      offline_ ? "Offline - signed in as " + name : "Signed in as " + name + " on " + server();
+  std::string line = offline_ ? "Offline - signed in as " + name : "Signed in as " + name;
   if (const std::size_t waiting = reportsWaiting(); waiting > 0)
     line += "; " + std::to_string(waiting) + (waiting == 1 ? " report" : " reports") + " to send";
   return line;

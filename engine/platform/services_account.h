@@ -29,8 +29,8 @@ class ServicesAccount {
   virtual std::string playerName() const = 0;
   // 1 to 24 characters, trimmed; the server is told at the next sign-in.
   virtual Outcome setPlayerName(std::string_view name) = 0;
-  // One line on the state of the account: "Local profile on this device", "Signed in as alice
-  // on http://...", "Offline - signed in as alice", "Signing in...".
+  // One line on the state of the account: "Local profile on this device", "Signed in as alice",
+  // "Offline - signed in as alice; 3 reports to send", "Signing in to http://...".
   virtual std::string status() const = 0;
 
   // This device's key as a recovery code ("7K3Q-..."), made now when the device has none yet.

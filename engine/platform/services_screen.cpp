@@ -10,7 +10,7 @@ namespace {
 constexpr float kCardMarginX = 0.05f;
 constexpr float kCardMarginY = 0.06f;
 constexpr float kTitleH = 0.07f;
-constexpr float kStatusH = 0.04f;
+constexpr float kStatusH = 0.065f;  // two lines: a long name and the board's total
 constexpr float kScoreRowH = 0.052f;
 constexpr float kAchievementRowH = 0.1f;
 
@@ -78,8 +78,10 @@ void ServicesScreen::append(DrawList& list) const {
         const float w = lone ? rowW : rowW * cols[i];
         std::string text = row.cells[i];
         if (i == 1 && row.mine) text += " (you)";
+        // A long name is cut short of the score, never running into it.
+        const float textW = !lone && i == 1 ? w * 0.94f : w;
         DrawItem cell =
-            textItem(std::move(text), x, y, w, h, size.y * sizes[i], lone ? 0 : align[i],
+            textItem(std::move(text), x, y, textW, h, size.y * sizes[i], lone ? 0 : align[i],
                      row.mine ? kGold
                      : i == 3 ? kDim
                               : kInk);

@@ -170,7 +170,7 @@ TEST(OnlineClient, TwoPlayersSignInReportAndSeeEachOtherOnTheBoard) {
 
   ASSERT_EQ(ana.signIn(), true);
   ASSERT_EQ(ben.signIn(), true);
-  EXPECT_EQ(ana.services().status(), "Signed in as ana on " + at);
+  EXPECT_EQ(ana.services().status(), "Signed in as ana");
 
   bool reported = false;
   ana.services().reportScore(120, kBoard, [&](bool ok) { reported = ok; });

@@ -166,9 +166,11 @@ try {
     for (const _ of s.services.player) await game.page.keyboard.press("Backspace");
     await game.typeKeys(playerName);
     await game.page.keyboard.press("Enter");
-    s = await game.settle((t) => t.services.status.startsWith(`Signed in as ${playerName} `));
+    const signedInAs = (t) => t.services.status === `Signed in as ${playerName}` ||
+      t.services.status.startsWith(`Signed in as ${playerName};`);
+    s = await game.settle(signedInAs);
     check(`the ${name} player's name typed on the settings screen is the account's`,
-          s.services.player === playerName && s.services.status.startsWith(`Signed in as ${playerName} `),
+          s.services.player === playerName && signedInAs(s),
           `${JSON.stringify(s.services)}; ${s.labels["Canvas/Online/Account/Message"]}`);
     await game.tap("Canvas/BackButton");
     s = await game.until(onMenu, 60);

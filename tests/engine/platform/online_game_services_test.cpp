@@ -165,7 +165,7 @@ TEST_F(OnlineGameServicesTest, SignInCompletesThroughTheQueueOnceForEveryCaller)
   EXPECT_EQ(http_.to("/v1/sessions").size(), 1u);  // one sign-in serves both
   EXPECT_EQ(json::parse(http_.to("/v1/sessions")[0].body)["name"], "ana");
   EXPECT_TRUE(services.isSignedIn());
-  EXPECT_EQ(services.status(), std::string("Signed in as ana on ") + kServer);
+  EXPECT_EQ(services.status(), "Signed in as ana");
 }
 
 TEST_F(OnlineGameServicesTest, OutOfReachOnlyADeviceThatSignedInBeforeIsSignedIn) {
