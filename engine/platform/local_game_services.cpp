@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 
 #include "engine/store/data_dir.h"
 
@@ -15,12 +14,7 @@ namespace {
 
 // The local date of a time in seconds since 1970: "2026-12-24".
 std::string dateOf(std::int64_t seconds) {
-  const auto t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[16];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-  return {text, length};
+  return localTimeText(seconds, TimeShown::Date);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -67,12 +66,7 @@ std::string reasonOf(const HttpResponse& response) {
 }
 
 std::string clockTime(std::int64_t seconds) {
-  const auto t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[8];
-  const std::size_t length = std::strftime(text, sizeof text, "%H:%M", &local);
-  return {text, length};
+  return localTimeText(seconds, TimeShown::Clock);
 }
 
 // "2026-12-25T21:31:18.123Z" -> "2026-12-25".

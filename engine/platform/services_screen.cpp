@@ -1,5 +1,7 @@
 #include "engine/platform/services_screen.h"
 
+#include <ctime>
+
 #include "engine/render/draw_list.h"
 
 namespace engine {
@@ -112,6 +114,16 @@ void ServicesScreen::append(DrawList& list) const {
       boxQuad(close.x, close.y, close.w, close.h, {0.94f, 0.42f, 0.35f, 1}, buttonTexture));
   list.items.push_back(
       textItem("CLOSE", close.x, close.y, close.w, close.h, close.h * 0.45f, 0, kInk));
+}
+
+std::string localTimeText(std::int64_t seconds, TimeShown shown) {
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  const std::size_t length =
+      std::strftime(text, sizeof text, shown == TimeShown::Date ? "%Y-%m-%d" : "%H:%M", &local);
+  return {text, length};
 }
 
 }  // namespace engine

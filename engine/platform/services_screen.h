@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,10 @@ struct ServicesScreen {
   // Where the close button is, for painters and scripts.
   static ScreenRect closeButton(Vec2 screenSize);
 };
+
+// A time in seconds since 1970 on the local clock: a row's date ("2026-12-24"), or the time of
+// day a screen was fetched ("21:31").
+enum class TimeShown { Date, Clock };
+std::string localTimeText(std::int64_t seconds, TimeShown shown);
 
 }  // namespace engine

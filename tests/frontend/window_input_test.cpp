@@ -41,6 +41,28 @@ void pushWheel(float y, bool flipped) {
   SDL_PushEvent(&e);
 }
 
+// A hidden window on the software renderer, with whatever its opening queued taken away, and
+// a sink for what reaches the game from here on.
+class WindowInputTest : public testing::Test {
+ protected:
+  WindowInputTest() {
+    window.pumpEvents(sink);
+    sink.events.clear();
+  }
+  static frontend::Window::Config config() {
+    frontend::Window::Config c;
+    c.hidden = true;
+    c.software = true;
+    return c;
+  }
+  struct QuietLog {
+    QuietLog() { log.setEcho(false); }
+    engine::Log log;
+  } quiet;
+  frontend::Window window{config(), quiet.log};
+  Sink sink;
+};
+
 void pushText(const char* utf8) {
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;
@@ -48,17 +70,7 @@ void pushText(const char* utf8) {
   SDL_PushEvent(&e);
 }
 
-TEST(WindowInputTest, TypedCharactersComeWithTheirKeysAndBackspaceRepeats) {
-  engine::Log log;
-  log.setEcho(false);
-  frontend::Window::Config config;
-  config.hidden = true;
-  config.software = true;
-  frontend::Window window(config, log);
-  Sink sink;
-  window.pumpEvents(sink);
-  sink.events.clear();
-
+TEST_F(WindowInputTest, TypedCharactersComeWithTheirKeysAndBackspaceRepeats) {
   // A keyboard's "m" is a key and a character; "7" is only a character.
   pushKey(SDLK_m);
   pushText("m");
@@ -72,17 +84,7 @@ TEST(WindowInputTest, TypedCharactersComeWithTheirKeysAndBackspaceRepeats) {
   EXPECT_EQ(sink.events, want);
 }
 
-TEST(WindowInputTest, ListKeysAndTheWheelReachTheGame) {
-  engine::Log log;
-  log.setEcho(false);
-  frontend::Window::Config config;
-  config.hidden = true;
-  config.software = true;
-  frontend::Window window(config, log);
-  Sink sink;
-  window.pumpEvents(sink);  // whatever the opening queued
-  sink.events.clear();
-
+TEST_F(WindowInputTest, ListKeysAndTheWheelReachTheGame) {
   pushKey(SDLK_UP);
   pushKey(SDLK_DOWN, true);  // held: repeats
   pushKey(SDLK_PAGEUP);
