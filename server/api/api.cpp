@@ -244,6 +244,9 @@ Response Api::handle(const Request& request) {
 void Api::addCors(const Request& request, Response& response) const {
   if (request.origin.empty() || !config_.allowsOrigin(request.origin)) return;
   response.headers.emplace_back("Access-Control-Allow-Origin", request.origin);
+  // A page on another origin reads these too: the wait a 429 or 503 asks for, and the id the
+  // server's log names a failure by.
+  response.headers.emplace_back("Access-Control-Expose-Headers", "Retry-After, Request-Id");
   response.headers.emplace_back("Vary", "Origin");
 }
 

@@ -345,6 +345,7 @@ TEST_F(ApiTest, OnlyConfiguredOriginsGetCors) {
       "GET",      "/v1/leaderboards/" + kBoard + "/top", "", "", "", "https://play.example.org",
       "127.0.0.1"};
   EXPECT_EQ(headerOf(api_->handle(r), "Access-Control-Allow-Origin"), "https://play.example.org");
+  EXPECT_EQ(headerOf(api_->handle(r), "Access-Control-Expose-Headers"), "Retry-After, Request-Id");
   r.origin = "https://evil.example.org";
   EXPECT_EQ(headerOf(api_->handle(r), "Access-Control-Allow-Origin"), "");
   Request preflight{"OPTIONS", "/v1/me/name", "", "", "", "https://play.example.org", "127.0.0.1"};
