@@ -6,13 +6,21 @@
 // everything committed before.
 //
 //   crash_test [--kills N] [--seed S] [--keep FOLDER] [--torn-commits] [--server PROGRAM]
+//              [--found-words N]
 //
 // --torn-commits checks the test itself: the game's writes are made lasting one by one instead
 // of a frame at a time, and the run must find faults (CI expects it to fail).
 //
 // The child reports the values each commit is about to make lasting, through a pipe, before
-// making them so: the file must then hold the last report or the one before it. Prints the
+// making them so: the file must then hold the last report or the one before it (the state the
+// previous kill left counts as the report before the child's first). The child numbers its
+// reports; a gap in the numbers is a commit made without a report, and a fault. Prints the
 // number of kills and of faults found; exits 0 when none was found.
+//
+// --found-words N starts from the store of a long-time player: N real words of the shipped
+// list already found, with the score they are worth. A report then holds every found word and
+// is larger than the pipe's buffer, so it reaches the parent in pieces; a kill in the middle
+// of writing one leaves a piece the parent drops.
 //
 // --server PROGRAM runs wordslice-server beside it and the child reports to it (--services):
 // after every kill the reports queued in the file are noted, and at the end a last run that is
@@ -26,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -46,9 +55,11 @@
 #include "app/bot.h"
 #include "app/local_game.h"
 #include "app/run_setup.h"
+#include "engine/core/resources.h"
 #include "engine/store/data_dir.h"
 #include "engine/store/sqlite_store.h"
 #include "game/state/keys.h"
+#include "game/words/word_list.h"
 
 namespace {
 
@@ -66,8 +77,28 @@ std::string stateOf(const engine::Store& store) {
   return line.str();
 }
 
-// The store the child's game runs on: before each commit it reports the state the commit is
-// about to make lasting, in one write of less than PIPE_BUF bytes (so never torn).
+// What goes through the pipe, one frame at a time: the body's length in decimal, a newline,
+// then the body. A report's body is "report", its number and the state; "tear" marks a write
+// made lasting alone (--torn-commits). A frame may be any size: the parent reads until it has
+// the whole body, however the pipe splits it.
+std::string frame(const std::string& body) {
+  return std::to_string(body.size()) + '\n' + body;
+}
+
+// Writes all of `bytes`, blocking while the pipe is full (the parent reads it as it waits).
+void writeAll(int fd, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) std::_Exit(5);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// The store the child's game runs on: before each commit that follows a write, it reports the
+// state the commit is about to make lasting. A commit with no write since the last report
+// leaves the file where that report said, so it is not reported (a long-time player's report
+// is large, and most frames write nothing).
 //
 // With `torn`, the test checks itself: every write is made lasting on its own, a moment after
 // the last, as a store without frame transactions would; the kills must then find files that
@@ -80,22 +111,28 @@ class ReportingStore final : public engine::Store {
   std::int32_t getInt(std::string_view key) const override { return inner_->getInt(key); }
   void setInt(std::string_view key, std::int32_t v) override {
     inner_->setInt(key, v);
+    written_ = true;
     tear();
   }
   std::string getText(std::string_view key) const override { return inner_->getText(key); }
   void setText(std::string_view key, std::string_view v) override {
     inner_->setText(key, v);
+    written_ = true;
     tear();
   }
-  void deleteAll() override { inner_->deleteAll(); }
+  void deleteAll() override {
+    inner_->deleteAll();
+    written_ = true;
+  }
   std::vector<std::string> keysStartingWith(std::string_view prefix) const override {
     return inner_->keysStartingWith(prefix);
   }
   void commit() override {
-    std::string line = stateOf(*inner_);
-    if (line.size() < 4000) {
-      line += '\n';
-      if (::write(fd_, line.data(), line.size()) < 0) std::_Exit(5);
+    // A commit that fails keeps its writes pending for the next, which then lands the state
+    // this report holds: the flag is cleared here, not after the commit.
+    if (written_) {
+      written_ = false;
+      writeAll(fd_, frame("report " + std::to_string(++reports_) + ' ' + stateOf(*inner_)));
     }
     inner_->commit();
   }
@@ -105,13 +142,15 @@ class ReportingStore final : public engine::Store {
   void tear() {
     if (!torn_) return;
     inner_->commit();
-    if (::write(fd_, "tear\n", 5) < 0) std::_Exit(5);
+    writeAll(fd_, frame("tear"));
     ::usleep(20000);
   }
 
   std::unique_ptr<engine::Store> inner_;
   int fd_;
   bool torn_;
+  bool written_ = false;
+  std::int64_t reports_ = 0;  // the number of the last report, counted from 1 in each child
 };
 
 // wordslice-server in a process of its own, on a free loopback port, for as long as it lives.
@@ -248,7 +287,34 @@ std::int64_t pointsOf(const std::string& word) {
   return units * 10;
 }
 
+// A state the file may stand at: one the child reported (numbered from 1), or the one the
+// previous kill left (0).
+struct Report {
+  std::int64_t number = 0;
+  std::string state;
+};
+
+// A long-time player's store: `count` real words of the shipped list as the game stores them
+// (every fifth, so that the bot still finds new ones between them), with the score they are
+// worth. Returns the number stored.
+std::int32_t storeFoundWords(const fs::path& path, std::int32_t count) {
+  engine::Resources assets(WORDSLICE_SOURCE_ASSETS);
+  const game::WordList list(assets.text("dictionary").value_or(""));
+  auto opened = engine::SqliteStore::open(path.string());
+  std::int32_t stored = 0;
+  std::int64_t points = 0;
+  for (std::size_t i = 0; stored < count && i < list.size(); i += 5, ++stored) {
+    opened.store->setText(keys::wordz(static_cast<std::size_t>(stored)), list[i]);
+    points += pointsOf(std::string(list[i]));
+  }
+  opened.store->setInt(keys::kNumberOfWords, stored);
+  opened.store->setInt(keys::kBestScore, static_cast<std::int32_t>(points));
+  opened.store->commit();
+  return stored;
+}
+
 struct Checker {
+  std::optional<std::string> lastState;  // where the last check found the file
   std::int32_t lastBest = 0;
   std::int32_t lastWords = 0;
   std::map<std::string, std::string> lastEntries;  // Wordz key -> word, as last seen
@@ -259,8 +325,9 @@ struct Checker {
     std::cerr << "kill " << kill << ": " << what << "\n";
   }
 
-  // `reports`: every state the child was about to commit, in order.
-  void check(int kill, const fs::path& path, const std::vector<std::string>& reports) {
+  // `reports`: the last states the child was about to commit, in order, after the state the
+  // previous check found.
+  void check(int kill, const fs::path& path, const std::vector<Report>& reports) {
     std::unique_ptr<engine::SqliteStore> store;
     try {
       auto opened = engine::SqliteStore::open(path.string(), std::chrono::system_clock::now(),
@@ -276,12 +343,14 @@ struct Checker {
 
     // Exactly where a frame left it: the last report (its commit landed) or the one before.
     if (!reports.empty()) {
-      const bool atLast = state == reports.back();
-      const bool atBefore = reports.size() >= 2 && state == reports[reports.size() - 2];
+      const bool atLast = state == reports.back().state;
+      const bool atBefore = reports.size() >= 2 && state == reports[reports.size() - 2].state;
       if (!atLast && !atBefore)
         fault(kill, "the store is at no frame's end:\n  file:   " + state +
-                        "\n  last:   " + reports.back());
+                        "\n  last:   " + reports.back().state + " (report " +
+                        std::to_string(reports.back().number) + ")");
     }
+    lastState = state;
 
     // The found words hold together, and the score is theirs.
     const std::int32_t count = store->getInt(keys::kNumberOfWords);
@@ -321,6 +390,7 @@ int main(int argc, char** argv) {
   std::optional<fs::path> keep;
   bool torn = false;
   std::string serverProgram;
+  std::int32_t foundWords = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--kills" && i + 1 < argc) {
@@ -333,14 +403,20 @@ int main(int argc, char** argv) {
       torn = true;
     } else if (arg == "--server" && i + 1 < argc) {
       serverProgram = argv[++i];
+    } else if (arg == "--found-words" && i + 1 < argc) {
+      foundWords = std::atoi(argv[++i]);
     } else {
       std::cerr << "usage: crash_test [--kills N] [--seed S] [--keep FOLDER] [--torn-commits] "
-                   "[--server PROGRAM]\n";
+                   "[--server PROGRAM] [--found-words N]\n";
       return 2;
     }
   }
   if (kills < 1) {
     std::cerr << "crash_test: --kills needs a number of at least 1\n";
+    return 2;
+  }
+  if (foundWords < 0) {
+    std::cerr << "crash_test: --found-words needs a number of at least 0\n";
     return 2;
   }
   const fs::path folder =
@@ -357,7 +433,20 @@ int main(int argc, char** argv) {
   std::set<std::string> queuedIds;  // every report id a kill found in the store's file
 
   Checker checker;
+  if (foundWords > 0) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(store.string() + suffix);
+    const std::int32_t stored = storeFoundWords(store, foundWords);
+    if (stored != foundWords) {
+      std::cerr << "crash_test: the shipped list gives only " << stored << " words\n";
+      return 2;
+    }
+    // The filled store is the first state the file may stand at, and everything the kills
+    // must keep.
+    checker.check(0, store, {});
+  }
   std::int64_t reportsSeen = 0;
+  std::size_t largestReport = 0;
+  int cutFrames = 0;  // frames a kill cut short, dropped
   for (int kill = 1; kill <= kills; ++kill) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return 2;
@@ -376,9 +465,61 @@ int main(int argc, char** argv) {
     ::close(pipeFds[1]);
     ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
 
-    std::vector<std::string> reports;
-    std::string partial;
+    std::vector<Report> reports;
+    if (checker.lastState) reports.push_back({0, *checker.lastState});
+    std::string partial;      // bytes read and not yet a whole frame
+    std::size_t taken = 0;    // how many of them earlier frames took
+    std::int64_t number = 0;  // the number of the child's last report
+    bool garbled = false;
     bool tore = false;
+    // Takes every whole frame out of what has been read; a frame not yet whole waits for more.
+    auto takeFrames = [&] {
+      while (!garbled) {
+        const std::size_t end = partial.find('\n', taken);
+        if (end == std::string::npos) break;
+        const std::string header = partial.substr(taken, end - taken);
+        if (header.empty() || header.size() > 9 ||
+            header.find_first_not_of("0123456789") != std::string::npos) {
+          garbled = true;
+          checker.fault(kill, "a frame from the child does not start with its length: " +
+                                  header.substr(0, 40));
+          break;
+        }
+        const std::size_t length = std::stoul(header);
+        if (partial.size() - (end + 1) < length) break;
+        const std::string body = partial.substr(end + 1, length);
+        taken = end + 1 + length;
+        if (body == "tear") {
+          tore = true;
+          continue;
+        }
+        std::istringstream in(body);
+        std::string kind;
+        std::int64_t n = 0;
+        in >> kind >> n;
+        if (kind != "report" || !in || in.get() != ' ') {
+          garbled = true;
+          checker.fault(kill, "a frame from the child is no report: " + body.substr(0, 40));
+          break;
+        }
+        if (n != number + 1)
+          checker.fault(kill, "report " + std::to_string(n) + " came after report " +
+                                  std::to_string(number) + ": a commit went unreported");
+        number = n;
+        reports.push_back({n, body.substr(static_cast<std::size_t>(in.tellg()))});
+        largestReport = std::max(largestReport, length);
+        // Only the last two matter; keep memory flat however long the child plays.
+        if (reports.size() > 4) reports.erase(reports.begin(), reports.end() - 2);
+        ++reportsSeen;
+      }
+      // Drop what the frames took once it is a good part of the buffer, not after each one.
+      if (taken > 0 && taken * 2 >= partial.size()) {
+        partial.erase(0, taken);
+        taken = 0;
+      }
+    };
+    // Reads what the pipe holds, waiting up to `timeoutMs` for something; false once the child
+    // has closed it (or nothing came).
     auto drain = [&](int timeoutMs) {
       pollfd p{pipeFds[0], POLLIN, 0};
       if (::poll(&p, 1, timeoutMs) <= 0) return false;
@@ -386,18 +527,7 @@ int main(int argc, char** argv) {
       const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
       if (n <= 0) return n == 0 ? false : true;
       partial.append(buffer, static_cast<std::size_t>(n));
-      for (std::size_t end; (end = partial.find('\n')) != std::string::npos;) {
-        if (partial.compare(0, end, "tear") == 0) {
-          tore = true;
-          partial.erase(0, end + 1);
-          continue;
-        }
-        reports.push_back(partial.substr(0, end));
-        partial.erase(0, end + 1);
-        // Only the last two matter; keep memory flat however long the child plays.
-        if (reports.size() > 4) reports.erase(reports.begin(), reports.end() - 2);
-        ++reportsSeen;
-      }
+      takeFrames();
       return true;
     };
     const auto until = std::chrono::steady_clock::now() +
@@ -412,13 +542,13 @@ int main(int argc, char** argv) {
     // new word with its score) and strikes the moment it is reported, while the child is
     // making it lasting.
     if (kill % 2 == 0) {
-      const std::string before = reports.empty() ? std::string() : reports.back();
+      const std::string before = reports.empty() ? std::string() : reports.back().state;
       const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
       tore = false;
       auto several = [&] {
         if (torn && tore) return true;  // in the middle of a frame's writes
-        if (reports.empty() || reports.back() == before) return false;
-        return changedValues(before, reports.back()) >= 2;
+        if (reports.empty() || reports.back().state == before) return false;
+        return changedValues(before, reports.back().state) >= 2;
       };
       while (!several() && std::chrono::steady_clock::now() < giveUp) drain(5);
     }
@@ -428,6 +558,9 @@ int main(int argc, char** argv) {
     while (drain(0)) {
     }
     ::close(pipeFds[0]);
+    // The child may die in the middle of writing a frame; the commit it was to report had not
+    // begun, so the piece says nothing and is dropped.
+    if (!garbled && taken < partial.size()) ++cutFrames;
     if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
       checker.fault(kill, "the child ended by itself with status " + std::to_string(status));
     }
@@ -461,6 +594,8 @@ int main(int argc, char** argv) {
   std::cout << "crash_test: " << kills << " kills, " << checker.faults << " faults, " << reportsSeen
             << " commits reported, score " << checker.lastBest << " with " << checker.lastWords
             << " found words\n";
+  std::cout << "crash_test: the largest report was " << largestReport << " bytes; " << cutFrames
+            << " reports cut short by a kill were dropped\n";
   if (!keep) fs::remove_all(folder);
   return checker.faults == 0 ? 0 : 1;
 }
