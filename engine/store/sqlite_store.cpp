@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -268,7 +270,9 @@ Verdict inspect(sqlite3* db, const std::string& path, int latest, ValueMap& valu
       return verdict;
     }
     {
-      Statement check(db, "PRAGMA quick_check");
+      // The full check, not quick_check: only it sees rows out of their key's order (what two
+      // copies writing one file leave behind), which make look-ups and commits miss rows.
+      Statement check(db, "PRAGMA integrity_check");
       std::string report;
       while (check.step()) {
         if (!report.empty()) report += "; ";
@@ -276,7 +280,7 @@ Verdict inspect(sqlite3* db, const std::string& path, int latest, ValueMap& valu
       }
       if (report != "ok") {
         verdict.kind = Verdict::Kind::kDamaged;
-        verdict.problem = "quick_check reports: " + report;
+        verdict.problem = "integrity_check reports: " + report;
         return verdict;
       }
     }
@@ -514,55 +518,107 @@ struct SqliteStore::Connection {
   Statement upsert;
 };
 
-// The advisory lock that makes one process at a time the owner of a store file. flock locks
-// belong to the open file description, so a second open in the same process is refused as
-// well, and the kernel lets go when the process ends however it ends.
+// The advisory lock that makes one process at a time the owner of a store file. It is an flock
+// on the store file itself, and so on its inode: every name that reaches the file (a hard link,
+// a symbolic link, a relative path) meets the same lock, and there is nothing beside the file to
+// remove to get round it. flock locks belong to the open file description, and the kernel lets
+// go when the process ends however it ends. SQLite's own locks are POSIX record locks (on the
+// file, and in WAL mode on its -shm), which flock does not touch; SQLite opens the file once per
+// connection and keeps that descriptor until the connection closes.
+//
+// Record locks have one trap: closing any descriptor of a file drops every record lock the
+// process holds on it. A second open in this process must therefore never open and close the
+// file under a live store's connection, so it is refused by the files this process already
+// owns (by device and inode, looked up by name) before the file is opened at all.
 struct SqliteStore::Lock {
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
   ~Lock() {
+    const std::lock_guard guard(ownedFiles().mutex);
     if (fd >= 0) ::close(fd);
+    if (olderFd >= 0) ::close(olderFd);
+    if (owned) ownedFiles().ids.erase(id);
   }
 
-  // Takes the lock for the store at `path`, or throws StoreInUse. Without a lock file (a
-  // folder the player may not write to) the store file itself carries the lock; without
-  // either there is nothing to share the file through, and whatever open() does next reports
-  // the real trouble.
-  static std::unique_ptr<Lock> take(const std::string& path) {
+  // Takes the lock for the store at `path`, creating the file (mode 0600) when missing, or
+  // throws StoreInUse. When the file cannot be opened at all there is nothing to share it
+  // through, and whatever open() does next reports the real trouble; a file system without
+  // flock leaves the store unlocked.
+  static std::unique_ptr<Lock> take(const std::string& path, bool heedOlder = true) {
     auto lock = std::unique_ptr<Lock>(new Lock());
-    lock->file = path + ".lock";
-    const bool existed = exists(lock->file);
-    lock->fd =
-        ::open(lock->file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kPrivateFileMode);
-    lock->created = lock->fd >= 0 && !existed;
-    if (lock->fd < 0) {
-      lock->file.clear();
-      lock->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (lock->fd < 0) return lock;
+    const std::lock_guard guard(ownedFiles().mutex);
+    std::set<FileId>& owned = ownedFiles().ids;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && owned.contains(FileId::of(info))) throw inUse(path);
+    // Read-only is enough for flock, and works in a folder the player may not write to.
+    lock->fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, kPrivateFileMode);
+    if (lock->fd < 0) return lock;
+    if (::fstat(lock->fd, &info) != 0 || !S_ISREG(info.st_mode)) return lock;
+    lock->id = FileId::of(info);
+    // The name now leads to a file this process owns: it was moved here between the two looks.
+    if (owned.contains(lock->id)) throw inUse(path);
+    if (!flockOrFail(lock->fd, path)) return lock;
+
+    // Older versions lock "<path>.lock" instead; while one is there, an older copy may hold it.
+    // It is never made, and one left behind costs nothing.
+    if (heedOlder) {
+      const std::string older = path + ".lock";
+      lock->olderFd = ::open(older.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+      if (lock->olderFd >= 0) flockOrFail(lock->olderFd, path);
     }
-    while (::flock(lock->fd, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      if (errno == EWOULDBLOCK) {
-        throw StoreInUse("wordslice is already running with the store " + path +
-                         "; close that copy first.");
-      }
-      break;  // a file system without flock: go on unlocked
-    }
+
+    owned.insert(lock->id);
+    lock->owned = true;
     return lock;
   }
 
-  // For a file that was refused: the lock file goes again if this open made it.
-  void removeIfCreated() {
-    if (created && !file.empty()) ::unlink(file.c_str());
-    created = false;
+  // After the file was moved aside: the fresh file at `path` takes the lock over, and the file
+  // kept aside lets go only once the fresh one is held. An older version's lock file stays held.
+  void moveTo(const std::string& path) {
+    auto fresh = take(path, false);
+    std::swap(fd, fresh->fd);
+    std::swap(id, fresh->id);
+    std::swap(owned, fresh->owned);
   }
 
-  int fd = -1;
-  std::string file;
-  bool created = false;
-
  private:
+  struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    static FileId of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+    auto operator<=>(const FileId&) const = default;
+  };
+  struct OwnedFiles {
+    std::mutex mutex;
+    std::set<FileId> ids;
+  };
+  static OwnedFiles& ownedFiles() {
+    static OwnedFiles files;
+    return files;
+  }
+
+  static StoreInUse inUse(const std::string& path) {
+    return StoreInUse("wordslice is already running with the store " + path +
+                      "; close that copy first.");
+  }
+
+  // True once locked; false on a file system without flock; throws StoreInUse when another
+  // open file holds the lock.
+  static bool flockOrFail(int fd, const std::string& path) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno == EWOULDBLOCK) throw inUse(path);
+      return false;
+    }
+    return true;
+  }
+
   Lock() = default;
+
+  int fd = -1;
+  int olderFd = -1;
+  FileId id;
+  bool owned = false;
 };
 
 SqliteStore::OpenResult SqliteStore::open(const std::string& path,
@@ -635,7 +691,6 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
       // that is not in WAL mode. What it may have made beside the file goes again.
       if (!hadShm) ::unlink(shm.c_str());
       if (!hadWal && !nonEmpty(wal)) ::unlink(wal.c_str());
-      if (lock) lock->removeIfCreated();
       throw StoreRefused(path + " is not a wordslice store and was left as it is (" +
                          verdict.problem + ").");
     }
@@ -644,6 +699,8 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
                     aside + " and a fresh store was started.";
     result.problem = std::move(verdict.problem);
 
+    // The lock stayed with the file now kept aside.
+    if (lock) lock->moveTo(path);
     preparePrivateFile(path);
     db = connect(path);
     verdict = inspect(db.get(), path, latest, values);

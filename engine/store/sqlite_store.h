@@ -39,20 +39,23 @@ namespace engine {
 //   -wal/-shm beside it); its values are read into memory, the game plays on with them, nothing
 //   is ever saved, and OpenResult::notice says so. savesProgress() is false;
 // - a file whose update fails (a step's SQL is refused): the same, left at its old version;
-// - a file that is not a database, is damaged, or whose `kv` cannot be read as ours: it is
-//   never written to either; with WhenForeign::kKeepAside (the player's own file at its usual
-//   place) open() renames it to "<path>.damaged-YYYYMMDD-HHMMSS" (with "-2", "-3", ... if that
-//   name is taken), starts a fresh store at the path and says so in OpenResult::notice; with
+// - a file that is not a database, is damaged (the full integrity check, which also sees rows
+//   out of their key's order, finds fault), or whose `kv` cannot be read as ours: it is never
+//   written to either; with WhenForeign::kKeepAside (the player's own file at its usual place)
+//   open() renames it to "<path>.damaged-YYYYMMDD-HHMMSS" (with "-2", "-3", ... if that name is
+//   taken), starts a fresh store at the path and says so in OpenResult::notice; with
 //   WhenForeign::kRefuse (a file the player named) it throws StoreRefused and the file keeps
 //   its name, mode and bytes.
 // An existing file is made the player's alone (mode 0600) only once it has been judged ours.
 //
-// One process at a time owns a store file: open() takes an advisory lock (flock) on
-// "<path>.lock" beside it before it reads anything, and the store holds it until it is
-// destroyed; a second open of the same path while the first store lives, in this process or
-// another, throws StoreInUse. Where no lock file can be made (a folder the player may not
-// write to) the lock is taken on the store file itself; SQLite's own locks are POSIX record
-// locks, which flock does not touch. The lock file is left in place.
+// One process at a time owns a store file: open() takes an advisory lock (flock) on the store
+// file itself before it reads anything, and the store holds it until it is destroyed. The lock
+// goes with the file, not its name, so a hard link, a symbolic link or another spelling of the
+// path meets it too; a second open while the first store lives, in this process or another,
+// throws StoreInUse. The kernel lets go of it when the owner dies, however it dies. SQLite's
+// own locks are POSIX record locks, which flock does not touch. No lock file is made; a
+// "<path>.lock" left by an older version is locked as well while it is there, so that an older
+// copy still running keeps its file.
 // The path ":memory:" gives a store that is never written to disk, and takes no lock.
 class SqliteStore final : public Store {
  public:

@@ -1,9 +1,11 @@
 #include "engine/store/sqlite_store.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -481,6 +483,114 @@ TEST_F(SqliteStoreTest, TheLockGoesWithAKilledOwner) {
   EXPECT_EQ(store->getInt("Coins"), 9);
 }
 
+// ---- One owner per file ------------------------------------------------------------------
+
+// How a second copy of the game, in a process of its own, fared opening the store at `path`.
+constexpr int kOpened = 0;
+constexpr int kRefusedAsInUse = 3;
+int openInAnotherProcess(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    int code = 4;
+    try {
+      SqliteStore::open(path, foundAt());
+      code = kOpened;
+    } catch (const StoreInUse& error) {
+      // The sentence the program shows the player, naming the file as they named it.
+      code = std::string(error.what()) == "wordslice is already running with the store " + path +
+                                              "; close that copy first."
+                 ? kRefusedAsInUse
+                 : 5;
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+struct SameFileCase {
+  const char* name;
+  // Another way to reach the store file at `path`, made while its store lives.
+  std::function<std::string(const std::string& path)> reach;
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SameFile : public SqliteStoreTest, public testing::WithParamInterface<SameFileCase> {};
+
+TEST_P(SameFile, IsRefusedToASecondCopyWhileItsOwnerLivesAndOpensAfter) {
+  auto first = openClean();
+  first->setInt("Coins", 7);
+  first->commit();
+  const std::string other = GetParam().reach(path_);
+
+  EXPECT_EQ(openInAnotherProcess(other), kRefusedAsInUse);
+  EXPECT_THROW(SqliteStore::open(other, foundAt()), StoreInUse);
+  // The refused copies changed nothing: the owner goes on saving to a sound file.
+  first->setInt("Coins", 8);
+  first->commit();
+  first.reset();
+  EXPECT_EQ(Peek(path_).single("PRAGMA integrity_check"), "ok");
+
+  EXPECT_EQ(openInAnotherProcess(other), kOpened);
+  auto second = SqliteStore::open(other, foundAt());
+  EXPECT_FALSE(second.notice.has_value()) << *second.notice;
+  EXPECT_EQ(second.store->getInt("Coins"), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, SameFile,
+    testing::Values(
+        SameFileCase{"HardLink",
+                     [](const std::string& path) {
+                       const std::string other =
+                           (fs::path(path).parent_path() / "linked.db").string();
+                       fs::create_hard_link(path, other);
+                       return other;
+                     }},
+        SameFileCase{"SymbolicLink",
+                     [](const std::string& path) {
+                       const std::string other =
+                           (fs::path(path).parent_path().parent_path() / "link.db").string();
+                       fs::create_symlink(path, other);
+                       return other;
+                     }},
+        SameFileCase{"SamePathWithTheLockFileRemoved",
+                     [](const std::string& path) {
+                       std::error_code ignored;
+                       fs::remove(path + ".lock", ignored);
+                       return path;
+                     }},
+        SameFileCase{"RelativePath",
+                     [](const std::string& path) { return fs::relative(path).string(); }}),
+    [](const testing::TestParamInfo<SameFileCase>& param) {
+      return std::string(param.param.name);
+    });
+
+// Older versions locked "<store>.lock" instead of the file. None is made any more, but while one
+// is there it is locked too, so that an older copy still running keeps its file.
+TEST_F(SqliteStoreTest, TheLockFileOfAnOlderVersionIsHeededButNeverMade) {
+  {
+    auto store = openClean();
+    store->setInt("Coins", 2);
+  }
+  EXPECT_FALSE(fs::exists(path_ + ".lock"));
+
+  const int older = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(older, 0);
+  ASSERT_EQ(::flock(older, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(openInAnotherProcess(path_), kRefusedAsInUse);
+  EXPECT_THROW(SqliteStore::open(path_, foundAt()), StoreInUse);
+  ::close(older);
+
+  EXPECT_EQ(openClean()->getInt("Coins"), 2);
+}
+
 struct DamageCase {
   const char* name;
   std::function<void(const std::string& path)> damage;
@@ -592,6 +702,30 @@ INSTANTIATE_TEST_SUITE_P(
                              "PRAGMA ignore_check_constraints = ON;"
                              "INSERT INTO kv VALUES ('Coins', 2, 5, 'five')");
                    }},
+        DamageCase{"KeysOutOfOrder",
+                   [](const std::string& path) {
+                     // What two copies writing one file under two names left: every page reads,
+                     // but a key is out of its order, so a look-up or a commit can miss its row.
+                     // Only the full check of the file sees it.
+                     {
+                       auto result = SqliteStore::open(path);
+                       for (const char* key : {"Wordz1", "Wordz2", "Wordz3"})
+                         result.store->setText(key, "apple");
+                       result.store->setInt("numberOfWords", 3);
+                     }
+                     std::string bytes = readBytes(path);
+                     const auto at = bytes.find("Wordz1");
+                     ASSERT_NE(at, std::string::npos);
+                     ASSERT_EQ(bytes.find("Wordz1", at + 1), std::string::npos);
+                     bytes[at + 5] = '9';  // now before Wordz2 on the page, and after it in order
+                     writeBytes(path, bytes);
+                     ASSERT_EQ(Peek(path).single("SELECT group_concat(quick_check, '; ') "
+                                                 "FROM pragma_quick_check"),
+                               "ok");
+                     ASSERT_THAT(Peek(path).single("SELECT group_concat(integrity_check, '; ') "
+                                                   "FROM pragma_integrity_check"),
+                                 HasSubstr("row not in PRIMARY KEY order for kv"));
+                   }},
         DamageCase{"NegativeVersion",
                    [](const std::string& path) {
                      makeBigStore(path);
@@ -696,8 +830,6 @@ std::map<std::string, std::string> filesBeside(const std::string& path) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
     const std::string name = entry.path().filename().string();
-    // The lock file beside the store holds nothing; it only says who owns the store.
-    if (name.ends_with(".lock")) continue;
     if (name.ends_with("-shm")) {
       files[name] = "(index)";
       continue;
@@ -1032,7 +1164,6 @@ INSTANTIATE_TEST_SUITE_P(
 // nothing of ours is left beside it.
 TEST_P(DamagedFile, IsRefusedAndLeftAsItIsWhenThePlayerNamedIt) {
   GetParam().damage(path_);
-  fs::remove(path_ + ".lock");  // left by the store that made the file
   ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
   const auto before = filesBeside(path_);
   const std::string bytes = readBytes(path_);
