@@ -43,7 +43,7 @@ class BookIndex {
 
   BookIndex() = default;
   explicit BookIndex(const std::vector<std::string>& entries);
-  // The found-word list as the store holds it ("numberOfWords" and "Wordz" + index).
+  // The found-word list as the store holds it (the "Wordz" + index entries, in index order).
   static BookIndex fromStore(const engine::Store& store);
 
   void setOrder(BookOrder order);

@@ -1,9 +1,11 @@
 #include "game/state/keys.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <deque>
 #include <limits>
+#include <utility>
 
 #include "engine/store/store.h"
 
@@ -23,28 +25,54 @@ const std::string& wordzKey(std::size_t index) {
   return names[index];
 }
 
-std::size_t storedWordEntries(const engine::Store& store, std::int32_t count) {
-  if (count <= 0) return 0;
-  const auto limit = static_cast<std::uint64_t>(count);
-  std::size_t entries = 0;
-  for (const std::string& key : store.keysStartingWith(kWordzPrefix)) {
-    const std::string_view digits = std::string_view(key).substr(kWordzPrefix.size());
-    // No leading zeros, and few enough digits to be below a 32-bit count.
-    if (digits.empty() || digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) continue;
-    std::uint64_t index = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    if (error != std::errc{} || end != digits.data() + digits.size() || index >= limit) continue;
-    entries = std::max(entries, static_cast<std::size_t>(index) + 1);
+namespace {
+// The digits of kLastWordzIndex: no entry's index has more.
+constexpr std::size_t kMostDigits = 10;
+}  // namespace
+
+std::optional<std::uint32_t> wordzIndex(std::string_view key) {
+  if (!key.starts_with(kWordzPrefix)) return std::nullopt;
+  const std::string_view digits = key.substr(kWordzPrefix.size());
+  // One spelling per index: no sign, no leading zero, and few enough digits to parse exactly.
+  if (digits.empty() || digits.size() > kMostDigits || (digits.size() > 1 && digits[0] == '0'))
+    return std::nullopt;
+  std::uint64_t index = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+  if (error != std::errc{} || end != digits.data() + digits.size() || index > kLastWordzIndex)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(index);
+}
+
+StoredFoundWords storedFoundWordEntries(const engine::Store& store) {
+  const std::vector<std::string> keys = store.keysStartingWith(kWordzPrefix);
+  // The keys come in byte order ("Wordz10" before "Wordz9"). Of two indices without leading
+  // zeros the one with fewer digits is the smaller, and of the same digit count byte order is
+  // index order: so placing the entries by digit count, each group in the order the keys come,
+  // gives index order without sorting.
+  std::vector<std::int64_t> indexOf(keys.size(), -1);
+  std::array<std::size_t, kMostDigits + 1> at{};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (const std::optional<std::uint32_t> index = wordzIndex(keys[i])) {
+      indexOf[i] = *index;
+      ++at[keys[i].size() - kWordzPrefix.size()];
+    }
   }
-  return entries;
+  std::size_t entries = 0;
+  for (std::size_t& slot : at) entries += std::exchange(slot, entries);
+  StoredFoundWords stored;
+  stored.words.resize(entries);
+  stored.indices.resize(entries);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (indexOf[i] < 0) continue;
+    const std::size_t slot = at[keys[i].size() - kWordzPrefix.size()]++;
+    stored.indices[slot] = static_cast<std::uint32_t>(indexOf[i]);
+    stored.words[slot] = store.getText(keys[i]);
+  }
+  return stored;
 }
 
 std::vector<std::string> storedFoundWords(const engine::Store& store) {
-  const std::size_t count = storedWordEntries(store, store.getInt(kNumberOfWords));
-  std::vector<std::string> words;
-  words.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) words.push_back(store.getText(wordzKey(i)));
-  return words;
+  return storedFoundWordEntries(store).words;
 }
 
 }  // namespace game::keys

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,10 @@ inline constexpr std::string_view kCoins = "Coins";
 inline constexpr std::string_view kBox = "Box";
 // Integer: 1 once the first-run defaults are written; any other value means they are due.
 inline constexpr std::string_view kFirstTime = "firsttime";
-// Integer: the number of found-word entries at their last write-out, empty ones included.
+// Integer: one past the highest found-word index at the last write-out (the number of entries,
+// empty ones included, when no index was skipped), so that reading "Wordz0" up to below it
+// meets every entry. The list itself is the keys (storedFoundWords): an edited or damaged
+// store can hold anything here, and nothing is judged by it.
 inline constexpr std::string_view kNumberOfWords = "numberOfWords";
 // Text, one key per found-word entry: this prefix followed by the entry's index (wordz()).
 inline constexpr std::string_view kWordzPrefix = "Wordz";
@@ -61,25 +65,33 @@ inline constexpr std::string_view kLetterSize = "letterSize";
 // first, 2 newest first.
 inline constexpr std::string_view kBookOrder = "bookOrder";
 
+// The highest found-word index: its count, index + 1, is the largest "numberOfWords" holds.
+inline constexpr std::uint32_t kLastWordzIndex = 2147483646;
+
 // The key of found-word entry `index`: "Wordz0", "Wordz1", ..., "Wordz10" (decimal, no
 // leading zeros).
 std::string wordz(std::size_t index);
 // The same name, formatted once per process and kept: the found-word list is written out
-// after every valid word, and its names must not be formatted again each time. The reference
-// stays valid for the whole run.
+// after every valid word, and its names must not be formatted again each time. Every name up
+// to `index` is kept, so call it for an index below the list's size only (a stored index can
+// be far beyond it). The reference stays valid for the whole run.
 const std::string& wordzKey(std::size_t index);
 
-// How many found-word entries are worth reading for a list of `count` entries: one past the
-// highest index below `count` whose "Wordz" key the store holds, of either type (0 when none
-// is). The entries beyond it are absent and would only read as empty texts, so a count far
-// beyond what was ever stored (an edited store's 2147483647) costs only what the store holds.
-// Keys that are not the prefix and a plain decimal index ("Wordz01", "Wordzx") do not count.
-std::size_t storedWordEntries(const engine::Store& store, std::int32_t count);
+// The index of the found-word entry stored under `key`: the prefix and a decimal index without
+// leading zeros, at most kLastWordzIndex. Any other key under the prefix ("Wordz", "Wordz01",
+// "Wordzx", "Wordz-1", "Wordz2147483647") is no entry, and nothing.
+std::optional<std::uint32_t> wordzIndex(std::string_view key);
 
-// The found-word list as the store holds it, in the order found, empty entries included:
-// "numberOfWords" entries, of which only the first storedWordEntries are read (the absent
-// ones after the last stored entry are not made at all; a missing one in between comes back
-// empty, keeping every later word at its index).
+// The found-word entries the store holds, of either type (an integer reads as an empty text),
+// in index order: words[i] is stored under wordz(indices[i]). "numberOfWords" is not
+// consulted, and an index that is not stored has no entry, so the list costs what the store
+// holds under the prefix (sorting included) however the store was edited.
+struct StoredFoundWords {
+  std::vector<std::string> words;
+  std::vector<std::uint32_t> indices;
+};
+StoredFoundWords storedFoundWordEntries(const engine::Store& store);
+// Their words only, in the same order, empty entries included.
 std::vector<std::string> storedFoundWords(const engine::Store& store);
 
 }  // namespace game::keys

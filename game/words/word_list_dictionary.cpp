@@ -45,10 +45,15 @@ void WordListDictionary::onLoad() {
                         " holds no word, so every word counts as wrong.");
   }
 
-  // Restore the found words; they cost what the store holds however large "numberOfWords"
-  // is. The count itself stays as stored until the next write-out, which stores the list's
-  // real size.
-  wordMemoryArray = keys::storedFoundWords(world().store());
+  // Restore the found words from the entries stored, whatever "numberOfWords" says; they cost
+  // what the store holds. The count itself stays as stored until the next write-out. The
+  // store holds exactly what was read, so the first write-out need not write it again.
+  engine::Store& store = world().store();
+  keys::StoredFoundWords stored = keys::storedFoundWordEntries(store);
+  wordMemoryArray = std::move(stored.words);
+  wordIndex_ = std::move(stored.indices);
+  storedEntries_ = wordMemoryArray.size();
+  storedRevision_ = store.revision(keys::kWordzPrefix);
 }
 
 // Said once in the player's words, in the log and outside it, and shown on the result label
@@ -95,6 +100,17 @@ void WordListDictionary::check() {
     return;
   }
 
+  // An edited store can have taken the last index; a word that could not be stored would
+  // score again at every scene load, so it scores nothing.
+  if (!wordIndex_.empty() && wordIndex_.back() >= keys::kLastWordzIndex) {
+    const std::string sentence =
+        "There is no room for another found word, so " + w + " is not kept and scores nothing.";
+    world().log().notice(sentence);
+    world().scheduler().start(*this, rightAlarm());
+    textOn(rightWordtxt).setText(sentence);
+    return;
+  }
+
   totalScore = wordPoints(w);
   // Our own choice: the cumulative score stops at the largest 32-bit value instead of
   // wrapping to a negative score once a player (or an edited store) gets that far.
@@ -102,6 +118,7 @@ void WordListDictionary::check() {
   textOn(bestScore).setText("Score: " + std::to_string(store.getInt(keys::kBestScore)));
   addScoretoGPS();
   wordMemoryArray.push_back(w);
+  wordIndex_.push_back(wordIndex_.empty() ? 0 : wordIndex_.back() + 1);
   world().scheduler().start(*this, rightAlarm());
   textOn(rightWordtxt).setText(w + " - " + std::to_string(totalScore));
   writeOutTheWords();
@@ -124,29 +141,34 @@ void WordListDictionary::writeOutTheWords() {
       shown_ += ',';
     }
   }
+  // An entry at its own position (every one, unless the restored store skipped indices) takes
+  // its kept name; any other is formatted, since the kept names grow up to the index asked.
+  auto storeEntry = [&](std::size_t i) {
+    if (wordIndex_[i] == i)
+      store.setText(keys::wordzKey(i), wordMemoryArray[i]);
+    else
+      store.setText(keys::wordz(wordIndex_[i]), wordMemoryArray[i]);
+  };
   // The label is reached for at the first entry, after that entry is stored, and set once at
   // the end with the whole list: the same outcome as refreshing it after every entry. An empty
   // list leaves the label alone.
   if (n > 0) {
-    if (from == 0) store.setText(keys::wordzKey(0), wordMemoryArray[0]);
+    if (from == 0) storeEntry(0);
     engine::Text& label = textOn(listofWords);
-    for (std::size_t i = std::max<std::size_t>(from, 1); i < n; ++i)
-      store.setText(keys::wordzKey(i), wordMemoryArray[i]);
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < n; ++i) storeEntry(i);
     label.setText(shown_ + " ");
   }
-  // The list only grows by one entry per new word, so its size fits the stored count; the
-  // clamp keeps a pathological size from wrapping it.
-  constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-  store.setInt(keys::kNumberOfWords, static_cast<std::int32_t>(std::min(n, kMax)));
+  // One past the last index, which is at most kLastWordzIndex, so it fits the count.
+  store.setInt(keys::kNumberOfWords, n == 0 ? 0 : static_cast<std::int32_t>(wordIndex_.back()) + 1);
   storedEntries_ = n;
   storedRevision_ = store.revision(keys::kWordzPrefix);
 }
 
 void WordListDictionary::ResetTheWords() {
-  // Entries beyond the last stored one are absent and already read as empty.
+  // Only the entries stored: an absent index has no entry to blank, whatever the count says.
   engine::Store& store = world().store();
-  const std::size_t count = keys::storedWordEntries(store, store.getInt(keys::kNumberOfWords));
-  for (std::size_t i = 0; i < count; ++i) store.setText(keys::wordzKey(i), "");
+  for (const std::string& key : store.keysStartingWith(keys::kWordzPrefix))
+    if (keys::wordzIndex(key)) store.setText(key, "");
 }
 
 void WordListDictionary::addScoretoGPS() {

@@ -37,6 +37,9 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
   WordList wordArray;
   // The found words in the order found; may hold empty entries left by ResetTheWords().
   std::vector<std::string> wordMemoryArray;
+  // The found-word index of each entry above, ascending: its position, unless the restored
+  // store skipped indices. A new word takes the one after the last.
+  std::vector<std::uint32_t> wordIndex_;
   // The "dictionary" text once loaded, nothing when it could not be. Used only during the
   // load step (the word list keeps its own copy of the text).
   std::optional<std::string_view> MytextAsset;
@@ -71,10 +74,11 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
  public:
   // --- steps ------------------------------------------------------------------------------
   // Load step: builds the word list from the "dictionary" text resource, then restores the
-  // found-word list from the store. Without the resource (missing or unreadable) it says so
-  // in one sentence naming the file (a notice of the log, and the result label) and stops:
-  // every word is then invalid and the found-word list stays empty (the store is not
-  // touched). A list without a word is said the same way, and the found words are restored.
+  // found-word list from the store's found-word entries (keys::storedFoundWordEntries). Without the
+  // resource (missing or unreadable) it says so in one sentence naming the file (a notice of the
+  // log, and the result label) and stops: every word is then invalid and the found-word list stays
+  // empty (the store is not touched). A list without a word is said the same way, and the found
+  // words are restored.
   void onLoad() override;
   // Scene-start step: the score label shows the cumulative score as a bare number.
   void onStart() override;
@@ -84,9 +88,10 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
   void createWord();
   // Judges wordToCheck (see the .cpp for the exact order of effects).
   void check();
-  // Stores every found-word entry and their count, and shows the non-empty ones.
+  // Stores every found-word entry under its index and their count (one past the last index),
+  // and shows the non-empty ones.
   void writeOutTheWords();
-  // Blanks the stored found-word entries; the count, the in-memory list and the labels stay.
+  // Blanks every stored found-word entry; the count, the in-memory list and the labels stay.
   void ResetTheWords();
   // Reports the cumulative score to the leaderboard when the player is signed in.
   void addScoretoGPS();
@@ -108,9 +113,9 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
   engine::Sequence rightAlarm();
   engine::Sequence wrongAlarm();
 
-  // What the last write-out left behind, so that the next one skips what it would only write
-  // again: the first storedEntries_ entries are in the store as of the store's revision
-  // storedRevision_ of the found-word keys (0: not known), and shown_ is the found-words
+  // What the last write-out (or the restore) left behind, so that the next one skips what it
+  // would only write again: the first storedEntries_ entries are in the store as of the store's
+  // revision storedRevision_ of the found-word keys (0: not known), and shown_ is the found-words
   // label's text for the first shownEntries_ entries.
   std::size_t storedEntries_ = 0;
   std::uint64_t storedRevision_ = 0;

@@ -152,17 +152,17 @@ TEST(BookIndexTest, FromStoreReadsTheFoundWordListAsTheJudgingKeepsIt) {
   store.setText(game::keys::wordz(1), "");  // a reset entry
   store.setText(game::keys::wordz(2), "meat");
   store.setText(game::keys::wordz(4), "team");   // entry 3 absent
-  store.setText(game::keys::wordz(9), "never");  // beyond the count: not part of the list
+  store.setText(game::keys::wordz(9), "never");  // beyond the count: still an entry
   store.setInt(game::keys::kNumberOfWords, 5);
   BookIndex index = BookIndex::fromStore(store);
   index.setOrder(BookOrder::Newest);
-  EXPECT_EQ(listedWords(index), (std::vector<std::string>{"team", "meat", "tea"}));
+  EXPECT_EQ(listedWords(index), (std::vector<std::string>{"never", "team", "meat", "tea"}));
 
-  // A count far beyond what is stored costs only what is stored.
-  store.setInt(game::keys::kNumberOfWords, 2147483647);
-  EXPECT_EQ(BookIndex::fromStore(store).entries().size(), 4u);
-  store.setInt(game::keys::kNumberOfWords, -3);
-  EXPECT_EQ(BookIndex::fromStore(store).entries().size(), 0u);
+  // The entries are what the store holds, whatever the count says.
+  for (const std::int32_t count : {2147483647, -3, 0}) {
+    store.setInt(game::keys::kNumberOfWords, count);
+    EXPECT_EQ(BookIndex::fromStore(store).entries().size(), 4u) << count;
+  }
   EXPECT_EQ(BookIndex::fromStore(engine::MemoryStore{}).listedCount(), 0u);
 }
 

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/store/memory_store.h"
 
@@ -65,6 +67,27 @@ TEST(Keys, KeptFoundWordKeysAreTheSameNamesAndStayPut) {
     EXPECT_EQ(game::keys::wordzKey(i), game::keys::wordz(i));
   EXPECT_EQ(&game::keys::wordzKey(3), &first) << "growing the names moves none";
   EXPECT_EQ(first, "Wordz3");
+}
+
+// The entries are the keys of the prefix and a decimal index without leading zeros whose
+// count (index + 1) fits "numberOfWords", in numeric order; nothing else is one, and no
+// count is consulted.
+TEST(Keys, StoredFoundWordsAreTheEntryKeysInIndexOrder) {
+  engine::MemoryStore store;
+  store.setInt(game::keys::kNumberOfWords, 1);
+  for (const auto& [key, word] : {std::pair{"Wordz2147483646", "last"},
+                                  {"Wordz2147483647", "x"},
+                                  {"Wordz10", "ten"},
+                                  {"Wordz9", "nine"},
+                                  {"Wordz00", "x"},
+                                  {"Wordz", "x"},
+                                  {"Wordz1x", "x"},
+                                  {"Wordz0", ""}})
+    store.setText(key, word);
+  store.setInt("Wordz3", 3);  // an integer under an entry's key reads as an empty text
+  EXPECT_EQ(game::keys::storedFoundWords(store),
+            (std::vector<std::string>{"", "", "nine", "ten", "last"}));
+  EXPECT_TRUE(game::keys::storedFoundWords(engine::MemoryStore{}).empty());
 }
 
 TEST(Keys, EveryKeyIsItsOwnValue) {

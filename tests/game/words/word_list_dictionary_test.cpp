@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +138,13 @@ struct Rig {
     Words out;
     for (std::int32_t i = 0; i < t.store.getInt(keys::kNumberOfWords); ++i)
       out.push_back(t.store.getText(keys::wordz(static_cast<std::size_t>(i))));
+    return out;
+  }
+  // Every key under the found-word prefix with its text, entry or not.
+  std::map<std::string, std::string> wordzKeys() {
+    std::map<std::string, std::string> out;
+    for (const std::string& key : t.store.keysStartingWith(keys::kWordzPrefix))
+      out[key] = t.store.getText(key);
     return out;
   }
   // Clip names played since the last call, each checked to be a one-shot on this object's
@@ -305,66 +313,197 @@ TEST(WordJudging, CreateWordTakesTheEntryTextUnchanged) {
 
 // ---- the found-word list ----------------------------------------------------------------
 
-TEST(WordJudging, RestoreKeepsGapsAndReadsOnlyTheCountedEntries) {
-  Rig rig;
-  rig.t.store.setInt(keys::kNumberOfWords, 3);
-  rig.t.store.setText(keys::wordz(0), "cat");
-  rig.t.store.setText(keys::wordz(2), "dog");
-  rig.t.store.setText(keys::wordz(3), "house");  // beyond the count: not part of the list
-  rig.build();
-  EXPECT_EQ(rig.dict->foundWords(), (Words{"cat", "", "dog"}));
-  EXPECT_EQ(Rig::textOf(rig.found), "") << "the found-words label waits for a valid word";
+// The found words are what the store holds under "Wordz" + index, whatever "numberOfWords"
+// says: each stored state below is restored in index order, a word it holds gets no points
+// again, and the next new word is stored after the highest stored index, leaving every stored
+// key as it was and writing no entry for an index that was not stored.
+TEST(WordJudging, TheFoundWordsAreTheStoredEntriesWhateverTheCountSays) {
+  using Entries = std::map<std::string, std::string>;
+  struct Case {
+    const char* what;
+    std::function<void(engine::Store&)> count;
+    Entries stored;
+    Words restored;
+    const char* foundBefore;  // a stored word, judged again
+    const char* nextKey;      // where the new word "elephant" goes
+    std::int32_t countAfter;
+  };
+  auto countOf = [](std::int32_t n) {
+    return [n](engine::Store& s) { s.setInt(keys::kNumberOfWords, n); };
+  };
+  const std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const Case cases[] = {
+      {"count -1",
+       countOf(-1),
+       {{"Wordz0", "cat"}, {"Wordz1", "dog"}},
+       {"cat", "dog"},
+       "cat",
+       "Wordz2",
+       3},
+      {"count stored as text",
+       [](engine::Store& s) { s.setText(keys::kNumberOfWords, "2"); },
+       {{"Wordz0", "cat"}, {"Wordz1", "dog"}},
+       {"cat", "dog"},
+       "dog",
+       "Wordz2",
+       3},
+      {"count 2^31-1 and one high key",
+       countOf(kMax),
+       {{"Wordz2000000000", "cat"}},
+       {"cat"},
+       "cat",
+       "Wordz2000000001",
+       2000000002},
+      {"count 0 beside entries",
+       countOf(0),
+       {{"Wordz0", "cat"}, {"Wordz1", "dog"}},
+       {"cat", "dog"},
+       "dog",
+       "Wordz2",
+       3},
+      {"count smaller than the entries",
+       countOf(1),
+       {{"Wordz0", "cat"}, {"Wordz1", "dog"}, {"Wordz2", "house"}},
+       {"cat", "dog", "house"},
+       "house",
+       "Wordz3",
+       4},
+      {"a gap",
+       countOf(6),
+       {{"Wordz0", "cat"}, {"Wordz5", "dog"}},
+       {"cat", "dog"},
+       "dog",
+       "Wordz6",
+       7},
+      {"numeric order, not byte order",
+       countOf(11),
+       {{"Wordz10", "dog"}, {"Wordz2", "house"}, {"Wordz9", "cat"}},
+       {"house", "cat", "dog"},
+       "dog",
+       "Wordz11",
+       12},
+      // None of these names an entry, so "dog" and "house" under them are not found words.
+      {"keys that are not entries",
+       countOf(1),
+       {{"Wordz0", "cat"},
+        {"Wordz", "dog"},
+        {"Wordz01", "dog"},
+        {"Wordzx", "house"},
+        {"Wordz-1", "house"},
+        {"Wordz+1", "dog"},
+        {"Wordz 1", "dog"},
+        {"Wordz4294967296", "house"},
+        {"Wordz99999999999999999999", "dog"}},
+       {"cat"},
+       "cat",
+       "Wordz1",
+       2},
+      // A forgotten word stays an empty entry: it keeps its index, and is never shown.
+      {"an empty entry",
+       countOf(2),
+       {{"Wordz0", ""}, {"Wordz1", "dog"}},
+       {"", "dog"},
+       "dog",
+       "Wordz2",
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    c.count(rig.t.store);
+    for (const auto& [key, word] : c.stored) rig.t.store.setText(key, word);
+    rig.t.store.setInt(keys::kBestScore, 500);
+    rig.build();
+    EXPECT_EQ(rig.dict->foundWords(), c.restored);
 
-  rig.judge("dog");
-  EXPECT_EQ(Rig::textOf(rig.result), "You already have this word");
-  rig.judge("house");
-  EXPECT_EQ(Rig::textOf(rig.result), "house - 50");
-  EXPECT_EQ(Rig::textOf(rig.found), " cat,dog,house, ") << "empty entries are never shown";
-  EXPECT_EQ(rig.stored(), (Words{"cat", "", "dog", "house"}));
+    rig.judge(c.foundBefore);
+    EXPECT_EQ(Rig::textOf(rig.result), "You already have this word");
+    EXPECT_EQ(rig.best(), 500);
+
+    rig.judge("elephant");
+    EXPECT_EQ(Rig::textOf(rig.result), "elephant - 80");
+    EXPECT_EQ(rig.best(), 580);
+    Entries expected = c.stored;
+    ASSERT_TRUE(expected.emplace(c.nextKey, "elephant").second) << c.nextKey << " was stored";
+    EXPECT_EQ(rig.wordzKeys(), expected) << "stored keys kept, no other entry written";
+    EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), c.countAfter);
+
+    rig.judge("elephant");
+    EXPECT_EQ(Rig::textOf(rig.result), "You already have this word");
+    EXPECT_EQ(rig.best(), 580);
+
+    // What this write-out stored comes back as it was, the new word after the rest.
+    rig.loadScene();
+    Words again = c.restored;
+    again.push_back("elephant");
+    EXPECT_EQ(rig.dict->foundWords(), again);
+    rig.judge(c.foundBefore);
+    EXPECT_EQ(rig.best(), 580) << c.foundBefore << " scored again after a scene load";
+  }
 }
 
-// A count far beyond what was ever stored restores only the stored entries: the list costs
-// what the store holds. The count stays as stored until the next write-out, which stores the
-// list's own size; nothing is rewritten by loading alone.
-TEST(WordJudging, ACountBeyondTheStoredEntriesRestoresOnlyWhatIsStored) {
+// Loading reads the entries and writes nothing, the count included; an absent list or one
+// of a stray count alone is empty.
+TEST(WordJudging, RestoringRewritesNothing) {
   struct Case {
     std::int32_t count;
-    std::vector<std::pair<std::string, std::string>> keys;  // Wordz keys stored
+    std::vector<std::pair<std::string, std::string>> keys;
     Words restored;
   };
   const Case cases[] = {
-      {std::numeric_limits<std::int32_t>::max(),
-       {{"Wordz0", "cat"}, {"Wordz2", "dog"}},
-       {"cat", "", "dog"}},
-      {10'000'000, {{"Wordz1", "cat"}}, {"", "cat"}},
       {std::numeric_limits<std::int32_t>::max(), {}, {}},
-      // Keys that are no entry's: a leading zero, no digits, letters, beyond the count.
-      {3,
-       {{"Wordz0", "cat"}, {"Wordz01", "x"}, {"Wordz", "y"}, {"Wordz2b", "z"}, {"Wordz3", "w"}},
-       {"cat"}},
-      {-4, {{"Wordz0", "cat"}}, {}},
+      {10'000'000, {{"Wordz1", "cat"}}, {"cat"}},
+      {-4, {{"Wordz0", "cat"}}, {"cat"}},
+      {3, {}, {}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
     Rig rig;
     rig.t.store.setInt(keys::kNumberOfWords, c.count);
     for (const auto& [key, word] : c.keys) rig.t.store.setText(key, word);
+    const std::uint64_t before = rig.t.store.revision(keys::kWordzPrefix);
     rig.build();
-    EXPECT_EQ(rig.dict->foundWords(), c.restored) << "count " << c.count;
-    EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), c.count) << "loading rewrites nothing";
+    EXPECT_EQ(rig.dict->foundWords(), c.restored);
+    EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), c.count);
+    EXPECT_EQ(rig.t.store.revision(keys::kWordzPrefix), before);
   }
+}
 
+// ResetTheWords blanks every stored entry, wherever it is and whatever the count says, and
+// writes none that is absent; the next new word still goes after them.
+TEST(WordJudging, ResetTheWordsBlanksTheStoredEntriesOnly) {
   Rig rig;
-  rig.t.store.setInt(keys::kNumberOfWords, std::numeric_limits<std::int32_t>::max());
+  rig.t.store.setInt(keys::kNumberOfWords, 1);
   rig.t.store.setText(keys::wordz(0), "cat");
+  rig.t.store.setText(keys::wordz(7), "dog");
+  rig.t.store.setText("Wordz07", "house");
   rig.build();
-  rig.judge("house");
-  EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), 2);
-  EXPECT_EQ(rig.stored(), (Words{"cat", "house"}));
-  // ResetTheWords blanks the stored entries and writes no absent one.
-  rig.t.store.setInt(keys::kNumberOfWords, std::numeric_limits<std::int32_t>::max());
   rig.dict->ResetTheWords();
-  EXPECT_EQ(rig.t.store.keysStartingWith("Wordz"), (Words{"Wordz0", "Wordz1"}));
-  EXPECT_EQ(rig.t.store.getText(keys::wordz(1)), "");
+  EXPECT_EQ(rig.wordzKeys(), (std::map<std::string, std::string>{
+                                 {"Wordz0", ""}, {"Wordz7", ""}, {"Wordz07", "house"}}));
+
+  rig.loadScene();
+  EXPECT_EQ(rig.dict->foundWords(), (Words{"", ""}));
+  rig.judge("dog");
+  EXPECT_EQ(Rig::textOf(rig.result), "dog - 30") << "a forgotten word scores again";
+  EXPECT_EQ(rig.t.store.getText(keys::wordz(8)), "dog");
+  EXPECT_EQ(Rig::textOf(rig.found), " dog, ");
+  EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), 9);
+}
+
+// With the last index a count can name taken, a new word has nowhere to go: it is neither
+// stored nor scored (it would score again at every scene load), and the player is told.
+TEST(WordJudging, ANewWordBeyondTheLastIndexIsNotScored) {
+  Rig rig;
+  rig.t.store.setText(keys::wordz(2147483646), "cat");
+  rig.t.store.setInt(keys::kBestScore, 70);
+  rig.build();
+  EXPECT_EQ(rig.dict->foundWords(), Words{"cat"});
+  rig.judge("dog");
+  EXPECT_EQ(rig.best(), 70);
+  EXPECT_EQ(rig.wordzKeys(), (std::map<std::string, std::string>{{"Wordz2147483646", "cat"}}));
+  EXPECT_EQ(rig.logLinesWith("no room"), 1u);
+  EXPECT_NE(Rig::textOf(rig.result), "dog - 30");
 }
 
 TEST(WordJudging, ResetTheWordsIsUndoneByTheNextValidWordInTheSameScene) {
@@ -409,6 +548,20 @@ TEST(WordJudging, AWriteOutPutsBackAnEntryChangedBehindItsBack) {
     EXPECT_EQ(rig.stored(), (Words{"cat", "dog", "house"}));
     EXPECT_EQ(Rig::textOf(rig.found), " cat,dog,house, ");
   }
+}
+
+// The restore counts as a write-out of what it read: a key changed between the load and the
+// first new word is put back by that word's write-out all the same.
+TEST(WordJudging, AnEntryChangedAfterTheRestoreIsPutBack) {
+  Rig rig;
+  rig.t.store.setText(keys::wordz(0), "cat");
+  rig.t.store.setText(keys::wordz(1), "dog");
+  rig.build();
+  rig.t.store.setText(keys::wordz(0), "cow");
+  rig.t.store.setText(keys::wordz(1), "");
+  rig.judge("house");
+  EXPECT_EQ(rig.wordzKeys(), (std::map<std::string, std::string>{
+                                 {"Wordz0", "cat"}, {"Wordz1", "dog"}, {"Wordz2", "house"}}));
 }
 
 TEST(WordJudging, ResetTheWordsThenASceneLoadLetsEarlierWordsScoreAgain) {
