@@ -45,7 +45,12 @@ void WebStore::load() {
     keepAside(*saved, "The game services' sign-in saved in this browser",
               "the next sign-in makes a new player");
   }
-  if (doc["version"].get<std::int64_t>() > kVersion) {
+  // A version beyond 63 bits is a newer one too, not a negative one.
+  const nlohmann::json& version = doc["version"];
+  const bool newer = version.is_number_unsigned()
+                         ? version.get<std::uint64_t>() > static_cast<std::uint64_t>(kVersion)
+                         : version.get<std::int64_t>() > kVersion;
+  if (newer) {
     saving_ = false;
     tell(
         "Your progress was saved by a newer version of the game; this game plays without "

@@ -338,7 +338,14 @@ void World::reloadScene() {
 void World::loadSceneNow(const std::string& name) {
   const std::string file = "scenes/" + name + ".json";
   const auto text = services_.resources.text(file);
-  if (!text) throw SceneError(services_.resources.pathOf(file).string() + ": no such scene file");
+  if (!text) {
+    // Missing is the common case; a file that is there but cannot be read says why.
+    const std::string problem = services_.resources.problemOf(file);
+    const bool missing =
+        problem.empty() || problem == "no such file" || problem == "no such resource";
+    throw SceneError(services_.resources.pathOf(file).string() +
+                     (missing ? ": no such scene file" : ": " + problem));
+  }
   SceneDescription scene =
       parseScene(*text, services_.resources.pathOf(file).string(), services_.registry);
   clearScene();

@@ -260,6 +260,15 @@ TEST(ScenarioRunner, AMissingSceneStopsTheRunAtItsLine) {
   EXPECT_NE(r.err.find("scenes/Nowhere.json: no such scene file"), std::string::npos) << r.err;
 }
 
+TEST(ScenarioRunner, ASceneFileThatCannotBeReadSaysSoRatherThanMissing) {
+  app_tests::TempFolder temp;
+  std::filesystem::create_directories(temp.path / "scenes" / "Folder.json");
+  const Outcome r = run("assets \"" + temp.path.string() + "\"\nscene Folder\nwait 1 frame\n");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("scenes/Folder.json: it is a folder, not a file"), std::string::npos)
+      << r.err;
+}
+
 TEST(ScenarioRunner, ARestartStartsTheGameAgainOnTheSameStore) {
   app_tests::TempFolder temp;
   const std::string file = (temp.path / "store.db").string();

@@ -140,16 +140,20 @@ TEST(WebStore, ASavedTextThatCannotBeKeptAsideIsNeverWrittenOver) {
 }
 
 TEST(WebStore, ANewerVersionIsReadButNeverWritten) {
-  FakeStorage storage;
-  storage.saved = R"({"version": 99, "values": {"Coins": 25, "future": [1]}})";
-  WebStore store(storage);
-  EXPECT_EQ(store.getInt("Coins"), 25);
-  EXPECT_FALSE(store.saving());
-  EXPECT_TRUE(store.takeNotice());
-  store.setInt("Coins", 26);
-  store.commit();
-  EXPECT_EQ(storage.writes, 0);
-  EXPECT_EQ(store.getInt("Coins"), 26) << "play goes on in memory";
+  // 2^64-1 is a version far ahead, not -1 read through a signed number.
+  for (const char* version : {"99", "9223372036854775808", "18446744073709551615"}) {
+    FakeStorage storage;
+    storage.saved =
+        std::string(R"({"version": )") + version + R"(, "values": {"Coins": 25, "future": [1]}})";
+    WebStore store(storage);
+    EXPECT_EQ(store.getInt("Coins"), 25) << version;
+    EXPECT_FALSE(store.saving()) << version;
+    EXPECT_TRUE(store.takeNotice()) << version;
+    store.setInt("Coins", 26);
+    store.commit();
+    EXPECT_EQ(storage.writes, 0) << version;
+    EXPECT_EQ(store.getInt("Coins"), 26) << "play goes on in memory";
+  }
 }
 
 TEST(WebStore, ValuesOutsideTheTypesAreLeftOut) {
