@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,11 @@ class BrowserStorage {
   // so the next write does not destroy it. False when that failed too.
   virtual bool keepAside(std::string_view text) = 0;
 };
+
+// Where a text that cannot be read as a store is kept aside: "KEY.damaged", or when that name
+// holds an earlier one, "KEY.damaged-2", "-3" ... up to "-99", so each damaged copy keeps a
+// name of its own. Nothing when every one of them is taken.
+std::optional<std::string> asideName(std::string_view key,
+                                     const std::function<bool(const std::string&)>& taken);
 
 }  // namespace web

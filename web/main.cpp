@@ -81,11 +81,11 @@ EM_JS(int, js_open_url, (const char* url), {
 
 namespace {
 
-// One area of the browser's local storage, and the name a text that cannot be read is kept
-// aside under.
+// One area of the browser's local storage; a text that cannot be read is kept aside under a
+// name of its own (web::asideName), so a second damaged copy never replaces the first.
 class LocalStorage final : public web::BrowserStorage {
  public:
-  explicit LocalStorage(std::string key) : key_(std::move(key)), aside_(key_ + ".damaged") {}
+  explicit LocalStorage(std::string key) : key_(std::move(key)) {}
   std::optional<std::string> read() override {
     char* text = js_storage_read(key_.c_str());
     if (text == nullptr) return std::nullopt;
@@ -97,12 +97,17 @@ class LocalStorage final : public web::BrowserStorage {
     return js_storage_write(key_.c_str(), std::string(text).c_str()) != 0;
   }
   bool keepAside(std::string_view text) override {
-    return js_storage_write(aside_.c_str(), std::string(text).c_str()) != 0;
+    const auto name = web::asideName(key_, [](const std::string& candidate) {
+      char* kept = js_storage_read(candidate.c_str());
+      const bool found = kept != nullptr;
+      std::free(kept);
+      return found;
+    });
+    return name && js_storage_write(name->c_str(), std::string(text).c_str()) != 0;
   }
 
  private:
   std::string key_;
-  std::string aside_;
 };
 
 engine::OnlineGameServices::Options servicesOptions(std::string defaultServer) {
