@@ -64,7 +64,7 @@ frontend::Options frontOptions(LocalGame& host, const engine::ArtSet& art) {
 }
 
 // What the window drives: the driver for everything, and the typed characters straight to the
-// host's game (typeInto), which takes them as it takes keys.
+// host, which takes them as it takes keys (a driver such as the bot takes no text).
 class TypingClient : public engine::Client {
  public:
   TypingClient(LocalGame& host, engine::Client& driver) : host_(host), driver_(driver) {}
@@ -73,7 +73,7 @@ class TypingClient : public engine::Client {
   void pointerMove(engine::Vec2 screen) override { driver_.pointerMove(screen); }
   void pointerUp(engine::Vec2 screen) override { driver_.pointerUp(screen); }
   void keyPressed(engine::Input::Key key) override { driver_.keyPressed(key); }
-  void typed(std::string_view text) override { typeInto(host_, text); }
+  void typed(std::string_view text) override { host_.typed(text); }
   void scrolled(float notches) override { driver_.scrolled(notches); }
   void focusChanged(bool focused) override { driver_.focusChanged(focused); }
   void fullScreenChanged(bool fullScreen) override { driver_.fullScreenChanged(fullScreen); }

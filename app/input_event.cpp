@@ -52,11 +52,6 @@ std::optional<engine::Input::Key> keyOfCharacter(std::string_view c) {
   return std::nullopt;
 }
 
-void typeInto(LocalGame& host, std::string_view text) {
-  if (host.ads().covers() || host.games().covers()) return;
-  host.world().input().typed(text);
-}
-
 const char* keyName(engine::Input::Key key) {
   // The names are string literals, so each view ends in a terminating zero.
   return engine::Input::keyName(key).data();
@@ -209,7 +204,7 @@ std::optional<std::string> InputEvent::apply(LocalGame& host) const {
     case Kind::Type:
       for (const std::string_view c : charactersOf(text)) {
         if (const auto k = keyOfCharacter(c)) host.keyPressed(*k);
-        typeInto(host, c);
+        host.typed(c);
       }
       break;
   }

@@ -66,8 +66,4 @@ const char* keyName(engine::Input::Key key);
 // "+": Key::Plus), or none.
 std::optional<engine::Input::Key> keyOfCharacter(std::string_view character);
 
-// Typed characters for the game, which they reach as keys do: dropped while an advertisement
-// or a screen of the game services covers it.
-void typeInto(LocalGame& host, std::string_view text);
-
 }  // namespace app

@@ -118,6 +118,11 @@ void GameHost::keyPressed(engine::Input::Key key) {
   world_->input().keyPressed(key);
 }
 
+void GameHost::typed(std::string_view text) {
+  if (covering()) return;
+  world_->input().typed(text);
+}
+
 void GameHost::scrolled(float notches) {
   if (covering()) return;
   world_->input().scrolled(notches);

@@ -67,6 +67,9 @@ class GameHost : public engine::Client {
   void pointerMove(engine::Vec2 screen) override;
   void pointerUp(engine::Vec2 screen) override;
   void keyPressed(engine::Input::Key key) override;
+  // Typed characters, for a text field: dropped, as keys are, while a screen of the game
+  // services or the interstitial covers the game.
+  void typed(std::string_view text) override;
   // The window lost or got back the focus: handed to the world as a notice for its next frame
   // (the slicing field pauses itself on a loss; see Behaviour::onFocusChanged).
   void focusChanged(bool focused) override { world_->noticeFocus(focused); }

@@ -258,8 +258,7 @@ EMSCRIPTEN_KEEPALIVE void ws_key(int key) {
 // besides the keys above. Dropped, as the keys are, while a screen covers the game.
 EMSCRIPTEN_KEEPALIVE void ws_text(const char* utf8) {
   if (!theGame || utf8 == nullptr) return;
-  if (theGame->games.covers() || theGame->ads.covers()) return;
-  theGame->host->world().input().typed(utf8);
+  theGame->host->typed(utf8);
 }
 
 // The wheel turned by `notches`, positive away from the player.
