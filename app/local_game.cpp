@@ -70,7 +70,6 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
 
   // The game services keep their records in the store's file, on its connection; a store that
   // does not save (in memory, or a file it must not write) has none, and they live in memory.
-  sqlite3* database = nullptr;
   engine::SqliteStore* sqlite = nullptr;
   if (options.store == HostOptions::kMemoryStore) {
     store_ = std::make_unique<engine::MemoryStore>();
@@ -83,14 +82,14 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
         engine::SqliteStore::open(path, std::chrono::system_clock::now(), engine::storeMigrations(),
                                   named ? engine::SqliteStore::WhenForeign::kRefuse
                                         : engine::SqliteStore::WhenForeign::kKeepAside);
-    database = opened.store->database();
     sqlite = opened.store.get();
+    sqlite->setNoticeHandler([this](const std::string& sentence) { log_.notice(sentence); });
     store_ = std::move(opened.store);
     storeNotice_ = std::move(opened.notice);
     if (!opened.problem.empty()) log_.write("Store: " + opened.problem);
   }
   try {
-    records_ = engine::serviceRecordsOn(database);
+    records_ = engine::serviceRecordsOn(sqlite);
   } catch (const engine::StoreError& e) {
     log_.write(std::string("Game services: ") + e.what() + "; they keep nothing this time");
     records_ = std::make_unique<engine::ServiceRecords>();

@@ -61,7 +61,7 @@ struct Device {
   bench_support::TempStoreFile file{"reports"};
   std::unique_ptr<engine::SqliteStore> store =
       std::move(engine::SqliteStore::open(file.path()).store);
-  engine::SqliteServiceRecords records{store->database()};
+  engine::SqliteServiceRecords records{*store};
   engine::SqliteOnlineRecords online{*store};
   engine::Log log;
   engine::MainQueue queue;

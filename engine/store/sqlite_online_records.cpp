@@ -76,6 +76,10 @@ void SqliteOnlineRecords::writeChanges(sqlite3* db) {
   }
 }
 
+void SqliteOnlineRecords::connectionReplaced() {
+  statements_.reset();
+}
+
 std::unique_ptr<OnlineRecords> onlineRecordsOn(SqliteStore* store) {
   if (store == nullptr || store->database() == nullptr) return std::make_unique<OnlineRecords>();
   return std::make_unique<SqliteOnlineRecords>(*store);

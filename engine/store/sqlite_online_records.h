@@ -23,6 +23,7 @@ class SqliteOnlineRecords final : public OnlineRecords, private SqliteStore::Com
   bool hasChanges() const override { return OnlineRecords::hasChanges(); }
   void writeChanges(sqlite3* db) override;
   void changesCommitted() override { markSaved(); }
+  void connectionReplaced() override;
 
   struct Statements;
   SqliteStore& store_;

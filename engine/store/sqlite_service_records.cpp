@@ -16,12 +16,13 @@ class Query : public SqliteQuery {
 
 }  // namespace
 
-SqliteServiceRecords::SqliteServiceRecords(sqlite3* db) : db_(db) {
-  Query scores(db_, "SELECT leaderboard, player, score, reported_at FROM leaderboard_scores");
+SqliteServiceRecords::SqliteServiceRecords(SqliteStore& store) : store_(store) {
+  sqlite3* db = store.database();
+  Query scores(db, "SELECT leaderboard, player, score, reported_at FROM leaderboard_scores");
   while (scores.row())
     scores_[scores.columnText(0)][scores.columnText(1)] = {scores.columnNumber(2),
                                                            scores.columnNumber(3)};
-  Query unlocked(db_, "SELECT achievement, player, unlocked_at FROM achievements_unlocked");
+  Query unlocked(db, "SELECT achievement, player, unlocked_at FROM achievements_unlocked");
   while (unlocked.row())
     unlocked_[unlocked.columnText(0)][unlocked.columnText(1)] = unlocked.columnNumber(2);
 }
@@ -45,7 +46,9 @@ void SqliteServiceRecords::saveUnlock(std::string_view achievement, std::string_
 
 void SqliteServiceRecords::write(const char* sql, std::string_view a, std::string_view b,
                                  std::int64_t x, std::optional<std::int64_t> y) {
-  Query query(db_, sql);
+  sqlite3* db = store_.database();
+  if (db == nullptr) return;  // the store stopped saving: the records last in memory
+  Query query(db, sql);
   query.text(1, a);
   query.text(2, b);
   query.number(3, x);
@@ -54,9 +57,9 @@ void SqliteServiceRecords::write(const char* sql, std::string_view a, std::strin
   }
 }
 
-std::unique_ptr<ServiceRecords> serviceRecordsOn(sqlite3* db) {
-  if (db == nullptr) return std::make_unique<ServiceRecords>();
-  return std::make_unique<SqliteServiceRecords>(db);
+std::unique_ptr<ServiceRecords> serviceRecordsOn(SqliteStore* store) {
+  if (store == nullptr || store->database() == nullptr) return std::make_unique<ServiceRecords>();
+  return std::make_unique<SqliteServiceRecords>(*store);
 }
 
 }  // namespace engine

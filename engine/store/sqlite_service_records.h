@@ -4,20 +4,19 @@
 #include <optional>
 
 #include "engine/platform/service_records.h"
-
-struct sqlite3;
+#include "engine/store/sqlite_store.h"
 
 namespace engine {
 
 // The game services' records in the store's own file, in tables of their own (migrations.h),
-// on the store's connection (SqliteStore::database()). Every record is read at construction;
-// each change is written at once, as one statement in its own transaction, between the
-// store's commits.
+// on the store's connection (SqliteStore::database(), looked up for every write, since the
+// store may move to a new file). Every record is read at construction; each change is written
+// at once, as one statement in its own transaction, between the store's commits.
 class SqliteServiceRecords final : public ServiceRecords {
  public:
-  // `db`: the store's connection, whose file has the tables. Throws StoreError when the
+  // `store` saves (it has a database) and outlives these records. Throws StoreError when the
   // tables cannot be read.
-  explicit SqliteServiceRecords(sqlite3* db);
+  explicit SqliteServiceRecords(SqliteStore& store);
 
   bool savesToFile() const override { return true; }
 
@@ -28,11 +27,11 @@ class SqliteServiceRecords final : public ServiceRecords {
   void write(const char* sql, std::string_view a, std::string_view b, std::int64_t x,
              std::optional<std::int64_t> y);
 
-  sqlite3* db_;
+  SqliteStore& store_;
 };
 
-// The records on the store's connection, or in memory for a store that has none (one in
+// The records in the store's file, or in memory for a store that does not save there (one in
 // memory, or a file it must not write). Throws StoreError as the constructor does.
-std::unique_ptr<ServiceRecords> serviceRecordsOn(sqlite3* db);
+std::unique_ptr<ServiceRecords> serviceRecordsOn(SqliteStore* store);
 
 }  // namespace engine

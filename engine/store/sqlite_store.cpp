@@ -181,6 +181,26 @@ void makePrivate(const std::string& path) {
     ::chmod(path.c_str(), kPrivateFileMode);
 }
 
+// Which file a name leads to: two names with the same id are one file.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  static FileId of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+  // The file `path` leads to, following symbolic links; unset when there is none.
+  static std::optional<FileId> at(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return of(info);
+  }
+  auto operator<=>(const FileId&) const = default;
+};
+
+// Removes the name `path` only while it still leads to the file `id`.
+void removeIfStill(const std::string& path, std::optional<FileId> id) {
+  struct stat info {};
+  if (id && ::lstat(path.c_str(), &info) == 0 && FileId::of(info) == *id) ::unlink(path.c_str());
+}
+
 // What open() makes of a file.
 struct Verdict {
   enum class Kind { kOurs, kNewer, kDamaged };
@@ -375,6 +395,15 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
   throw std::system_error(errno, std::generic_category());
 }
 
+// The same, false on any failure.
+bool renameNoReplaceOrFalse(const std::string& from, const std::string& to) {
+  try {
+    return renameNoReplace(from, to);
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 std::string timeStamp(std::chrono::system_clock::time_point now) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
@@ -384,41 +413,37 @@ std::string timeStamp(std::chrono::system_clock::time_point now) {
   return {text, length};
 }
 
-// Moves an unreadable store file out of the way under a new name and returns that name. Its
-// write-ahead log and rollback journal go with it, since they may hold part of the player's
-// data and would otherwise be replayed into the fresh store; the shared-memory index holds
-// nothing of its own and is removed.
-std::string moveAside(const std::string& path, std::chrono::system_clock::time_point now) {
-  const std::string base = path + ".damaged-" + timeStamp(now);
+// Moves a store file out of the way under a new name, "<path>.<label>-YYYYMMDD-HHMMSS" (with
+// "-2", "-3", ... if that name is taken), and returns that name. Its write-ahead log and
+// rollback journal go with it, since they may hold part of the player's data and would
+// otherwise be replayed into the file made at the path next; the shared-memory index holds
+// nothing of its own and is removed. Throws std::system_error, or std::runtime_error when
+// every name is taken.
+std::string moveAside(const std::string& path, std::string_view label,
+                      std::chrono::system_clock::time_point now) {
+  const std::string base = path + "." + std::string(label) + "-" + timeStamp(now);
   constexpr int kMaxAttempts = 1000;
-  try {
-    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-      const std::string aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
-      if (!renameNoReplace(path, aside)) continue;
+  for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+    const std::string aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    if (!renameNoReplace(path, aside)) continue;
 
-      struct stat info {};
-      const std::string wal = path + "-wal";
-      if (::lstat(wal.c_str(), &info) == 0) {
-        if (info.st_size == 0) {
-          ::unlink(wal.c_str());
-        } else if (!renameNoReplace(wal, aside + "-wal")) {
-          throw std::system_error(EEXIST, std::generic_category());
-        }
-      }
-      const std::string journal = path + "-journal";
-      if (exists(journal) && !renameNoReplace(journal, aside + "-journal")) {
+    struct stat info {};
+    const std::string wal = path + "-wal";
+    if (::lstat(wal.c_str(), &info) == 0) {
+      if (info.st_size == 0) {
+        ::unlink(wal.c_str());
+      } else if (!renameNoReplace(wal, aside + "-wal")) {
         throw std::system_error(EEXIST, std::generic_category());
       }
-      ::unlink((path + "-shm").c_str());
-      return aside;
     }
-  } catch (const std::system_error& error) {
-    throw StoreError("The saved progress in " + path +
-                     " could not be read and could not be moved aside: " + error.what());
+    const std::string journal = path + "-journal";
+    if (exists(journal) && !renameNoReplace(journal, aside + "-journal")) {
+      throw std::system_error(EEXIST, std::generic_category());
+    }
+    ::unlink((path + "-shm").c_str());
+    return aside;
   }
-  throw StoreError("The saved progress in " + path +
-                   " could not be read and could not be moved aside: every name " + base +
-                   "-N is taken");
+  throw std::runtime_error("every name " + base + "-N is taken");
 }
 
 // The store version in the file's header, when the file starts as an SQLite database does.
@@ -498,6 +523,19 @@ std::string readNewerFile(const std::string& path, ValueMap& values) {
 }  // namespace
 
 struct SqliteStore::Connection {
+  // Puts the file, which has passed and is up to date, in WAL mode: with synchronous=NORMAL a
+  // commit is one append, and a crash or power loss can only lose the last frames, never tear
+  // one. Throws SqlFailure.
+  static std::unique_ptr<Connection> start(Database database, const std::string& path) {
+    execute(database.get(), "PRAGMA journal_mode = WAL");
+    execute(database.get(), "PRAGMA synchronous = NORMAL");
+    setCheckpointOnClose(database.get(), true);
+    auto connection = std::make_unique<Connection>(std::move(database));
+    connection->wal = FileId::at(path + "-wal");
+    connection->shm = FileId::at(path + "-shm");
+    return connection;
+  }
+
   explicit Connection(Database database)
       : db(std::move(database)),
         begin(db.get(), "BEGIN IMMEDIATE"),
@@ -516,6 +554,10 @@ struct SqliteStore::Connection {
   Statement rollback;
   Statement clear;
   Statement upsert;
+  // The log and the index SQLite made beside the file when it was opened: the names may come
+  // to lead elsewhere once the file has been removed or replaced.
+  std::optional<FileId> wal;
+  std::optional<FileId> shm;
 };
 
 // The advisory lock that makes one process at a time the owner of a store file. It is an flock
@@ -555,6 +597,7 @@ struct SqliteStore::Lock {
     if (lock->fd < 0) return lock;
     if (::fstat(lock->fd, &info) != 0 || !S_ISREG(info.st_mode)) return lock;
     lock->id = FileId::of(info);
+    lock->identified = true;
     // The name now leads to a file this process owns: it was moved here between the two looks.
     if (owned.contains(lock->id)) throw inUse(path);
     if (!flockOrFail(lock->fd, path)) return lock;
@@ -572,22 +615,67 @@ struct SqliteStore::Lock {
     return lock;
   }
 
+  // A new file at `path`, made the player's alone and locked before anyone else can see it; null
+  // when the name is taken. Throws StoreError when it cannot be made.
+  static std::unique_ptr<Lock> onNewFile(const std::string& path) {
+    auto lock = std::unique_ptr<Lock>(new Lock());
+    const std::lock_guard guard(ownedFiles().mutex);
+    lock->fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                      kPrivateFileMode);
+    if (lock->fd < 0) {
+      if (errno == EEXIST) return nullptr;
+      throw StoreError("Cannot make the file " + path + ": " + errnoText(errno));
+    }
+    struct stat info {};
+    if (::fstat(lock->fd, &info) == 0) {
+      lock->id = FileId::of(info);
+      lock->identified = true;
+    }
+    if (lock->identified && flockOrFail(lock->fd, path)) {
+      ownedFiles().ids.insert(lock->id);
+      lock->owned = true;
+    }
+    return lock;
+  }
+
   // After the file was moved aside: the fresh file at `path` takes the lock over, and the file
   // kept aside lets go only once the fresh one is held. An older version's lock file stays held.
-  void moveTo(const std::string& path) {
-    auto fresh = take(path, false);
-    std::swap(fd, fresh->fd);
-    std::swap(id, fresh->id);
-    std::swap(owned, fresh->owned);
+  void moveTo(const std::string& path) { takeOver(*take(path, false)); }
+
+  int descriptor() const { return fd; }
+
+  // Holds `other`'s file from now on, and lets go of this one's (when `other` goes).
+  void takeOver(Lock& other) {
+    std::swap(fd, other.fd);
+    std::swap(id, other.id);
+    std::swap(identified, other.identified);
+    std::swap(owned, other.owned);
+  }
+
+  // False once `path` no longer leads to the locked file: it was removed, or another file was
+  // put in its place. True when that cannot be told.
+  bool isNamedBy(const std::string& path) const {
+    if (!identified) return true;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return errno != ENOENT && errno != ENOTDIR;
+    return FileId::of(info) == id;
+  }
+
+  // True when a store, in this process or another, holds the file at `path`.
+  static bool heldElsewhere(const std::string& path) {
+    const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (probe < 0) return false;
+    bool held = false;
+    while (::flock(probe, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      held = errno == EWOULDBLOCK;
+      break;
+    }
+    ::close(probe);  // lets go of the probe's own lock, if it got one
+    return held;
   }
 
  private:
-  struct FileId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    static FileId of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
-    auto operator<=>(const FileId&) const = default;
-  };
   struct OwnedFiles {
     std::mutex mutex;
     std::set<FileId> ids;
@@ -618,6 +706,7 @@ struct SqliteStore::Lock {
   int fd = -1;
   int olderFd = -1;
   FileId id;
+  bool identified = false;
   bool owned = false;
 };
 
@@ -694,7 +783,13 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
       throw StoreRefused(path + " is not a wordslice store and was left as it is (" +
                          verdict.problem + ").");
     }
-    const std::string aside = moveAside(path, now);
+    std::string aside;
+    try {
+      aside = moveAside(path, "damaged", now);
+    } catch (const std::exception& error) {
+      throw StoreError("The saved progress in " + path +
+                       " could not be read and could not be moved aside: " + error.what());
+    }
     result.notice = "The saved progress in " + path + " could not be read; it was kept as " +
                     aside + " and a fresh store was started.";
     result.problem = std::move(verdict.problem);
@@ -752,13 +847,9 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
   }
 
   try {
-    // WAL with synchronous=NORMAL: a commit is one append, and a crash or power loss can
-    // only lose the last frames, never tear one. Switched on only after the update, so that an
-    // update that fails on a new file leaves it as empty as it was.
-    execute(db.get(), "PRAGMA journal_mode = WAL");
-    execute(db.get(), "PRAGMA synchronous = NORMAL");
-    setCheckpointOnClose(db.get(), true);
-    auto connection = std::make_unique<Connection>(std::move(db));
+    // WAL only after the update, so that an update that fails on a new file leaves it as empty
+    // as it was.
+    auto connection = Connection::start(std::move(db), path);
     result.store.reset(
         new SqliteStore(path, std::move(lock), std::move(connection), std::move(values)));
   } catch (const SqlFailure& failure) {
@@ -856,6 +947,7 @@ void SqliteStore::commit() {
   const bool partsChanged = std::any_of(parts_.begin(), parts_.end(),
                                         [](const CommitPart* p) { return p->hasChanges(); });
   if (!clearPending_ && dirty_.empty() && !partsChanged) return;
+  if (lock_ && !lock_->isNamedBy(path_)) moveToNewFile();
   Connection& c = *connection_;
   try {
     c.begin.run();
@@ -890,6 +982,104 @@ void SqliteStore::commit() {
   dirty_.clear();
   clearPending_ = false;
   for (CommitPart* part : parts_) part->changesCommitted();
+}
+
+void SqliteStore::moveToNewFile() {
+  const auto now = std::chrono::system_clock::now();
+  const std::string stamp = timeStamp(now);
+  auto failure = [&](const std::string& why) {
+    return StoreError("Cannot save progress to " + path_ +
+                      ": the file was removed or replaced while the game ran, and " + why);
+  };
+  if (const auto folder = std::filesystem::path(path_).parent_path(); !folder.empty()) {
+    try {
+      createPrivateFolders(folder.string());
+    } catch (const StoreError& error) {
+      throw failure(std::string("its folder could not be made again: ") + error.what());
+    }
+  }
+
+  // The copy: everything the file holds, the other owners' tables too, in a file of our own
+  // beside the path, locked from the moment it exists.
+  std::unique_ptr<Lock> fresh;
+  std::string copy;
+  constexpr int kMaxAttempts = 1000;
+  for (int attempt = 1; attempt <= kMaxAttempts && !fresh; ++attempt) {
+    copy = path_ + ".saved-" + stamp + (attempt == 1 ? "" : "-" + std::to_string(attempt));
+    try {
+      fresh = Lock::onNewFile(copy);
+    } catch (const StoreError& error) {
+      throw failure(std::string("a new file could not be made: ") + error.what());
+    }
+  }
+  if (!fresh) throw failure("every name " + path_ + ".saved-" + stamp + "-N is taken");
+  sqlite3* old = connection_->db.get();
+  try {
+    Statement into(old, "VACUUM INTO ?1");
+    into.bindText(1, copy);
+    into.run();
+    if (::fsync(fresh->descriptor()) != 0) throw SqlFailure(SQLITE_IOERR, errnoText(errno));
+  } catch (const SqlFailure& error) {
+    ::unlink(copy.c_str());
+    throw failure(std::string("a new file could not be written: ") + error.what());
+  }
+  // The file, wherever it went, gets its log's last frames and is complete without it.
+  sqlite3_exec(old, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  setCheckpointOnClose(old, false);  // closing must not remove by name what is no longer ours
+
+  // The copy takes the path, and a file that took it is kept aside as it is; one that another
+  // copy of the game holds is left alone, with whatever it uses beside it, and the copy keeps
+  // its own name. Otherwise the old file's log and index are not to be found beside the path
+  // any more, so that nothing opened there replays them.
+  std::string target = path_;
+  std::string sentence;
+  const bool held = exists(path_) && Lock::heldElsewhere(path_);
+  if (!held) {
+    removeIfStill(path_ + "-wal", connection_->wal);
+    removeIfStill(path_ + "-shm", connection_->shm);
+  }
+  if (held) {
+    target = copy;
+    sentence = "The store file " + path_ +
+               " was replaced while the game ran by one that another copy of wordslice is "
+               "using; your progress is saved in " + copy + " instead.";
+  } else if (exists(path_)) {
+    try {
+      const std::string aside = moveAside(path_, "replaced", now);
+      sentence = "The store file " + path_ +
+                 " was replaced while the game ran; your progress was saved there again, and "
+                 "the file that replaced it was kept as " + aside + ".";
+    } catch (const std::exception&) {
+      target = copy;
+    }
+  } else {
+    sentence = "The store file " + path_ +
+               " was removed while the game ran; your progress was saved to a new one there.";
+  }
+  if (target == path_ && !renameNoReplaceOrFalse(copy, path_)) target = copy;
+  if (target == copy && sentence.find(copy) == std::string::npos) {
+    sentence = "The store file " + path_ +
+               " was removed or replaced while the game ran; your progress is saved in " + copy +
+               " instead.";
+  }
+
+  std::unique_ptr<Connection> connection;
+  try {
+    connection = Connection::start(connect(target), target);
+  } catch (const std::exception& error) {
+    // The copy stays where it is, as complete as the file was; the next commit tries again.
+    throw failure(std::string("the new file ") + target + " could not be opened: " + error.what());
+  }
+  for (CommitPart* part : parts_) part->connectionReplaced();
+  connection_ = std::move(connection);
+  lock_->takeOver(*fresh);
+  fresh.reset();  // lets go of the old file
+  path_ = target;
+  if (noticeHandler_) {
+    noticeHandler_(sentence);
+  } else {
+    std::cerr << "wordslice: " << sentence << '\n';
+  }
 }
 
 void SqliteStore::addCommitPart(CommitPart& part) {

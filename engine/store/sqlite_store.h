@@ -97,7 +97,20 @@ class SqliteStore final : public Store {
   // All or none. On failure (disk full, file locked by another program) nothing of this
   // frame reaches the file, the changes stay pending for the next commit, and StoreError is
   // thrown naming the file and the reason. Does nothing when the store does not save.
+  //
+  // A commit first makes sure the path still leads to the file the store opened. When the file
+  // was removed, or another was put in its place (a backup restored over it), nothing is
+  // written to whatever is there now: everything the old file holds is copied to a new file of
+  // the store's own, the file that took the path, if any, is moved aside untouched as
+  // "<path>.replaced-YYYYMMDD-HHMMSS", and the copy takes the path; the commit then goes there,
+  // and the notice handler is told in one sentence. A file at the path that another copy of the
+  // game holds is left alone, and the copy ("<path>.saved-YYYYMMDD-HHMMSS") keeps its own name,
+  // which path() then gives. database() changes with it.
   void commit() override;
+  // Where the sentences for the player go (the game's log); stderr until one is set.
+  void setNoticeHandler(std::function<void(const std::string&)> handler) {
+    noticeHandler_ = std::move(handler);
+  }
   std::uint64_t revision(std::string_view prefix) const override { return revisions_.of(prefix); }
 
   const std::string& path() const { return path_; }
@@ -122,6 +135,9 @@ class SqliteStore final : public Store {
     virtual void writeChanges(sqlite3* db) = 0;
     // Once the transaction that wrote them has committed.
     virtual void changesCommitted() = 0;
+    // The store is about to close its connection for another one, on a new file that holds
+    // every row the old one did (see commit()): statements prepared on database() must go.
+    virtual void connectionReplaced() {}
   };
   // The part is written with every commit from now on, until removed; it must be removed
   // before it goes. Only a store that saves takes parts.
@@ -138,6 +154,7 @@ class SqliteStore final : public Store {
   SqliteStore(std::string path, std::unique_ptr<Lock> lock, std::unique_ptr<Connection> connection,
               Values values);
   void write(std::string_view key, Value value);
+  void moveToNewFile();
 
   std::string path_;
   // Declared before the connection, so that the file is closed before the lock goes.
@@ -149,6 +166,7 @@ class SqliteStore final : public Store {
   std::set<std::string, std::less<>> dirty_;
   bool clearPending_ = false;
   std::vector<CommitPart*> parts_;
+  std::function<void(const std::string&)> noticeHandler_;
   mutable KeyRevisions revisions_;
 };
 

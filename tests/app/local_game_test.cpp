@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/core/scene_loader.h"
 #include "engine/core/world.h"
+#include "engine/render/draw_list.h"
 #include "engine/store/data_dir.h"
 #include "game/settings.h"
 #include "game/state/keys.h"
@@ -124,6 +126,29 @@ TEST_F(LocalGameTest, AStoreFileKeepsTheValuesForTheNextRun) {
   EXPECT_EQ(again.store().getInt("Coins"), 12);
   EXPECT_EQ(again.store().getText("Name"), "ana");
   EXPECT_FALSE(again.storeNotice().has_value());
+}
+
+TEST_F(LocalGameTest, AStoreFileRemovedUnderTheGameIsMadeAgainAndThePlayerIsTold) {
+  app_tests::TempFolder temp;
+  app::HostOptions o = options();
+  o.store = (temp.path / "store.db").string();
+  auto said = [](app::LocalGame& host) {
+    const engine::DrawList list = host.drawList();
+    return std::count_if(list.items.begin(), list.items.end(), [](const engine::DrawItem& item) {
+      return item.text.find("was removed while the game ran") != std::string::npos;
+    });
+  };
+  {
+    app::LocalGame host(o);
+    host.store().setInt("Coins", 12);
+    host.step();
+    std::filesystem::remove(o.store);
+    host.store().setInt("Coins", 13);
+    host.step();
+    EXPECT_EQ(said(host), 1);
+  }
+  app::LocalGame again(o);
+  EXPECT_EQ(again.store().getInt("Coins"), 13);
 }
 
 TEST_F(LocalGameTest, ANamedFileThatIsNotAStoreIsRefused) {

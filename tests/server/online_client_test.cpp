@@ -54,7 +54,7 @@ class DesktopDevice {
  public:
   DesktopDevice(const fs::path& storeFile, const std::string& server, const std::string& player)
       : store_(std::move(engine::SqliteStore::open(storeFile.string()).store)),
-        records_(store_->database()),
+        records_(*store_),
         online_(std::make_unique<engine::SqliteOnlineRecords>(*store_)) {
     OnlineGameServices::Options options;
     options.local.player = player;

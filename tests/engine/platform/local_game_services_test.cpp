@@ -213,18 +213,12 @@ TEST_F(LocalGameServicesTest, TheBackKeyClosesEitherScreen) {
 }
 
 TEST_F(LocalGameServicesTest, AReportThatCannotBeSavedIsLoggedAndStillKept) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE leaderboard_scores(leaderboard, player, score, "
-                         "reported_at);"
-                         "CREATE TABLE achievements_unlocked(achievement, player, unlocked_at)",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  const auto store = engine::SqliteStore::open(":memory:").store;
   {
-    engine::SqliteServiceRecords onFile(db);
+    engine::SqliteServiceRecords onFile(*store);
     // The file loses its tables after they were read: every write now fails.
-    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE leaderboard_scores; DROP TABLE achievements_unlocked",
+    ASSERT_EQ(sqlite3_exec(store->database(),
+                           "DROP TABLE leaderboard_scores; DROP TABLE achievements_unlocked",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     LocalGameServices games(queue, log, onFile, options());
@@ -239,7 +233,6 @@ TEST_F(LocalGameServicesTest, AReportThatCannotBeSavedIsLoggedAndStillKept) {
     EXPECT_NE(log.lines()[0].find("Game services: "), std::string::npos) << log.lines()[0];
     EXPECT_NE(log.lines()[0].find("leaderboard_scores"), std::string::npos) << log.lines()[0];
   }
-  sqlite3_close(db);
 }
 
 TEST(SystemUserName, IsTheUsersNameOrPlayer) {

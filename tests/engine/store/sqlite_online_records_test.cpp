@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 
+#include "engine/store/sqlite_service_records.h"
 #include "tests/app/temp_folder.h"
 
 namespace engine {
@@ -86,6 +88,41 @@ TEST(SqliteOnlineRecords, AReportLastsExactlyWhenTheFrameThatMadeItDoes) {
                                                       R"({"score":1,"report":"r3"})", 1767000000}));
   EXPECT_EQ(again.value("device seed"), "SEED");
   EXPECT_EQ(again.enqueue(report("r4")).seq, 4);  // numbering goes on after the kept ones
+}
+
+// The store file removed under a running game: the queue, the values and the local boards all
+// reach the new file, and the records go on writing there.
+TEST(SqliteOnlineRecords, TheRecordsFollowTheStoreToANewFile) {
+  const app_tests::TempFolder folder;
+  const std::string path = (folder.path / "store.db").string();
+  {
+    auto store = std::move(SqliteStore::open(path).store);
+    store->setNoticeHandler([](const std::string&) {});
+    SqliteOnlineRecords records(*store);
+    SqliteServiceRecords boards(*store);
+    records.enqueue(report("r1"));
+    records.setValue("device seed", "SEED");
+    boards.reportScore("b", "ana", 30, 1767000000);
+    store->commit();
+
+    std::filesystem::remove(path);
+    records.enqueue(report("r2"));
+    store->commit();
+    EXPECT_EQ(peek(path, "SELECT id FROM online_reports ORDER BY seq"), "r1;r2;");
+    records.remove("r1");
+    records.enqueue(report("r3"));
+    boards.reportScore("b", "ana", 50, 1767000100);
+    store->commit();
+  }
+  auto store = std::move(SqliteStore::open(path).store);
+  SqliteOnlineRecords again(*store);
+  ASSERT_EQ(again.queued().size(), 2u);
+  EXPECT_EQ(again.queued()[0].id, "r2");
+  EXPECT_EQ(again.queued()[1].id, "r3");
+  EXPECT_EQ(again.value("device seed"), "SEED");
+  const SqliteServiceRecords boards(*store);
+  ASSERT_EQ(boards.scores("b").size(), 1u);
+  EXPECT_EQ(boards.scores("b")[0].score, 50);
 }
 
 TEST(OnlineRecords, TheWholeGoesToOneJsonTextAndBack) {

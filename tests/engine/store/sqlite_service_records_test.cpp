@@ -66,7 +66,7 @@ TEST_P(BestScores, AreKeptPerLeaderboardAndPlayerInMemoryAndInTheFile) {
   ServiceRecords memory;
   {
     auto store = open();
-    SqliteServiceRecords file(store->database());
+    SqliteServiceRecords file(*store);
     ASSERT_TRUE(file.savesToFile());
     EXPECT_FALSE(memory.savesToFile());
     for (const Report& r : c.reports) {
@@ -77,7 +77,7 @@ TEST_P(BestScores, AreKeptPerLeaderboardAndPlayerInMemoryAndInTheFile) {
     EXPECT_EQ(file.scores(c.board), c.expected);
   }
   auto store = open();
-  EXPECT_EQ(SqliteServiceRecords(store->database()).scores(c.board), c.expected)
+  EXPECT_EQ(SqliteServiceRecords(*store).scores(c.board), c.expected)
       << "the next run reads the same";
 }
 
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ServiceRecordsTest, AnAchievementIsUnlockedOncePerPlayerAtItsFirstTime) {
   {
     auto store = open();
-    SqliteServiceRecords records(store->database());
+    SqliteServiceRecords records(*store);
     EXPECT_FALSE(records.unlockedAt("ach1", "ana").has_value());
     EXPECT_TRUE(records.unlock("ach1", "ana", 1000));
     EXPECT_FALSE(records.unlock("ach1", "ana", 2000));
@@ -127,7 +127,7 @@ TEST_F(ServiceRecordsTest, AnAchievementIsUnlockedOncePerPlayerAtItsFirstTime) {
     EXPECT_FALSE(records.unlockedAt("ach2", "ana").has_value());
   }
   auto store = open();
-  SqliteServiceRecords again(store->database());
+  SqliteServiceRecords again(*store);
   EXPECT_EQ(again.unlockedAt("ach1", "ana"), 1000);
   EXPECT_EQ(again.unlockedAt("ach1", "bo"), 3000);
   EXPECT_FALSE(again.unlock("ach1", "ana", 4000));
@@ -136,7 +136,7 @@ TEST_F(ServiceRecordsTest, AnAchievementIsUnlockedOncePerPlayerAtItsFirstTime) {
 TEST_F(ServiceRecordsTest, AFullResetOfTheGamesValuesLeavesThemAlone) {
   {
     auto store = open();
-    SqliteServiceRecords records(store->database());
+    SqliteServiceRecords records(*store);
     store->setInt("BestScore", 60);
     store->commit();
     records.reportScore("b", "ana", 60, 10);
@@ -148,7 +148,7 @@ TEST_F(ServiceRecordsTest, AFullResetOfTheGamesValuesLeavesThemAlone) {
   auto store = open();
   EXPECT_EQ(store->getInt("BestScore"), 0);
   EXPECT_EQ(store->getInt("Coins"), 3);
-  SqliteServiceRecords records(store->database());
+  SqliteServiceRecords records(*store);
   EXPECT_EQ(records.scores("b"), (std::vector<Score>{{"ana", 60, 10}}));
   EXPECT_EQ(records.unlockedAt("ach1", "ana"), 10);
 }
@@ -156,7 +156,7 @@ TEST_F(ServiceRecordsTest, AFullResetOfTheGamesValuesLeavesThemAlone) {
 TEST_F(ServiceRecordsTest, WritesBetweenTheStoresCommitsLoseNothingOfEither) {
   {
     auto store = open();
-    SqliteServiceRecords records(store->database());
+    SqliteServiceRecords records(*store);
     store->setInt("Coins", 1);
     records.reportScore("b", "ana", 10, 1);  // while the store has writes pending
     store->commit();
@@ -165,7 +165,7 @@ TEST_F(ServiceRecordsTest, WritesBetweenTheStoresCommitsLoseNothingOfEither) {
   }  // the store's exit commit
   auto store = open();
   EXPECT_EQ(store->getInt("Coins"), 2);
-  SqliteServiceRecords records(store->database());
+  SqliteServiceRecords records(*store);
   EXPECT_EQ(records.scores("b").size(), 1u);
   EXPECT_TRUE(records.unlockedAt("ach1", "ana").has_value());
 }
@@ -175,17 +175,17 @@ TEST_F(ServiceRecordsTest, AnOlderStoreFileGetsTheTablesWithItsValuesKept) {
   {
     auto store = open();
     EXPECT_EQ(store->getInt("numberOfWords"), 5);
-    SqliteServiceRecords records(store->database());
+    SqliteServiceRecords records(*store);
     EXPECT_TRUE(records.scores("b").empty());
     records.reportScore("b", "ana", 5, 1);
   }
   auto store = open();
-  EXPECT_EQ(SqliteServiceRecords(store->database()).scores("b").size(), 1u);
+  EXPECT_EQ(SqliteServiceRecords(*store).scores("b").size(), 1u);
 }
 
 TEST_F(ServiceRecordsTest, AStoreInMemoryKeepsThemInMemory) {
   auto result = SqliteStore::open(":memory:");
-  const auto records = serviceRecordsOn(result.store->database());
+  const auto records = serviceRecordsOn(result.store.get());
   EXPECT_TRUE(records->reportScore("b", "ana", 5, 1));
   EXPECT_EQ(records->scores("b").size(), 1u);
   EXPECT_TRUE(fs::is_empty(folder_));
@@ -205,7 +205,7 @@ TEST_F(ServiceRecordsTest, AFileTheStoreMustNotWriteGivesNoConnection) {
   auto result = SqliteStore::open(path_);
   ASSERT_TRUE(result.notice.has_value());
   EXPECT_EQ(result.store->database(), nullptr);
-  const auto records = serviceRecordsOn(result.store->database());
+  const auto records = serviceRecordsOn(result.store.get());
   EXPECT_FALSE(records->savesToFile());
   EXPECT_TRUE(records->reportScore("b", "ana", 5, 1));
 }
@@ -215,7 +215,7 @@ TEST_F(ServiceRecordsTest, TablesThatCannotBeReadAreAStoreError) {
   ASSERT_EQ(
       sqlite3_exec(store->database(), "DROP TABLE leaderboard_scores", nullptr, nullptr, nullptr),
       SQLITE_OK);
-  EXPECT_THROW(SqliteServiceRecords{store->database()}, StoreError);
+  EXPECT_THROW(SqliteServiceRecords{*store}, StoreError);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
@@ -1211,6 +1212,184 @@ TEST_F(SqliteStoreTest, TheFixtureIsTodaysStoreFile) {
             std::string(storeMigrations().front().sql));
   EXPECT_EQ(peek.single("SELECT count(*) FROM sqlite_schema"), "1");
   EXPECT_EQ(peek.rows(), fixtureRows());
+}
+
+
+// The names in `folder` that start with `prefix`.
+std::vector<std::string> namesStartingWith(const fs::path& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct VanishCase {
+  const char* name;
+  // What happens to the store file at `path` while its store lives.
+  std::function<void(const std::string& path)> change;
+  // Whether another file takes the path: it is then kept aside exactly as it came.
+  bool replaced;
+  const char* said;
+};
+
+void PrintTo(const VanishCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class VanishingFile : public SqliteStoreTest, public testing::WithParamInterface<VanishCase> {};
+
+TEST_P(VanishingFile, GetsTheWholeProgressInANewFileAndWhatReplacedItIsKept) {
+  const VanishCase& c = GetParam();
+  auto store = openClean();
+  std::vector<std::string> notices;
+  store->setNoticeHandler([&](const std::string& sentence) { notices.push_back(sentence); });
+  store->setInt("Coins", 40);
+  store->setText("Wordz0", "bin");
+  store->commit();
+  store->setText("Wordz1", "cat");
+  store->commit();  // still in the log, not yet in the file
+
+  c.change(path_);
+  const std::string replacement = c.replaced ? readBytes(path_) : std::string();
+  store->setText("Wordz2", "dog");
+  store->commit();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_THAT(notices[0], HasSubstr(c.said));
+  EXPECT_THAT(notices[0], HasSubstr(path_));
+  EXPECT_EQ(store->path(), path_);
+  store->setInt("Coins", 41);
+  store->commit();  // on the new file, which is where the path leads
+  EXPECT_EQ(notices.size(), 1u);
+  store.reset();
+
+  const std::map<std::string, std::string> progress = {{"Coins", "int:41"},
+                                                       {"Wordz0", "text:bin"},
+                                                       {"Wordz1", "text:cat"},
+                                                       {"Wordz2", "text:dog"}};
+  EXPECT_EQ(Peek(path_).rows(), progress);
+  EXPECT_EQ(modeOf(path_), 0600u);
+  auto again = SqliteStore::open(path_, foundAt());
+  EXPECT_FALSE(again.notice.has_value()) << *again.notice;
+  EXPECT_EQ(again.store->getText("Wordz2"), "dog");
+  again.store.reset();
+
+  const fs::path folder = fs::path(path_).parent_path();
+  const auto kept = namesStartingWith(folder, "store.db.replaced-");
+  if (!c.replaced) {
+    EXPECT_TRUE(kept.empty());
+    return;
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_THAT(notices[0], HasSubstr(kept[0]));
+  EXPECT_EQ(readBytes((folder / kept[0]).string()), replacement);
+  EXPECT_FALSE(fs::exists(folder / (kept[0] + "-wal"))) << "the game's log went with it";
+}
+
+// A store of its own with five coins, closed, at `path`.
+void makeBackup(const std::string& path) {
+  auto backup = SqliteStore::open(path);
+  backup.store->setInt("Coins", 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, VanishingFile,
+    testing::Values(
+        VanishCase{"Removed", [](const std::string& path) { fs::remove(path); }, false,
+                   "was removed"},
+        VanishCase{"RemovedWithItsLogAndIndex",
+                   [](const std::string& path) {
+                     for (const char* end : {"", "-wal", "-shm"}) fs::remove(path + end);
+                   },
+                   false, "was removed"},
+        VanishCase{"FolderRemoved",
+                   [](const std::string& path) { fs::remove_all(fs::path(path).parent_path()); },
+                   false, "was removed"},
+        // A backup restored over the file: the game's log, still beside it under the same
+        // name, must not be replayed onto the backup.
+        VanishCase{"ReplacedByABackup",
+                   [](const std::string& path) {
+                     const std::string backup = path + ".backup";
+                     makeBackup(backup);
+                     fs::rename(backup, path);
+                   },
+                   true, "was replaced"},
+        VanishCase{"ReplacedByAFileThatIsNoStore",
+                   [](const std::string& path) {
+                     const std::string other = path + ".notes";
+                     writeBytes(other, "shopping list\n");
+                     fs::rename(other, path);
+                   },
+                   true, "was replaced"}),
+    [](const testing::TestParamInfo<VanishCase>& param) { return std::string(param.param.name); });
+
+TEST_F(SqliteStoreTest, AFileAnotherCopyHoldsAtThePathIsLeftAloneAndTheProgressKeepsItsOwnName) {
+  auto first = openClean();
+  std::vector<std::string> notices;
+  first->setNoticeHandler([&](const std::string& sentence) { notices.push_back(sentence); });
+  first->setInt("Coins", 7);
+  first->commit();
+  // The player removes the file and starts a second copy, which makes a fresh store.
+  for (const char* end : {"", "-wal", "-shm"}) fs::remove(path_ + end);
+  auto second = openClean();
+  second->setInt("Coins", 1);
+  second->commit();
+  const auto before = Peek(path_).rows();
+
+  first->setInt("Coins", 8);
+  first->commit();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(first->path(), path_);
+  EXPECT_THAT(first->path(), HasSubstr("store.db.saved-"));
+  EXPECT_THAT(notices[0], HasSubstr(first->path()));
+  first->setInt("Coins", 9);
+  first->commit();
+  const std::string kept = first->path();
+  first.reset();
+
+  EXPECT_EQ(Peek(path_).rows(), before);
+  EXPECT_EQ(Peek(kept).rows(), (std::map<std::string, std::string>{{"Coins", "int:9"}}));
+  second->setInt("Coins", 2);
+  second->commit();
+  second.reset();
+  EXPECT_EQ(Peek(path_).rows(), (std::map<std::string, std::string>{{"Coins", "int:2"}}));
+}
+
+// A file moved away under a running game is complete without the log it left behind.
+TEST_F(SqliteStoreTest, AFileMovedAwayIsCompleteWithoutItsLog) {
+  auto store = openClean();
+  store->setNoticeHandler([](const std::string&) {});
+  store->setInt("Coins", 7);
+  store->commit();
+  fs::rename(path_, path_ + ".old");
+  store->setInt("Coins", 8);
+  store->commit();
+  store.reset();
+  EXPECT_EQ(Peek(path_ + ".old").rows(), (std::map<std::string, std::string>{{"Coins", "int:7"}}));
+  EXPECT_EQ(Peek(path_).rows(), (std::map<std::string, std::string>{{"Coins", "int:8"}}));
+}
+
+TEST_F(SqliteStoreTest, ANewFileThatCannotBeMadeFailsTheCommitAndKeepsItPending) {
+  auto store = openClean();
+  store->setInt("Coins", 3);
+  store->commit();
+  const fs::path folder = fs::path(path_).parent_path();
+  fs::remove_all(folder);
+  writeBytes(folder.string(), "a file where the folder was");
+
+  store->setInt("Coins", 4);
+  try {
+    store->commit();
+    ADD_FAILURE() << "the commit had nowhere to go";
+  } catch (const StoreError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("removed or replaced while the game ran"));
+  }
+  fs::remove(folder);
+  store->commit();  // the folder is back within reach: the whole progress lands
+  store.reset();
+  EXPECT_EQ(Peek(path_).rows(), (std::map<std::string, std::string>{{"Coins", "int:4"}}));
 }
 
 }  // namespace
