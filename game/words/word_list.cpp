@@ -75,6 +75,24 @@ std::uint64_t lineEndBits(std::uint64_t chunk) {
   return zeroBytes(chunk ^ (kEachByte * '\n')) | zeroBytes(chunk ^ (kEachByte * '\r'));
 }
 
+// `chunk` with each byte A to Z turned into a to z, eight bytes at once. A byte's high bit is
+// cleared before the two additions, so no carry crosses into its neighbour, and a byte with the
+// high bit set (any part of a longer UTF-8 character) is never changed.
+std::uint64_t foldCapitals(std::uint64_t chunk) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kHigh = ~kLow7;
+  const std::uint64_t low = chunk & kLow7;
+  const std::uint64_t atLeastA = low + kEachByte * (0x80 - 'A');
+  const std::uint64_t pastZ = low + kEachByte * (0x80 - 'Z' - 1);
+  const std::uint64_t capitals = atLeastA & ~pastZ & ~chunk & kHigh;
+  return chunk | (capitals >> 2);  // 0x80 >> 2 is the 0x20 between A and a
+}
+
+char foldCapital(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string_view trim(std::string_view s) {
   while (!s.empty()) {
     const std::size_t k = spaceAtFront(s);
@@ -169,7 +187,8 @@ WordList::WordList(std::string_view text) {
   char* copy = b_.chars.data();
   std::size_t start = 0;
   const char* base = all.data();
-  const auto byte = [base](std::size_t i) { return static_cast<unsigned char>(base[i]); };
+  // Keys come from the folded copy; trimming reads the text, whose white space has no capital.
+  const auto byte = [copy](std::size_t i) { return static_cast<unsigned char>(copy[i]); };
   const auto printable = [](unsigned char c) { return c > 0x20 && c < 0x80; };
   const auto endPiece = [&](std::size_t stop) {
     std::size_t b = start;
@@ -192,26 +211,27 @@ WordList::WordList(std::string_view text) {
                           ? static_cast<std::uint32_t>(length) << 24 |
                                 std::uint32_t{byte(b)} << 16 | std::uint32_t{byte(b + 1)} << 8 |
                                 byte(b + 2)
-                          : keyOf(all.substr(b, length)));
+                          : keyOf(std::string_view(copy + b, length)));
   };
 
-  // Line ends are found eight bytes at a time, and each eight bytes are copied on the way; on
-  // a list of short words a branch per byte, or a search call per line, costs about half as
-  // much again. Little-endian order puts the earliest byte in the lowest bits; on other
+  // Line ends are found eight bytes at a time, and each eight bytes are folded and copied on the
+  // way; on a list of short words a branch per byte, or a search call per line, costs about half
+  // as much again. Little-endian order puts the earliest byte in the lowest bits; on other
   // machines the byte loop below does all the work.
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= all.size(); i += 8) {
       std::uint64_t chunk;
       std::memcpy(&chunk, all.data() + i, 8);
-      std::memcpy(copy + i, &chunk, 8);
+      const std::uint64_t folded = foldCapitals(chunk);
+      std::memcpy(copy + i, &folded, 8);
       for (std::uint64_t ends = lineEndBits(chunk); ends != 0; ends &= ends - 1) {
         endPiece(i + static_cast<std::size_t>(std::countr_zero(ends)) / 8);
       }
     }
   }
   for (; i < all.size(); ++i) {
-    copy[i] = all[i];
+    copy[i] = foldCapital(all[i]);
     if (all[i] == '\n' || all[i] == '\r') endPiece(i);
   }
   endPiece(all.size());

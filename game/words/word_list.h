@@ -11,14 +11,16 @@
 namespace game {
 
 // The word list that submitted words are judged against, built from the whole text of the
-// "dictionary" resource (UTF-8 bytes).
+// "dictionary" resource (UTF-8 bytes; a file saved as UTF-16 is converted first, utf16_text.h).
 //
 // The text is cut at every CR and at every LF, each on its own, so CR LF, LF and lone CR line
 // ends all give the same list. Each piece loses its leading and trailing white space (ASCII
 // U+0009..U+000D and U+0020, plus U+0085, U+00A0, U+1680, U+2000..U+200B, U+2028, U+2029,
 // U+202F, U+205F, U+3000 and the byte-order mark U+FEFF); white space inside a piece stays.
-// Pieces left empty are dropped. The rest keep file order, case and duplicates. Bytes that are
-// not valid UTF-8 are never white space.
+// Pieces left empty are dropped. The rest keep file order and duplicates; their capitals A to Z
+// become a to z, as a submitted word's do (lowerCase), so that a list written in capitals judges
+// as one in small letters does, and every other byte stays as it is. Bytes that are not valid
+// UTF-8 are never white space.
 //
 // The list is rebuilt at every scene load, so building it is one pass over the text that also
 // copies it: the list keeps one copy of the text and addresses each entry inside it, with no
@@ -42,8 +44,8 @@ class WordList {
   WordList& operator=(WordList&& other) noexcept;
   ~WordList();
 
-  // True when some entry equals `word` byte for byte: case-sensitive, no trimming, no
-  // normalisation. Deliberately a plain scan in file order with no index, so one call costs
+  // True when some entry equals `word` byte for byte: no folding of `word` (the judge folds it
+  // first), no trimming, no normalisation. Deliberately a plain scan in file order with no index, so one call costs
   // at most one pass over the list; the empty word is never an entry.
   bool contains(std::string_view word) const;
 

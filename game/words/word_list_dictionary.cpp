@@ -11,6 +11,7 @@
 #include "game/services/test_gpg_menu.h"
 #include "game/settings.h"
 #include "game/state/keys.h"
+#include "game/words/utf16_text.h"
 #include "game/words/word_points.h"
 
 namespace game {
@@ -39,7 +40,9 @@ void WordListDictionary::onLoad() {
     return;
   }
   MytextAsset = *text;
-  wordArray = WordList(*MytextAsset);
+  // A list saved as UTF-16 is read as the UTF-8 it holds; the list keeps its own copy.
+  const std::optional<std::string> converted = utf16AsUtf8(*MytextAsset);
+  wordArray = WordList(converted ? std::string_view(*converted) : *MytextAsset);
   if (wordArray.empty()) {
     tellWordListProblem("The word list " + resources.pathOf(kWordListResource).string() +
                         " holds no word, so every word counts as wrong.");

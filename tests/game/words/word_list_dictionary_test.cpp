@@ -706,6 +706,25 @@ TEST(WordJudging, AnUnusableWordListFileIsToldInOneSentenceNamingIt) {
   fs::remove_all(root);
 }
 
+// Lists as editors on other systems save them: in capitals, as UTF-16 with its byte-order mark
+// in either byte order. Each judges as the shipped list does, with nothing to tell.
+TEST(WordJudging, AListInCapitalsOrSavedAsUtf16JudgesLikeAnyOther) {
+  const auto utf16 = [](std::string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : text) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+  };
+  const std::string capitals = "CAT\r\nDOG\r\n";
+  for (const std::string& list : {capitals, utf16(capitals, false), utf16("cat\ndog\n", true)}) {
+    Rig rig(list);
+    rig.build();
+    EXPECT_TRUE(rig.t.log.notices().empty());
+    rig.judge("dog");
+    EXPECT_EQ(rig.dict->colorKick, 1);
+    EXPECT_EQ(rig.dict->foundWords(), Words{"dog"});
+  }
+}
+
 // ---- feedback timing --------------------------------------------------------------------
 
 TEST(WordJudging, OverlappingFeedbackHidesTheMarkerWhenTheEarliestSequenceEnds) {

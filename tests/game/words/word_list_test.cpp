@@ -169,8 +169,27 @@ TEST(WordList, EmptyOrBlankTextGivesAnEmptyList) {
   EXPECT_FALSE(WordList().contains("cat"));
 }
 
-TEST(WordList, NoCaseFoldingSortingOrDeduplication) {
-  EXPECT_EQ(parse("Dog\ncat\nDog\nCAT\ncat\n"), (Words{"Dog", "cat", "Dog", "CAT", "cat"}));
+// A list in capitals judges as one in small letters: the judge folds a submitted word the same
+// way. Only A to Z fold; the list is not sorted or deduplicated.
+TEST(WordList, CapitalsFoldButNothingIsSortedOrDeduplicated) {
+  EXPECT_EQ(parse("Dog\ncat\nDog\nCAT\ncat\n"), (Words{"dog", "cat", "dog", "cat", "cat"}));
+  const WordList capitals("ZEBRA\r\nAPPLE\r\nICE CREAM\r\n");
+  EXPECT_TRUE(capitals.contains("zebra"));
+  EXPECT_TRUE(capitals.contains("ice cream"));
+  EXPECT_FALSE(capitals.contains("ZEBRA"));
+}
+
+// Folding is done eight bytes at a time: every capital at every position of such a block, and
+// the bytes beside A and Z, and the letters of longer UTF-8 characters, which never fold.
+TEST(WordList, FoldsExactlyTheCapitalsAtAnyPosition) {
+  const std::string capitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    const std::string pad(shift, 'q');
+    EXPECT_EQ(parse(pad + capitals + "\n" + pad + "@[`{\n"),
+              (Words{pad + "abcdefghijklmnopqrstuvwxyz", pad + "@[`{"}))
+        << "shift " << shift;
+  }
+  EXPECT_EQ(parse("\u00C0\u00C9\u0141\u00DFE\n"), (Words{"\u00C0\u00C9\u0141\u00DFe"}));
 }
 
 TEST(WordList, EntryChecksItsIndex) {
