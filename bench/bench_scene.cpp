@@ -50,6 +50,39 @@ void BM_LoadStartAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadStartAgain)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// A scene of N plain objects, half of them with a child, each with a text: the loader's cost
+// grows with N and nothing else (the complexity fit says how).
+std::string sceneOfObjects(std::int64_t n) {
+  std::string text = R"({"objects": [)";
+  for (std::int64_t i = 0; i < n; ++i) {
+    if (i > 0) text += ',';
+    const std::string name = "O" + std::to_string(i);
+    text += R"({"name": ")" + name + R"(", "position": [1, 2, 0], "components": [{"type": "Text", "text": "x"}])";
+    if (i % 2 == 0) text += R"(, "children": [{"name": "C"}])";
+    text += '}';
+  }
+  return text + "]}";
+}
+
+void BM_LoadSceneOfObjects(benchmark::State& state) {
+  app::HostOptions options;
+  options.echoLog = false;
+  app::LocalGame game(options);
+  game.resources().put("scenes/Many.json", sceneOfObjects(state.range(0)));
+  game.start("Many");
+  game.step();
+  for (auto _ : state) {
+    game.world().loadScene("Many");
+    game.step();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LoadSceneOfObjects)
+    ->RangeMultiplier(4)
+    ->Range(1000, 32000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -132,6 +132,8 @@ class Object {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool isTemplate_ = false;
+  // Where the world keeps this object in its list, so that removing it costs no search.
+  std::size_t slot_ = 0;
   bool destroyRequested_ = false;
   bool keepAlive_ = false;
   bool awake_ = false;  // its steps have begun: a behaviour added now gets them at once

@@ -8,6 +8,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
@@ -22,6 +25,31 @@ using nlohmann::json;
 // nest at all (an object's children take two levels each: the list and the object).
 constexpr int kMaxObjectDepth = 64;
 constexpr int kMaxJsonDepth = 3 * kMaxObjectDepth + 16;
+
+// How deep the text's lists and objects nest, strings skipped. Only a bound: a text that is not
+// JSON at all is the parser's to report.
+int nestingOf(std::string_view text) {
+  int depth = 0;
+  int deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
 
 // Where a mistake is: file, object and field, for the one message a broken file gets.
 struct Where {
@@ -272,16 +300,18 @@ struct Parser {
     spec.components.push_back(std::move(component));
   }
 
-  void index(const ObjectSpec& spec, std::multimap<std::string, const ObjectSpec*>& byName,
-             std::map<std::string, const ObjectSpec*>& byPath) {
+  using ByName = std::unordered_multimap<std::string_view, const ObjectSpec*>;
+  using ByPath = std::unordered_map<std::string_view, const ObjectSpec*>;
+
+  void index(const ObjectSpec& spec, ByName& byName, ByPath& byPath) {
     byName.emplace(spec.name, &spec);
     byPath.emplace(spec.path, &spec);
     for (const ObjectSpec& c : spec.children) index(c, byName, byPath);
   }
 
   void resolve() {
-    std::multimap<std::string, const ObjectSpec*> byName;
-    std::map<std::string, const ObjectSpec*> byPath;
+    ByName byName;
+    ByPath byPath;
     for (const ObjectSpec& s : scene.objects) index(s, byName, byPath);
     for (const ObjectSpec& s : scene.templates) index(s, byName, byPath);
     for (Unresolved& u : unresolved) {
@@ -366,7 +396,7 @@ class Labeller : public ReflectorBase {
 };
 
 void build(World& world, ObjectSpec& spec, Object* parent, bool asTemplate,
-           std::map<const ObjectSpec*, Object*>& made) {
+           std::unordered_map<const ObjectSpec*, Object*>& made) {
   Object& o =
       asTemplate ? world.createTemplate(spec.name, parent) : world.createObject(spec.name, parent);
   o.setTag(spec.tag);
@@ -384,19 +414,18 @@ void build(World& world, ObjectSpec& spec, Object* parent, bool asTemplate,
 }  // namespace
 
 SceneDescription parseScene(std::string_view text, const std::string& file,
-                            const Registry& registry) {
+                            const Registry& registry, const StopCheck& stop) {
   SceneDescription scene;
   scene.file = file;
   json root;
+  // Nesting is bounded before the text is parsed, so that a deep tree is never built (or torn
+  // down) recursively. Counted in a pass of its own: the parser's own callback costs time that
+  // grows with the square of a list's length.
+  if (nestingOf(text) > kMaxJsonDepth)
+    throw SceneError(file + ": not valid here: the text is nested deeper than " +
+                     std::to_string(kMaxJsonDepth) + " levels");
   try {
-    // Nesting is bounded while the text is read, before a deep tree is ever built (or torn
-    // down) recursively.
-    root = json::parse(text, [&](int depth, json::parse_event_t, json&) {
-      if (depth > kMaxJsonDepth)
-        throw SceneError(file + ": not valid here: the text is nested deeper than " +
-                         std::to_string(kMaxJsonDepth) + " levels");
-      return true;
-    });
+    root = json::parse(text);
   } catch (const json::exception& e) {
     // A syntax error, or a number the parser cannot hold (1e400).
     throw SceneError(file + ": not valid JSON (" + e.what() + ")");
@@ -410,17 +439,25 @@ SceneDescription parseScene(std::string_view text, const std::string& file,
     if (!value.is_array()) at.fail("expected a list of objects");
     auto& list = key == "objects" ? scene.objects : scene.templates;
     list.reserve(value.size());
-    for (const json& o : value) parser.parseObject(o, list.emplace_back(), "");
+    for (const json& o : value) {
+      if (stop && stop()) throw SceneError(file + ": the load was stopped");
+      parser.parseObject(o, list.emplace_back(), "");
+    }
   }
   parser.resolve();
   return scene;
 }
 
-void buildScene(World& world, SceneDescription scene) {
-  std::map<const ObjectSpec*, Object*> made;
+bool buildScene(World& world, SceneDescription scene, const StopCheck& stop) {
+  std::unordered_map<const ObjectSpec*, Object*> made;
   std::vector<Object*> roots;
-  for (ObjectSpec& t : scene.templates) build(world, t, nullptr, true, made);
+  const auto stopped = [&] { return stop && stop(); };
+  for (ObjectSpec& t : scene.templates) {
+    if (stopped()) return false;
+    build(world, t, nullptr, true, made);
+  }
   for (ObjectSpec& s : scene.objects) {
+    if (stopped()) return false;
     build(world, s, nullptr, false, made);
     roots.push_back(made[&s]);
   }
@@ -433,6 +470,7 @@ void buildScene(World& world, SceneDescription scene) {
   for (const auto& [spec, object] : made)
     for (const auto& c : object->components()) c->reflect(labeller);
   for (Object* root : roots) world.awaken(*root);
+  return true;
 }
 
 }  // namespace engine

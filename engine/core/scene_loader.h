@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -49,11 +50,19 @@ struct SceneDescription {
   std::vector<PendingRef> refs;
 };
 
+// Asked between objects while a scene is read and built: true ends the load early (a signal
+// asked the program to stop). Empty: the load always runs to its end.
+using StopCheck = std::function<bool()>;
+
+// Throws SceneError for a file it cannot use, and for a load stopped by `stop` (before any
+// object is made). Its cost grows with the text's length and nothing else.
 SceneDescription parseScene(std::string_view text, const std::string& file,
-                            const Registry& registry);
+                            const Registry& registry, const StopCheck& stop = {});
 
 // Creates the scene's objects in file order, fills in the references, then runs the load and
-// enable steps of each active root's hierarchy in turn.
-void buildScene(World& world, SceneDescription scene);
+// enable steps of each active root's hierarchy in turn. Returns false when `stop` ended it
+// between two root objects: then nothing of the scene has run a step, and the caller removes
+// what was made.
+bool buildScene(World& world, SceneDescription scene, const StopCheck& stop = {});
 
 }  // namespace engine

@@ -76,6 +76,7 @@ Object& World::newObject(std::string name, Object* parent, bool isTemplate) {
   Object& o = *owned;
   o.isTemplate_ = isTemplate || (parent && parent->isTemplate_);
   byId_[o.id()] = &o;
+  o.slot_ = objects_.size();
   objects_.push_back(std::move(owned));
   if (parent) {
     o.parent_ = parent;
@@ -346,11 +347,17 @@ void World::loadSceneNow(const std::string& name) {
     throw SceneError(services_.resources.pathOf(file).string() +
                      (missing ? ": no such scene file" : ": " + problem));
   }
-  SceneDescription scene =
-      parseScene(*text, services_.resources.pathOf(file).string(), services_.registry);
+  const std::string path = services_.resources.pathOf(file).string();
+  // A signal that asks the program to stop ends a long load between two objects; the program
+  // then ends cleanly after this frame.
+  const StopCheck stop = [&app = services_.app] { return app.stopRequested(); };
+  SceneDescription scene = parseScene(*text, path, services_.registry, stop);
   clearScene();
   if (name != sceneName_) previousSceneName_ = std::exchange(sceneName_, name);
-  buildScene(*this, std::move(scene));
+  if (!buildScene(*this, std::move(scene), stop)) {
+    clearScene();
+    throw SceneError(path + ": the load was stopped");
+  }
 }
 
 void World::performSceneLoad(const std::string& name) {
@@ -367,13 +374,18 @@ void World::clearScene() {
     if (!o->parent_ && !o->keepAlive_) doomed.push_back(o.get());
   for (Object* o : doomed)
     if (o->activeInHierarchy() && !o->isTemplate_) deactivateTree(*o);
-  for (Object* o : doomed) removeTree(*o);
-  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return o == nullptr; });
+  // Nearly everything goes: the tag lists are made again from what stays, in one pass, rather
+  // than each removed object searched for in its tag's list.
+  for (Object* o : doomed) removeTree(*o, TagLists::kRebuild);
+  dropRemovedObjects();
+  tagged_.clear();
+  for (const auto& o : objects_)
+    if (!o->isTemplate_) tagged_[o->tag_].push_back(o.get());
   std::erase_if(pendingStarts_, [&](const auto& p) { return !find(p.first); });
   pendingDestroy_.clear();
 }
 
-void World::removeTree(Object& object) {
+void World::removeTree(Object& object, TagLists tags) {
   std::vector<Object*> tree;
   collectTree(object, tree);
   if (object.parent_) std::erase(object.parent_->children_, &object);
@@ -381,15 +393,18 @@ void World::removeTree(Object& object) {
     scheduler_.dropTimersOf(o->id());
     physics_.forget(o->id());
     byId_.erase(o->id());
-    if (!o->isTemplate_) unindexTag(*o, o->tag_);
+    if (!o->isTemplate_ && tags == TagLists::kUpdate) unindexTag(*o, o->tag_);
   }
   ++removals_;
   onStructureChanged();
-  for (Object* o : tree) {
-    auto it = std::find_if(objects_.begin(), objects_.end(),
-                           [&](const std::unique_ptr<Object>& p) { return p.get() == o; });
-    if (it != objects_.end()) it->reset();
-  }
+  // Each object is destroyed where it is kept; dropRemovedObjects() closes the gaps once the
+  // removals of a step are over, so removing N objects costs N, not N times the world.
+  for (Object* o : tree) objects_[o->slot_].reset();
+}
+
+void World::dropRemovedObjects() {
+  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return o == nullptr; });
+  for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
 }
 
 // --- the frame -------------------------------------------------------------------------
@@ -474,7 +489,7 @@ void World::sweepDestroyed() {
       if (find(id)) removeTree(*o);
     }
   }
-  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return o == nullptr; });
+  dropRemovedObjects();
 }
 
 void World::frame(double realDelta) {

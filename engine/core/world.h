@@ -160,7 +160,11 @@ class World {
   void runUpdates();
   void deliverFocusNotices();
   void sweepDestroyed();
-  void removeTree(Object& object);
+  // kRebuild: the caller makes the tag lists again itself once its removals are done.
+  enum class TagLists { kUpdate, kRebuild };
+  void removeTree(Object& object, TagLists tags = TagLists::kUpdate);
+  // Closes the gaps removeTree() leaves in the list of objects.
+  void dropRemovedObjects();
   void performSceneLoad(const std::string& name);
   void clearScene();
   void onActiveChanged(Object& object, bool wasActive);

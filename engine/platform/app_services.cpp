@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/platform/stop_signals.h"
+
 namespace engine {
 
 bool isOpenableUrl(std::string_view url) {
@@ -19,6 +21,10 @@ bool isOpenableUrl(std::string_view url) {
     if (u <= 0x20 || u == 0x7f || c == '"' || c == '\'' || c == '`' || c == '\\') return false;
   }
   return true;
+}
+
+bool RecordingApp::stopRequested() const {
+  return StopSignals::requested();
 }
 
 bool RecordingApp::openUrl(std::string_view url) {

@@ -16,6 +16,9 @@ class AppServices {
   // (returns false) and nothing runs.
   virtual bool openUrl(std::string_view url) = 0;
   virtual bool quitRequested() const = 0;
+  // A signal asked the program to stop (SIGTERM, Ctrl-C): long work inside one frame, such as
+  // loading a large scene, ends early so that the program can end cleanly after the frame.
+  virtual bool stopRequested() const { return false; }
 };
 
 // True for an address that the game may hand to the desktop's opener: http or https, with a
@@ -28,6 +31,7 @@ class RecordingApp : public AppServices {
   void quit() override { quit_ = true; }
   bool openUrl(std::string_view url) override;
   bool quitRequested() const override { return quit_; }
+  bool stopRequested() const override;
   const std::vector<std::string>& openedUrls() const { return opened_; }
   void resetQuit() { quit_ = false; }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/platform/stop_signals.h"
+
 extern char** environ;
 
 namespace engine {
@@ -33,6 +35,10 @@ std::size_t DesktopApp::reapOpeners() {
     return done == pid || done < 0;
   });
   return running_.size();
+}
+
+bool DesktopApp::stopRequested() const {
+  return StopSignals::requested();
 }
 
 }  // namespace engine

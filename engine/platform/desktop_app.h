@@ -25,6 +25,7 @@ class DesktopApp : public AppServices {
   // True when the opener was started (not whether the browser showed the page).
   bool openUrl(std::string_view url) override;
   bool quitRequested() const override { return quit_; }
+  bool stopRequested() const override;
 
   // Reaps the openers that have ended, without waiting; returns how many are still running.
   std::size_t reapOpeners();

@@ -15,8 +15,8 @@ namespace game {
 //
 // Only the entries a player could ever submit take part: the judging lower-cases a
 // submission and compares it byte for byte, so those are the entries made only of the letters
-// a to z. Entries with a capital, a blank, a digit or any other character are left out, and a
-// duplicated entry counts once.
+// a to z (the list's own capitals are folded when it is read). Entries with a blank, a digit or
+// any other character are left out, and a duplicated entry counts once.
 //
 // Building one is a single pass over the list that works out each entry's letter set once
 // and sorts the entries longest first (then alphabetically); the list itself must outlive the

@@ -19,18 +19,18 @@ namespace keys = game::keys;
 TEST(BotWordsTest, KeepsTheWordsATileCanSpellOnceEach) {
   const game::WordList list("cat\ncar\ncart\ncat\nCab\nice cream\ndog\n\u00e9t\u00e9\nzebra\n");
   app::BotWords words(list);
-  EXPECT_EQ(words.size(), 5u) << "cat, car, cart, dog, zebra: no capitals, spaces, accents "
-                                 "or repeats";
+  EXPECT_EQ(words.size(), 6u) << "cat, car, cart, cab (its capital folded), dog, zebra: no "
+                                 "spaces, accents or repeats";
   EXPECT_TRUE(words.isNewWord("cart"));
+  EXPECT_TRUE(words.isNewWord("cab"));
   EXPECT_FALSE(words.isNewWord("ca")) << "a prefix is not a word";
-  EXPECT_FALSE(words.isNewWord("Cab"));
 
   struct Case {
     const char* prefix;
     std::size_t unfound;
   };
   for (const Case& c :
-       {Case{"", 5}, Case{"c", 3}, Case{"ca", 3}, Case{"car", 2}, Case{"cart", 1}, Case{"carts", 0},
+       {Case{"", 6}, Case{"c", 4}, Case{"ca", 4}, Case{"car", 2}, Case{"cart", 1}, Case{"carts", 0},
         Case{"d", 1}, Case{"e", 0}, Case{"zebra", 1}, Case{"zz", 0}})
     EXPECT_EQ(words.unfoundWithPrefix(c.prefix), c.unfound) << c.prefix;
 }

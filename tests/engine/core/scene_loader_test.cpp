@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "engine/platform/stop_signals.h"
+
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "tests/support/test_world.h"
@@ -31,6 +35,14 @@ struct Keeper : Cloneable<Keeper> {
     r.field("survive", survive);
     r.operation("bump", [this] { bump(); });
   }
+};
+
+// Counts the scene steps it gets, across every copy.
+struct Counter : Cloneable<Counter> {
+  static constexpr std::string_view kTypeName = "Counter";
+  static inline int loads = 0;
+  void onLoad() override { ++loads; }
+  void reflect(engine::Reflector&) override {}
 };
 
 constexpr const char* kScene = R"({
@@ -176,6 +188,69 @@ TEST_F(SceneTest, BrokenSceneAtRuntimeKeepsTheCurrentSceneAndSaysSo) {
   t.frame();
   EXPECT_NE(t.w().findByName("Machine"), nullptr);
   EXPECT_TRUE(t.log.contains("Scene \"Bad\" was not loaded"));
+}
+
+}  // namespace
+
+// ---- a load stopped by a signal ------------------------------------------------------------
+
+namespace {
+
+// A scene of `n` roots, each with a Counter.
+std::string countedRoots(int n) {
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < n; ++i)
+    text += std::string(i > 0 ? "," : "") + R"({"name": "R)" + std::to_string(i) +
+            R"(", "components": [{"type": "Counter"}]})";
+  return text + "]}";
+}
+
+// True from the `n`-th time it is asked on.
+engine::StopCheck stopAfter(int n) {
+  return [asked = 0, n]() mutable { return ++asked >= n; };
+}
+
+struct StoppedLoadTest : SceneTest {
+  void SetUp() override {
+    SceneTest::SetUp();
+    Counter::loads = 0;
+    t.registry.add<Counter>();
+  }
+};
+
+TEST_F(StoppedLoadTest, ReadingStopsBetweenObjects) {
+  EXPECT_NO_THROW(engine::parseScene(countedRoots(50), "scenes/Big.json", t.registry));
+  try {
+    engine::parseScene(countedRoots(50), "scenes/Big.json", t.registry, stopAfter(3));
+    ADD_FAILURE() << "the load ran to its end";
+  } catch (const engine::SceneError& e) {
+    EXPECT_STREQ(e.what(), "scenes/Big.json: the load was stopped");
+  }
+}
+
+TEST_F(StoppedLoadTest, BuildingStopsBetweenRootsBeforeAnyStepRuns) {
+  auto scene = engine::parseScene(countedRoots(50), "scenes/Big.json", t.registry);
+  EXPECT_FALSE(engine::buildScene(t.w(), std::move(scene), stopAfter(3)));
+  EXPECT_EQ(Counter::loads, 0);
+  EXPECT_NE(t.w().findByName("R1"), nullptr);
+  EXPECT_EQ(t.w().findByName("R2"), nullptr);
+}
+
+// SIGTERM during a load, in a program that asked to hear of it: the world keeps the scene it
+// had, and the program can end cleanly after the frame.
+TEST_F(StoppedLoadTest, ASignalEndsAWorldsLoadAndTheSceneItHadStays) {
+  t.resources.put("scenes/Big.json", countedRoots(50));
+  t.w().loadSceneNow("Main");
+  engine::StopSignals::install();
+  std::raise(SIGTERM);
+  ASSERT_TRUE(engine::StopSignals::requested());
+  EXPECT_THROW(t.w().loadSceneNow("Big"), engine::SceneError);
+  engine::StopSignals::clear();
+  EXPECT_EQ(Counter::loads, 0);
+  EXPECT_NE(t.w().findByName("Machine"), nullptr);
+  EXPECT_EQ(t.w().sceneName(), "Main");
+  t.w().loadSceneNow("Big");
+  EXPECT_EQ(Counter::loads, 50);
 }
 
 }  // namespace

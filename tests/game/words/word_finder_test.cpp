@@ -63,9 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"NoWordInTheLetters", "QXZ", 5, {}}, FindCase{"NoLetters", "", 5, {}},
         FindCase{"LimitZero", "TEAM", 0, {}},
         // What is not A to Z spells nothing, and entries a player could never send are left out:
-        // the capital in "Teams", the blank in "te am", the digits in "r2d2".
+        // the blank in "te am", the digits in "r2d2". "Teams" is the list's "teams": its capital
+        // folds, as a submitted word's does.
         FindCase{"OtherCharactersAreIgnored", "T-E A!", 5, {"ate", "eat", "tea"}},
-        FindCase{"OnlyLowerCaseEntries", "TEAMS", 1, {"mate"}},
+        FindCase{"CapitalsInTheListFold", "TEAMS", 1, {"teams"}},
         FindCase{"NoDigitEntries", "R2D2", 5, {}},
         // A letter list longer than every entry still finds the longest ones.
         FindCase{"MoreLettersThanAnyWord", "LETTERZOOABCDEFGHIJK", 2, {"letter", "ate"}}),
@@ -73,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WordFinder, CountsEachUsableEntryOnce) {
   const WordList list(kList);
-  // 19 entries, less Teams, "te am" and r2d2, less the second "team".
-  EXPECT_EQ(WordFinder(list).size(), 15u);
+  // 19 entries, less "te am" and r2d2, less the second "team".
+  EXPECT_EQ(WordFinder(list).size(), 16u);
   EXPECT_EQ(WordFinder(WordList("")).size(), 0u);
   EXPECT_TRUE(WordFinder(WordList("")).longestWords("ABC", 3).empty());
 }
