@@ -166,7 +166,10 @@ Database connect(const std::string& path) {
 // gives its -wal and -shm files the same mode. An existing file is left as it is here: its
 // mode is set only once it has been judged ours (makePrivate).
 void preparePrivateFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+  // A file the player may read but not write is played in memory (see open()).
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw StoreError("Cannot open the store file " + path + ": " + errnoText(errno));
   struct stat info {};
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);

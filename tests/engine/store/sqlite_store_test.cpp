@@ -1392,5 +1392,51 @@ TEST_F(SqliteStoreTest, ANewFileThatCannotBeMadeFailsTheCommitAndKeepsItPending)
   EXPECT_EQ(Peek(path_).rows(), (std::map<std::string, std::string>{{"Coins", "int:4"}}));
 }
 
+// Runs `check` as a user the file system holds to its modes, and returns its exit code: in a
+// child that gives up root's rights when the tests run as root (as CI does), else right here.
+int asAnOrdinaryUser(const fs::path& folder, const std::function<int()>& check) {
+  if (::geteuid() != 0) return check();
+  constexpr uid_t kNobody = 65534;
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    int code = 90;
+    try {
+      for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) ::_exit(91);
+      if (::chown(folder.c_str(), kNobody, kNobody) != 0 || ::setgid(kNobody) != 0 ||
+          ::setuid(kNobody) != 0)
+        ::_exit(92);
+      code = check();
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(SqliteStoreTest, AFileThePlayerMayOnlyReadIsPlayedInMemoryAndLeftAsItIs) {
+  {
+    auto store = openClean();
+    store->setInt("Coins", 12);
+  }
+  ASSERT_EQ(::chmod(path_.c_str(), 0400), 0);
+  const std::string bytes = readBytes(path_);
+  const int code = asAnOrdinaryUser(folder_, [&] {
+    auto result = SqliteStore::open(path_, foundAt());
+    if (!result.notice || result.notice->find("nothing will be saved") == std::string::npos)
+      return 10;
+    if (result.store->savesProgress() || result.store->getInt("Coins") != 12) return 11;
+    result.store->setInt("Coins", 13);
+    result.store->commit();
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "10: no notice, 11: not played in memory with its values";
+  EXPECT_EQ(readBytes(path_), bytes);
+  EXPECT_FALSE(fs::exists(path_ + "-wal"));
+}
+
 }  // namespace
 }  // namespace engine
