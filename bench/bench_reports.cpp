@@ -16,8 +16,8 @@
 #include "engine/core/main_queue.h"
 #include "engine/platform/online_game_services.h"
 #include "engine/platform/sodium_signer.h"
-#include "engine/store/sqlite_online_records.h"
-#include "engine/store/sqlite_service_records.h"
+#include "engine/platform/sqlite_online_records.h"
+#include "engine/platform/sqlite_service_records.h"
 #include "engine/store/sqlite_store.h"
 #include "game/settings.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/render/draw_list.h"
-#include "engine/store/sqlite_service_records.h"
+#include "engine/platform/sqlite_service_records.h"
 
 namespace engine {
 namespace {

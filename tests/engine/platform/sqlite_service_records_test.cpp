@@ -1,4 +1,4 @@
-#include "engine/store/sqlite_service_records.h"
+#include "engine/platform/sqlite_service_records.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

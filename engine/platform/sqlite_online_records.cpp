@@ -1,4 +1,4 @@
-#include "engine/store/sqlite_online_records.h"
+#include "engine/platform/sqlite_online_records.h"
 
 #include "engine/store/sqlite_query.h"
 

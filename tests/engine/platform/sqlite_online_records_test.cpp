@@ -1,4 +1,4 @@
-#include "engine/store/sqlite_online_records.h"
+#include "engine/platform/sqlite_online_records.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/store/sqlite_service_records.h"
+#include "engine/platform/sqlite_service_records.h"
 #include "tests/app/temp_folder.h"
 
 namespace engine {
