@@ -57,7 +57,8 @@ std::string sceneOfObjects(std::int64_t n) {
   for (std::int64_t i = 0; i < n; ++i) {
     if (i > 0) text += ',';
     const std::string name = "O" + std::to_string(i);
-    text += R"({"name": ")" + name + R"(", "position": [1, 2, 0], "components": [{"type": "Text", "text": "x"}])";
+    text += R"({"name": ")" + name +
+            R"(", "position": [1, 2, 0], "components": [{"type": "Text", "text": "x"}])";
     if (i % 2 == 0) text += R"(, "children": [{"name": "C"}])";
     text += '}';
   }

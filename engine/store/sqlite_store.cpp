@@ -623,8 +623,8 @@ struct SqliteStore::Lock {
   static std::unique_ptr<Lock> onNewFile(const std::string& path) {
     auto lock = std::unique_ptr<Lock>(new Lock());
     const std::lock_guard guard(ownedFiles().mutex);
-    lock->fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                      kPrivateFileMode);
+    lock->fd =
+        ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kPrivateFileMode);
     if (lock->fd < 0) {
       if (errno == EEXIST) return nullptr;
       throw StoreError("Cannot make the file " + path + ": " + errnoText(errno));
@@ -1045,13 +1045,15 @@ void SqliteStore::moveToNewFile() {
     target = copy;
     sentence = "The store file " + path_ +
                " was replaced while the game ran by one that another copy of wordslice is "
-               "using; your progress is saved in " + copy + " instead.";
+               "using; your progress is saved in " +
+               copy + " instead.";
   } else if (exists(path_)) {
     try {
       const std::string aside = moveAside(path_, "replaced", now);
       sentence = "The store file " + path_ +
                  " was replaced while the game ran; your progress was saved there again, and "
-                 "the file that replaced it was kept as " + aside + ".";
+                 "the file that replaced it was kept as " +
+                 aside + ".";
     } catch (const std::exception&) {
       target = copy;
     }

@@ -45,8 +45,8 @@ class WordList {
   ~WordList();
 
   // True when some entry equals `word` byte for byte: no folding of `word` (the judge folds it
-  // first), no trimming, no normalisation. Deliberately a plain scan in file order with no index, so one call costs
-  // at most one pass over the list; the empty word is never an entry.
+  // first), no trimming, no normalisation. Deliberately a plain scan in file order with no index,
+  // so one call costs at most one pass over the list; the empty word is never an entry.
   bool contains(std::string_view word) const;
 
   std::size_t size() const { return b_.offsets.size(); }

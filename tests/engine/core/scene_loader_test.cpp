@@ -5,7 +5,6 @@
 #include <csignal>
 
 #include "engine/platform/stop_signals.h"
-
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "tests/support/test_world.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/draw_list.h"
 #include "engine/platform/sqlite_service_records.h"
+#include "engine/render/draw_list.h"
 
 namespace engine {
 namespace {

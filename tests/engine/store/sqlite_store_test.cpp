@@ -1214,7 +1214,6 @@ TEST_F(SqliteStoreTest, TheFixtureIsTodaysStoreFile) {
   EXPECT_EQ(peek.rows(), fixtureRows());
 }
 
-
 // The names in `folder` that start with `prefix`.
 std::vector<std::string> namesStartingWith(const fs::path& folder, const std::string& prefix) {
   std::vector<std::string> names;
@@ -1265,10 +1264,8 @@ TEST_P(VanishingFile, GetsTheWholeProgressInANewFileAndWhatReplacedItIsKept) {
   EXPECT_EQ(notices.size(), 1u);
   store.reset();
 
-  const std::map<std::string, std::string> progress = {{"Coins", "int:41"},
-                                                       {"Wordz0", "text:bin"},
-                                                       {"Wordz1", "text:cat"},
-                                                       {"Wordz2", "text:dog"}};
+  const std::map<std::string, std::string> progress = {
+      {"Coins", "int:41"}, {"Wordz0", "text:bin"}, {"Wordz1", "text:cat"}, {"Wordz2", "text:dog"}};
   EXPECT_EQ(Peek(path_).rows(), progress);
   EXPECT_EQ(modeOf(path_), 0600u);
   auto again = SqliteStore::open(path_, foundAt());
@@ -1296,33 +1293,35 @@ void makeBackup(const std::string& path) {
 
 INSTANTIATE_TEST_SUITE_P(
     Store, VanishingFile,
-    testing::Values(
-        VanishCase{"Removed", [](const std::string& path) { fs::remove(path); }, false,
-                   "was removed"},
-        VanishCase{"RemovedWithItsLogAndIndex",
-                   [](const std::string& path) {
-                     for (const char* end : {"", "-wal", "-shm"}) fs::remove(path + end);
-                   },
-                   false, "was removed"},
-        VanishCase{"FolderRemoved",
-                   [](const std::string& path) { fs::remove_all(fs::path(path).parent_path()); },
-                   false, "was removed"},
-        // A backup restored over the file: the game's log, still beside it under the same
-        // name, must not be replayed onto the backup.
-        VanishCase{"ReplacedByABackup",
-                   [](const std::string& path) {
-                     const std::string backup = path + ".backup";
-                     makeBackup(backup);
-                     fs::rename(backup, path);
-                   },
-                   true, "was replaced"},
-        VanishCase{"ReplacedByAFileThatIsNoStore",
-                   [](const std::string& path) {
-                     const std::string other = path + ".notes";
-                     writeBytes(other, "shopping list\n");
-                     fs::rename(other, path);
-                   },
-                   true, "was replaced"}),
+    testing::Values(VanishCase{"Removed", [](const std::string& path) { fs::remove(path); }, false,
+                               "was removed"},
+                    VanishCase{"RemovedWithItsLogAndIndex",
+                               [](const std::string& path) {
+                                 for (const char* end : {"", "-wal", "-shm"})
+                                   fs::remove(path + end);
+                               },
+                               false, "was removed"},
+                    VanishCase{"FolderRemoved",
+                               [](const std::string& path) {
+                                 fs::remove_all(fs::path(path).parent_path());
+                               },
+                               false, "was removed"},
+                    // A backup restored over the file: the game's log, still beside it under the
+                    // same name, must not be replayed onto the backup.
+                    VanishCase{"ReplacedByABackup",
+                               [](const std::string& path) {
+                                 const std::string backup = path + ".backup";
+                                 makeBackup(backup);
+                                 fs::rename(backup, path);
+                               },
+                               true, "was replaced"},
+                    VanishCase{"ReplacedByAFileThatIsNoStore",
+                               [](const std::string& path) {
+                                 const std::string other = path + ".notes";
+                                 writeBytes(other, "shopping list\n");
+                                 fs::rename(other, path);
+                               },
+                               true, "was replaced"}),
     [](const testing::TestParamInfo<VanishCase>& param) { return std::string(param.param.name); });
 
 TEST_F(SqliteStoreTest, AFileAnotherCopyHoldsAtThePathIsLeftAloneAndTheProgressKeepsItsOwnName) {

@@ -30,14 +30,22 @@ TEST(Utf16Text, EitherByteOrderGivesTheSameUtf8) {
 }
 
 TEST(Utf16Text, OtherBytesAreLeftToBeReadAsUtf8) {
-  for (const std::string bytes : {"", "c", "cat\n", "\xEF\xBB\xBF" "cat\n", "\xFF"}) {
+  for (const std::string bytes : {"", "c", "cat\n",
+                                  "\xEF\xBB\xBF"
+                                  "cat\n",
+                                  "\xFF"}) {
     EXPECT_FALSE(utf16AsUtf8(bytes).has_value()) << bytes;
   }
 }
 
 TEST(Utf16Text, DamageBecomesReplacementCharactersAndTheRestIsRead) {
   // A lone high surrogate, a lone low one, and an odd byte at the end.
-  std::string bytes = asUtf16(u"a\xD800" u"b\xDC00" u"c", false) + "x";
+  std::string bytes = asUtf16(
+                          u"a\xD800"
+                          u"b\xDC00"
+                          u"c",
+                          false) +
+                      "x";
   EXPECT_EQ(utf16AsUtf8(bytes), "a\uFFFDb\uFFFDc\uFFFD");
 }
 
