@@ -36,16 +36,19 @@ Object::Object(World& world, ObjectId id, std::string name)
 
 Object::~Object() = default;
 
-bool Object::activeInHierarchy() const {
-  for (const Object* o = this; o; o = o->parent_)
-    if (!o->activeSelf_) return false;
-  return true;
+void Object::refreshActive() {
+  const bool now = activeSelf_ && (parent_ == nullptr || parent_->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  for (Object* c : children_) c->refreshActive();
 }
 
 void Object::setActive(bool active) {
   if (activeSelf_ == active) return;
   const bool was = activeInHierarchy();
   activeSelf_ = active;
+  // Every answer below is right before any step hears of the change.
+  refreshActive();
   world_->onStructureChanged();
   world_->onActiveChanged(*this, was);
 }
@@ -61,6 +64,7 @@ void Object::setParent(Object* parent, bool keepWorldTransform) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  refreshActive();
   world_->onStructureChanged();
   if (keepWorldTransform) {
     setPosition(worldPos);

@@ -50,7 +50,8 @@ class Object {
   // (first time only) and enable steps of the objects that become active, inside this call;
   // deactivating runs their disable steps and ends their timed sequences.
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Kept as flags and parents change, so asking costs one load, however deep the object is.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   void setActive(bool active);
 
   bool isTemplate() const { return isTemplate_; }
@@ -125,12 +126,19 @@ class Object {
  private:
   friend class World;
 
+  // Makes activeInHierarchy_ true again of this object and its descendants after its own flag
+  // or its parent changed. Every other object's answer is already right, so the walk stops at
+  // the first one whose answer stays as it was.
+  void refreshActive();
+
   World* world_;
   ObjectId id_;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
+  // activeSelf_ of this object and of every parent; see refreshActive().
+  bool activeInHierarchy_ = true;
   bool isTemplate_ = false;
   // Where the world keeps this object in its list, so that removing it costs no search.
   std::size_t slot_ = 0;

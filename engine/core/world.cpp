@@ -81,6 +81,7 @@ Object& World::newObject(std::string name, Object* parent, bool isTemplate) {
   if (parent) {
     o.parent_ = parent;
     parent->children_.push_back(&o);
+    o.refreshActive();
   }
   if (!o.isTemplate_) indexTag(o);
   onStructureChanged();
@@ -190,6 +191,7 @@ Object& World::instantiate(const Object& original, Vec3 position, Quat rotation)
     dst.setTag(src.tag_);
     dst.layer_ = src.layer_;
     dst.activeSelf_ = src.activeSelf_;
+    dst.refreshActive();
     dst.localPosition_ = src.localPosition_;
     dst.localRotation_ = src.localRotation_;
     dst.localScale_ = src.localScale_;

@@ -300,6 +300,80 @@ TEST_F(ObjectsTest, ReferenceToDestroyedObjectIsDetected) {
 
 namespace {
 
+// Checks, at each enable step, that the object already counts as active in the hierarchy.
+struct EnableProbe : Cloneable<EnableProbe> {
+  static constexpr std::string_view kTypeName = "EnableProbe";
+  static inline int wrong = 0;
+  void onEnable() override {
+    if (!object().activeInHierarchy()) ++wrong;
+  }
+};
+
+// Whether an object and all of its parents are active, asked the long way.
+bool activeByWalking(const Object& o) {
+  for (const Object* at = &o; at != nullptr; at = at->parent())
+    if (!at->activeSelf()) return false;
+  return true;
+}
+
+// The kept answer against the walked one, after every change a game makes to flags and parents:
+// activating, deactivating, moving under another parent or to the root, copying a hierarchy,
+// destroying one. A fixed sequence of pseudo-random changes, so a failure repeats.
+TEST_F(ObjectsTest, ActiveInTheHierarchyIsAlwaysWhatTheParentsSay) {
+  EnableProbe::wrong = 0;
+  std::vector<Ref> objects;
+  for (int i = 0; i < 12; ++i) {
+    Object* parent = i >= 3 ? objects[static_cast<std::size_t>(i / 3 - 1)].get() : nullptr;
+    Object& o = t.w().createObject("O" + std::to_string(i), parent);
+    o.add<EnableProbe>();
+    objects.emplace_back(&o);
+  }
+  for (const Ref& r : objects)
+    if (!r->parent()) t.w().awaken(*r);
+  std::uint32_t state = 12345;
+  const auto next = [&](std::size_t n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::size_t>(state >> 8) % n;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    std::erase_if(objects, [](const Ref& r) { return !r; });
+    ASSERT_FALSE(objects.empty());
+    Object& o = *objects[next(objects.size())];
+    switch (next(6)) {
+      case 0:
+      case 1:
+        o.setActive(!o.activeSelf());
+        break;
+      case 2: {
+        Object& other = *objects[next(objects.size())];
+        try {
+          o.setParent(&other);
+        } catch (const engine::Fault&) {
+          // it would become its own descendant
+        }
+        break;
+      }
+      case 3:
+        o.setParent(nullptr);
+        break;
+      case 4:
+        if (t.w().objects().size() < 60) objects.emplace_back(&t.w().instantiate(o, {}, {}));
+        break;
+      default:
+        if (objects.size() > 6) {
+          t.w().destroy(o);
+          t.frame();
+        }
+        break;
+    }
+    for (const Ref& r : objects) {
+      if (!r) continue;
+      ASSERT_EQ(r->activeInHierarchy(), activeByWalking(*r)) << "step " << step;
+    }
+  }
+  EXPECT_EQ(EnableProbe::wrong, 0);
+}
+
 TEST(WorldCommit, AFailingCommitIsReportedOnceAndRetriedEveryFrame) {
   testing_support::TestWorld t;
   testing_support::CountingStore flaky;
