@@ -132,6 +132,7 @@ Component& Object::attach(std::unique_ptr<Component> component) {
   Component& added = *components_.back();
   lookups_.clear();  // the new one may be the first of its type
   world_->onStructureChanged();
+  world_->onComponentAttached(*this, added);
   if (auto* behaviour = dynamic_cast<Behaviour*>(&added)) {
     behaviours_.push_back(behaviour);
     world_->onBehaviourAdded(*this, *behaviour);

@@ -60,7 +60,9 @@ class Repointer : public ReflectorBase {
 }  // namespace
 
 World::World(Services services)
-    : services_(services), scheduler_(*this), physics_(*this), ui_(*this) {}
+    : services_(services), scheduler_(*this), physics_(*this), ui_(*this) {
+  addSystem(physics_);
+}
 
 World::~World() {
   tearingDown_ = true;
@@ -310,6 +312,10 @@ void World::reportException(const Component& who, std::string_view step, std::ex
   }
 }
 
+void World::onComponentAttached(Object& object, Component& component) {
+  for (System* system : systems_) system->componentAttached(object, component);
+}
+
 void World::dispatchTriggerEnter(Collider& a, Collider& b) {
   const ObjectId ida = a.object().id();
   const ObjectId idb = b.object().id();
@@ -393,7 +399,7 @@ void World::removeTree(Object& object, TagLists tags) {
   if (object.parent_) std::erase(object.parent_->children_, &object);
   for (Object* o : tree) {
     scheduler_.dropTimersOf(o->id());
-    physics_.forget(o->id());
+    for (System* system : systems_) system->objectRemoved(*o);
     byId_.erase(o->id());
     if (!o->isTemplate_ && tags == TagLists::kUpdate) unindexTag(*o, o->tag_);
   }

@@ -14,6 +14,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/services.h"
+#include "engine/core/system.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -142,6 +143,10 @@ class World {
   // Delivers a trigger entry to the behaviours of both objects (the physics calls this).
   void dispatchTriggerEnter(Collider& a, Collider& b);
 
+  // Tells `system` of every component attached and every object removed from now on, in the
+  // order systems were added. The world adds its own (the physics) when it is made.
+  void addSystem(System& system) { systems_.push_back(&system); }
+
   // Counts every change to which objects exist, their parents, their active flags and their
   // components, so that what is laid out from them (the UI's drawing order) is rebuilt only
   // after a change.
@@ -155,6 +160,7 @@ class World {
   // Runs a behaviour's load and enable steps if they are due and queues its start step.
   void wake(Object& object, Behaviour& behaviour);
   void onBehaviourAdded(Object& object, Behaviour& behaviour);
+  void onComponentAttached(Object& object, Component& component);
   void deactivateTree(Object& object);
   void runStarts();
   void runUpdates();
@@ -174,6 +180,7 @@ class World {
   void unindexTag(Object& object, std::string_view tag);
 
   Services services_;
+  std::vector<System*> systems_;
   Time time_;
   Scheduler scheduler_;
   Physics physics_;

@@ -64,10 +64,10 @@ void Physics::step() {
 
 void Physics::gather() {
   entries_.clear();
-  world_.eachObject([&](Object& o) {
-    if (!o.activeInHierarchy()) return;
+  for (Object* object : withCollider_) {
+    Object& o = *object;
+    if (!o.activeInHierarchy()) continue;
     Collider* c = o.get<Collider>();
-    if (!c) return;
     Entry e{&o, c, nullptr, nullptr, Shape::of(*c)};
     for (Object* p = &o; p; p = p->parent()) {
       if (Body* b = p->get<Body>()) {
@@ -77,7 +77,7 @@ void Physics::gather() {
       }
     }
     entries_.push_back(e);
-  });
+  }
 }
 
 void Physics::push(const Entry& e, Vec3 by) {
@@ -90,11 +90,11 @@ void Physics::integrate() {
   // Every start position is read before anything moves, and positions are set parents
   // first, so that a body on a child moves by its own velocity alone.
   moves_.clear();
-  world_.eachObject([&](Object& o) {
-    if (!o.activeInHierarchy()) return;
-    Body* b = o.get<Body>();
-    if (b && !b->isKinematic) moves_.push_back({&o, b, o.position()});
-  });
+  for (Object* o : withBody_) {
+    if (!o->activeInHierarchy()) continue;
+    Body* b = o->get<Body>();
+    if (!b->isKinematic) moves_.push_back({o, b, o->position()});
+  }
   const float dt = static_cast<float>(kStep);
   for (const Move& m : moves_) {
     const Vec3 before = m.body->velocity;
@@ -231,13 +231,12 @@ void Physics::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
   const float length = direction.length();
   if (!(length > 0) || !(maxDistance >= 0)) return;
   const Vec3 unit = direction / length;
-  world_.eachObject([&](Object& o) {
-    if (!o.activeInHierarchy() || o.layer() == Object::kIgnoreRaycastLayer) return;
-    Collider* c = o.get<Collider>();
-    if (!c) return;
+  for (Object* o : withCollider_) {
+    if (!o->activeInHierarchy() || o->layer() == Object::kIgnoreRaycastLayer) continue;
+    Collider* c = o->get<Collider>();
     if (auto t = rayDistance(Shape::of(*c), origin, unit, maxDistance))
       hits.push_back({origin + unit * *t, *t, c});
-  });
+  }
   // Nearest first, ties in creation order. An insertion sort keeps that order without the
   // scratch memory a stable sort takes; a ray crosses a handful of colliders.
   for (std::size_t i = 1; i < hits.size(); ++i)
@@ -249,10 +248,37 @@ bool Physics::touching(ObjectId a, ObjectId b) const {
   return std::binary_search(overlapping_.begin(), overlapping_.end(), keyOf(a, b));
 }
 
-void Physics::forget(ObjectId object) {
-  std::erase_if(overlapping_,
-                [&](const PairKey& k) { return k.first == object || k.second == object; });
-  std::erase_if(sweeps_, [&](const Sweep& s) { return s.object == object; });
+namespace {
+
+bool byCreation(const Object* a, const Object* b) {
+  return a->id() < b->id();
+}
+
+// Puts `object` in its place in a list kept in creation order, once.
+void keep(std::vector<Object*>& list, Object& object) {
+  const auto at = std::lower_bound(list.begin(), list.end(), &object, byCreation);
+  if (at == list.end() || *at != &object) list.insert(at, &object);
+}
+
+void drop(std::vector<Object*>& list, Object& object) {
+  const auto at = std::lower_bound(list.begin(), list.end(), &object, byCreation);
+  if (at != list.end() && *at == &object) list.erase(at);
+}
+
+}  // namespace
+
+void Physics::componentAttached(Object& object, Component& component) {
+  if (object.isTemplate()) return;
+  if (dynamic_cast<Collider*>(&component) != nullptr) keep(withCollider_, object);
+  if (dynamic_cast<Body*>(&component) != nullptr) keep(withBody_, object);
+}
+
+void Physics::objectRemoved(Object& object) {
+  const ObjectId id = object.id();
+  std::erase_if(overlapping_, [&](const PairKey& k) { return k.first == id || k.second == id; });
+  std::erase_if(sweeps_, [&](const Sweep& s) { return s.object == id; });
+  drop(withCollider_, object);
+  drop(withBody_, object);
 }
 
 }  // namespace engine

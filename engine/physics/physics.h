@@ -6,6 +6,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/core/system.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/shape.h"
@@ -25,7 +26,9 @@ struct RaycastHit {
 // game time.
 //
 // What takes part: every live, active, non-template object's collider (the first Collider
-// component of an object; one per object) and body. A body moves its own object in world
+// component of an object; one per object) and body. The physics keeps the objects that carry
+// either as they are attached and removed (it is one of the world's systems), so a step visits
+// those and not every object of the world. A body moves its own object in world
 // space, independently of bodies on its parents; a collider without a body stays where code
 // puts it. Every pair is tested against every other: fine for the few dozen colliders of a
 // scene, not for thousands.
@@ -40,7 +43,7 @@ struct RaycastHit {
 // the lower object, then the higher one. Each delivery checks again that both objects exist
 // and are active and that one side is still a trigger, since an earlier handler may have
 // changed that.
-class Physics {
+class Physics final : public System {
  public:
   static constexpr double kStep = 0.02;
   static constexpr int kMaxStepsPerFrame = 8;
@@ -78,8 +81,10 @@ class Physics {
   // one of them was a trigger.
   bool touching(ObjectId a, ObjectId b) const;
 
-  // Forgets what it knew of an object that is going away: its pairs and its pending sweeps.
-  void forget(ObjectId object);
+  void componentAttached(Object& object, Component& component) override;
+  // Forgets what it knew of an object that is going away: its pairs, its pending sweeps, and
+  // the object itself.
+  void objectRemoved(Object& object) override;
 
  private:
   struct Sweep {
@@ -114,6 +119,10 @@ class Physics {
   void deliver();
 
   World& world_;
+  // The live non-template objects with a Collider, and those with a Body, in creation order
+  // (ascending ids), active or not.
+  std::vector<Object*> withCollider_;
+  std::vector<Object*> withBody_;
   double accumulator_ = 0;
   std::vector<Sweep> sweeps_;
   // (lower, higher) id, sorted: the pairs touching at the last step's end.
