@@ -1,4 +1,4 @@
-#include "game/wheel/settings_menu.h"
+#include "game/menus/settings_menu.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "game/wheel/main_menu.h"
+#include "game/menus/main_menu.h"
 
 #include "engine/core/world.h"
 #include "game/state/keys.h"
