@@ -1,7 +1,7 @@
 #include "app/front_end.h"
 
-#include "app/input_event.h"
 #include "app/local_game.h"
+#include "app/scenario/input_event.h"
 
 #if WORDSLICE_HAS_FRONTEND
 #include <cstdlib>

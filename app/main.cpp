@@ -1,4 +1,4 @@
-#include "app/program.h"
+#include "app/cli/program.h"
 #include "engine/platform/stop_signals.h"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <memory>
 
-#include "app/bot.h"
+#include "app/bot/bot.h"
 #include "app/local_game.h"
 #include "bench/support.h"
 

@@ -1,8 +1,8 @@
 #include <sstream>
 #include <string_view>
 
-#include "app/recording.h"
-#include "app/scenario.h"
+#include "app/scenario/recording.h"
+#include "app/scenario/scenario.h"
 #include "fuzz/fuzz_targets.h"
 
 namespace fuzz {

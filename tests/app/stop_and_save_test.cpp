@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/cli/run_setup.h"
 #include "app/local_game.h"
-#include "app/run_setup.h"
 #include "engine/store/sqlite_store.h"
 #include "tests/app/temp_folder.h"
 

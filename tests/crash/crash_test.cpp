@@ -52,9 +52,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/bot.h"
+#include "app/bot/bot.h"
+#include "app/cli/run_setup.h"
 #include "app/local_game.h"
-#include "app/run_setup.h"
 #include "engine/core/resources.h"
 #include "engine/store/data_dir.h"
 #include "engine/store/sqlite_store.h"

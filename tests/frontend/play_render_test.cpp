@@ -18,10 +18,10 @@
 #include <sstream>
 #include <vector>
 
+#include "app/cli/run_setup.h"
 #include "app/local_game.h"
-#include "app/run_setup.h"
-#include "app/scenario.h"
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario.h"
+#include "app/scenario/scenario_runner.h"
 #include "engine/render/camera.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/renderer.h"

@@ -1,4 +1,4 @@
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "app/front_end.h"
-#include "app/recording.h"
-#include "app/snapshot.h"
+#include "app/scenario/recording.h"
+#include "app/scenario/snapshot.h"
 #include "engine/platform/stop_signals.h"
 #include "engine/render/camera.h"
 

@@ -1,4 +1,4 @@
-#include "app/run_setup.h"
+#include "app/cli/run_setup.h"
 
 #include "engine/core/scene_loader.h"
 #include "engine/store/data_dir.h"

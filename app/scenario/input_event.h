@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/script_words.h"
+#include "app/scenario/script_words.h"
 #include "engine/core/math.h"
 #include "engine/input/input.h"
 

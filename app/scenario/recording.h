@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/input_event.h"
 #include "app/local_game.h"
-#include "app/snapshot.h"
+#include "app/scenario/input_event.h"
+#include "app/scenario/snapshot.h"
 
 namespace app {
 

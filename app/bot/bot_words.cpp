@@ -1,4 +1,4 @@
-#include "app/bot_words.h"
+#include "app/bot/bot_words.h"
 
 #include <algorithm>
 #include <limits>

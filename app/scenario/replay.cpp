@@ -1,6 +1,6 @@
-#include "app/replay.h"
+#include "app/scenario/replay.h"
 
-#include "app/scenario.h"
+#include "app/scenario/scenario.h"
 #include "engine/platform/stop_signals.h"
 
 namespace app {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bot_words.h"
+#include "app/bot/bot_words.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/core/time.h"

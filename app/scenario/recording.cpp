@@ -1,10 +1,10 @@
-#include "app/recording.h"
+#include "app/scenario/recording.h"
 
 #include <map>
 
-#include "app/run_settings.h"
-#include "app/scenario.h"
-#include "app/script_words.h"
+#include "app/cli/run_settings.h"
+#include "app/scenario/scenario.h"
+#include "app/scenario/script_words.h"
 
 namespace app {
 

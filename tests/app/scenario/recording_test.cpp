@@ -1,10 +1,10 @@
-#include "app/recording.h"
+#include "app/scenario/recording.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "app/scenario.h"
+#include "app/scenario/scenario.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "app/scenario.h"
+#include "app/scenario/scenario.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "tests/app/temp_folder.h"
 
 namespace {

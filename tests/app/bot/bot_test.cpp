@@ -1,10 +1,10 @@
-#include "app/bot.h"
+#include "app/bot/bot.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "app/bot_words.h"
+#include "app/bot/bot_words.h"
 #include "app/local_game.h"
 #include "engine/core/world.h"
 #include "game/state/keys.h"

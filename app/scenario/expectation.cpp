@@ -1,4 +1,4 @@
-#include "app/expectation.h"
+#include "app/scenario/expectation.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/bot.h"
+#include "app/bot/bot.h"
 
 #include <chrono>
 #include <iomanip>

@@ -1,8 +1,8 @@
-#include "app/snapshot.h"
+#include "app/scenario/snapshot.h"
 
 #include <algorithm>
 
-#include "app/script_words.h"
+#include "app/scenario/script_words.h"
 #include "engine/core/world.h"
 #include "engine/ui/text.h"
 

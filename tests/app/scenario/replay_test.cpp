@@ -1,12 +1,12 @@
-#include "app/replay.h"
+#include "app/scenario/replay.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "app/scenario.h"
-#include "app/scenario_runner.h"
-#include "app/snapshot.h"
+#include "app/scenario/scenario.h"
+#include "app/scenario/scenario_runner.h"
+#include "app/scenario/snapshot.h"
 #include "engine/ui/text.h"
 #include "tests/app/temp_folder.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <ostream>
 
-#include "app/recording.h"
-#include "app/run_setup.h"
+#include "app/cli/run_setup.h"
+#include "app/scenario/recording.h"
 
 namespace app {
 

@@ -1,8 +1,8 @@
-#include "app/scenario.h"
+#include "app/scenario/scenario.h"
 
 #include <map>
 
-#include "app/run_settings.h"
+#include "app/cli/run_settings.h"
 
 namespace app {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <ostream>
 
-#include "app/run_setup.h"
-#include "app/scenario.h"
+#include "app/cli/run_setup.h"
+#include "app/scenario/scenario.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/input_event.h"
+#include "app/scenario/input_event.h"
 
 #include <iterator>
 

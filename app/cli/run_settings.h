@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/local_game.h"
-#include "app/script_words.h"
+#include "app/scenario/script_words.h"
 
 namespace app {
 

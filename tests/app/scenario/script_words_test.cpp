@@ -1,4 +1,4 @@
-#include "app/script_words.h"
+#include "app/scenario/script_words.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/script_words.h"
+#include "app/scenario/script_words.h"
 
 namespace app {
 

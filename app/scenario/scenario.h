@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/expectation.h"
-#include "app/input_event.h"
 #include "app/local_game.h"
+#include "app/scenario/expectation.h"
+#include "app/scenario/input_event.h"
 
 namespace app {
 

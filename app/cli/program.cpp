@@ -1,4 +1,4 @@
-#include "app/program.h"
+#include "app/cli/program.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -8,13 +8,13 @@
 #include <limits>
 #include <optional>
 
-#include "app/bot.h"
+#include "app/bot/bot.h"
+#include "app/cli/run_settings.h"
+#include "app/cli/run_setup.h"
 #include "app/front_end.h"
 #include "app/local_game.h"
-#include "app/replay.h"
-#include "app/run_settings.h"
-#include "app/run_setup.h"
-#include "app/scenario_runner.h"
+#include "app/scenario/replay.h"
+#include "app/scenario/scenario_runner.h"
 #include "engine/platform/stop_signals.h"
 
 namespace app {
