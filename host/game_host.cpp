@@ -1,6 +1,7 @@
 #include "host/game_host.h"
 
 #include "engine/render/draw_list.h"
+#include "engine/systems/standard_world.h"
 #include "game/register.h"
 #include "game/state/player_settings.h"
 
@@ -13,9 +14,9 @@ GameHost::GameHost(engine::Platform platform, HostSettings settings)
   // Each host starts from a new process's values: play not requested, the advertising
   // counter at 0.
   game::resetProcessWideState();
-  world_ = std::make_unique<engine::World>(
-      engine::Services{platform_.log, platform_.store, platform_.resources, random_, platform_.app,
-                       platform_.games, platform_.ads, registry_, platform_.mainQueue});
+  world_ = engine::makeWorld(engine::Services{platform_.log, platform_.store, platform_.resources,
+                                              random_, platform_.app, platform_.games,
+                                              platform_.ads, registry_, platform_.mainQueue});
   world_->setScreenSize(settings.screen);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/system.h"
 
 namespace engine {
 
@@ -18,8 +19,13 @@ struct SoundEvent {
 // The sounds the game starts. The windowed front end plays each frame's sounds after the
 // frame; a record of the latest ones (at least kKeptSounds) is kept for tests and scenarios,
 // so that a long session's memory does not grow with every sound played.
-class Audio {
+class Audio final : public System {
  public:
+  // A frame's sounds start empty.
+  void frameStep(FrameStep step) override {
+    if (step == FrameStep::kStart) beginFrame();
+  }
+
   static constexpr std::size_t kKeptSounds = 256;
 
   void play(SoundEvent sound) {

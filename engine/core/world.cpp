@@ -4,10 +4,6 @@
 #include <utility>
 
 #include "engine/core/scene_loader.h"
-#include "engine/render/animation.h"
-#include "engine/render/trail.h"
-#include "engine/ui/key_shortcut.h"
-#include "engine/ui/text_field.h"
 
 namespace engine {
 
@@ -62,6 +58,8 @@ class Repointer : public ReflectorBase {
 World::World(Services services)
     : services_(services), scheduler_(*this), physics_(*this), ui_(*this) {
   addSystem(physics_);
+  addSystem(ui_);
+  addSystem(audio_);
 }
 
 World::~World() {
@@ -312,6 +310,10 @@ void World::reportException(const Component& who, std::string_view step, std::ex
   }
 }
 
+void World::runSystems(FrameStep step) {
+  for (System* system : systems_) system->frameStep(step);
+}
+
 void World::onComponentAttached(Object& object, Component& component) {
   for (System* system : systems_) system->componentAttached(object, component);
 }
@@ -440,6 +442,7 @@ void World::runUpdates() {
   // loaded by a step) is skipped. The buffer is borrowed, so a nested walk stays correct.
   std::vector<std::pair<ObjectId, Object*>> snapshot = std::move(snapshot_);
   snapshot.clear();
+  firstIdAfterUpdatesBegan_ = nextId_;
   for (const auto& o : objects_)
     if (!o->isTemplate_) snapshot.emplace_back(o->id(), o.get());
   const std::uint64_t removals = removals_;
@@ -454,12 +457,6 @@ void World::runUpdates() {
       if (!b->started_ || !o->activeInHierarchy()) continue;
       guard(*b, "update", [&] { b->onUpdate(); });
     }
-  }
-  for (const auto& entry : snapshot) {
-    Object* o = entry.second;
-    if (!alive(entry) || !o->activeInHierarchy()) continue;
-    if (auto* anim = o->get<Animation>()) anim->advance(time_.delta());
-    if (auto* trail = o->get<Trail>()) trail->advance(time_.unscaledDelta());
   }
   snapshot_ = std::move(snapshot);
 }
@@ -508,7 +505,7 @@ void World::frame(double realDelta) {
     performSceneLoad(name);
   }
   time_.beginFrame(realDelta);
-  audio_.beginFrame();
+  runSystems(FrameStep::kStart);
 
   // 1. Input, then the platform's queued callbacks on the main thread.
   input_.beginFrame();
@@ -519,14 +516,12 @@ void World::frame(double realDelta) {
   // The window's focus notices since the last frame, to what has started.
   deliverFocusNotices();
   // 3. Physics, with trigger entries delivered after each step.
-  physics_.update(time_.delta());
+  runSystems(FrameStep::kPhysics);
   // 4. UI events (keys pressing their buttons, the typing into the field being edited, then
-  // the pointer), then the per-frame steps. The shortcuts go first, while the field that takes
-  // this frame's keys still has the focus that Enter or Escape is about to end.
-  runKeyShortcuts(*this);
-  runTextFields(*this);
-  ui_.update();
+  // the pointer), then the per-frame steps, then animations and trails.
+  runSystems(FrameStep::kEvents);
   runUpdates();
+  runSystems(FrameStep::kAfterUpdates);
   // 5. Timers and sequences that are due.
   scheduler_.runDue(time_.now());
   // 6. Start steps of what this frame created or activated.

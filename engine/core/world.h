@@ -146,6 +146,17 @@ class World {
   // Tells `system` of every component attached and every object removed from now on, in the
   // order systems were added. The world adds its own (the physics) when it is made.
   void addSystem(System& system) { systems_.push_back(&system); }
+  // Like addSystem, and the world keeps the system until it goes (after its objects).
+  void addSystem(std::unique_ptr<System> system) {
+    addSystem(*system);
+    ownedSystems_.push_back(std::move(system));
+  }
+  // The objects made before this frame's per-frame steps began have ids below this: what the
+  // steps after them visit (the animations), as the per-frame steps themselves do.
+  ObjectId firstIdAfterUpdatesBegan() const { return firstIdAfterUpdatesBegan_; }
+  // Counts objects removed so far: a walk over a list of objects taken before a step that may
+  // remove some checks it, and looks its objects up again only when it changed.
+  std::uint64_t removals() const { return removals_; }
 
   // Counts every change to which objects exist, their parents, their active flags and their
   // components, so that what is laid out from them (the UI's drawing order) is rebuilt only
@@ -161,6 +172,7 @@ class World {
   void wake(Object& object, Behaviour& behaviour);
   void onBehaviourAdded(Object& object, Behaviour& behaviour);
   void onComponentAttached(Object& object, Component& component);
+  void runSystems(FrameStep step);
   void deactivateTree(Object& object);
   void runStarts();
   void runUpdates();
@@ -181,6 +193,8 @@ class World {
 
   Services services_;
   std::vector<System*> systems_;
+  // Declared before the objects, so that they go after them.
+  std::vector<std::unique_ptr<System>> ownedSystems_;
   Time time_;
   Scheduler scheduler_;
   Physics physics_;
@@ -202,6 +216,7 @@ class World {
   // runUpdates' walk, kept to spare an allocation a frame.
   std::vector<std::pair<ObjectId, Object*>> snapshot_;
   ObjectId nextId_ = 1;
+  ObjectId firstIdAfterUpdatesBegan_ = 1;
   std::vector<ObjectId> pendingDestroy_;
   std::vector<std::pair<ObjectId, Behaviour*>> pendingStarts_;
   std::vector<bool> focusNotices_;  // in the order the front end gave them

@@ -267,6 +267,10 @@ void drop(std::vector<Object*>& list, Object& object) {
 
 }  // namespace
 
+void Physics::frameStep(FrameStep step) {
+  if (step == FrameStep::kPhysics) update(world_.time().delta());
+}
+
 void Physics::componentAttached(Object& object, Component& component) {
   if (object.isTemplate()) return;
   if (dynamic_cast<Collider*>(&component) != nullptr) keep(withCollider_, object);

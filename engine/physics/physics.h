@@ -82,6 +82,8 @@ class Physics final : public System {
   bool touching(ObjectId a, ObjectId b) const;
 
   void componentAttached(Object& object, Component& component) override;
+  // At the frame's physics step: update() by the frame's scaled game time.
+  void frameStep(FrameStep step) override;
   // Forgets what it knew of an object that is going away: its pairs, its pending sweeps, and
   // the object itself.
   void objectRemoved(Object& object) override;

@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
+#include "engine/ui/key_shortcut.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text_field.h"
 
@@ -126,6 +127,13 @@ bool Ui::pointerOverUi() const {
 
 bool Ui::showsPressed(const Object& button) const {
   return pressedObject() == &button && handlerOf(hit(world_.input().position())) == &button;
+}
+
+void Ui::frameStep(FrameStep step) {
+  if (step != FrameStep::kEvents) return;
+  runKeyShortcuts(world_);
+  runTextFields(world_);
+  update();
 }
 
 void Ui::update() {

@@ -8,6 +8,7 @@
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/core/reflect.h"
+#include "engine/core/system.h"
 
 namespace engine {
 
@@ -45,12 +46,16 @@ struct ScreenRect {
 //
 // Text fields (TextField) catch the pointer too: a press on one focuses it, a press anywhere
 // else ends its editing; the focused field is the one that takes the typing.
-class Ui {
+class Ui final : public System {
  public:
   explicit Ui(World& world) : world_(world) {}
 
   // Step 4 of the frame, before the per-frame steps.
   void update();
+  // At the frame's UI events: the key shortcuts press their buttons, the field being edited
+  // takes the typing, then the pointer (update()). The shortcuts go first, while the field that
+  // takes this frame's keys still has the focus that Enter or Escape is about to end.
+  void frameStep(FrameStep step) override;
 
   // --- layout ----------------------------------------------------------------------------
   // The element's rectangle on screen; an empty rect at the origin outside any canvas.

@@ -8,6 +8,7 @@
 #include "engine/platform/fake_game_services.h"
 #include "engine/platform/house_ads.h"
 #include "engine/store/memory_store.h"
+#include "engine/systems/standard_world.h"
 
 namespace testing_support {
 
@@ -29,7 +30,7 @@ struct BasicTestWorld {
   BasicTestWorld() {
     log.setEcho(false);
     engine::registerEngineComponents(registry);
-    world = std::make_unique<engine::World>(
+    world = engine::makeWorld(
         engine::Services{log, store, resources, random, app, games, ads, registry, mainQueue});
   }
 
