@@ -1,6 +1,7 @@
 #include "host/game_host.h"
 
 #include "engine/render/draw_list.h"
+#include "engine/systems/engine_components.h"
 #include "engine/systems/standard_world.h"
 #include "game/register.h"
 #include "game/state/player_settings.h"

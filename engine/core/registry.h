@@ -26,7 +26,4 @@ class Registry {
   std::map<std::string, std::function<std::unique_ptr<Component>()>, std::less<>> factories_;
 };
 
-// Registers the engine's own components (bodies, colliders, renderers, texts, ...).
-void registerEngineComponents(Registry& registry);
-
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/platform/fake_game_services.h"
 #include "engine/platform/house_ads.h"
 #include "engine/store/memory_store.h"
+#include "engine/systems/engine_components.h"
 #include "engine/systems/standard_world.h"
 
 namespace testing_support {

@@ -10,6 +10,7 @@
 #include "engine/core/scene_loader.h"
 #include "engine/physics/collider.h"
 #include "engine/render/renderer.h"
+#include "engine/systems/engine_components.h"
 #include "engine/ui/key_shortcut.h"
 #include "engine/ui/text.h"
 #include "game/register.h"

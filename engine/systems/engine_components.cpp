@@ -1,5 +1,6 @@
+#include "engine/systems/engine_components.h"
+
 #include "engine/audio/audio_source.h"
-#include "engine/core/registry.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 #include "engine/platform/ad_view.h"
