@@ -5,11 +5,8 @@
 
 #if WORDSLICE_HAS_FRONTEND
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
-#include "frontend/fonts.h"
 #include "frontend/frontend.h"
 #include "game/art/art.h"
 #include "game/art/glyphs.h"
@@ -23,22 +20,16 @@ namespace {
 
 // --- the game's art, title and font for the front end -------------------------------------
 // The front end uploads whatever it is handed. $WORDSLICE_FONT names a font to prefer; the
-// font for the tiles' capitals is looked for where the front end looks for its own
-// (Fonts::candidates), and the first file that reads as a font is used.
+// font for the tiles' capitals is the first file of those the front end looks through for its
+// own (engine::fontCandidates) that reads as a font.
 std::string preferredFont() {
   const char* env = std::getenv("WORDSLICE_FONT");
   return env ? env : "";
 }
 
 engine::ArtSet gameArt(LocalGame& host) {
-  for (const std::string& path :
-       frontend::Fonts::candidates(preferredFont(), host.resources().root())) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
-    if (game::Glyphs(bytes).valid()) return game::Art::make(bytes);
-  }
+  const std::vector<std::uint8_t> font = game::tileFont(preferredFont(), host.resources().root());
+  if (!font.empty()) return game::Art::make(font);
   host.log().write("Art: no font for the letter tiles; they show blank faces");
   return game::Art::make({});
 }

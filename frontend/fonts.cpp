@@ -5,33 +5,9 @@
 #include <algorithm>
 #include <system_error>
 
-namespace frontend {
+#include "engine/platform/font_files.h"
 
-std::vector<std::string> Fonts::candidates(const std::string& preferred,
-                                           const std::filesystem::path& assets) {
-  std::vector<std::string> out;
-  if (!preferred.empty()) out.push_back(preferred);
-  if (!assets.empty()) {
-    std::error_code ec;
-    std::vector<std::string> shipped;
-    for (const auto& entry : std::filesystem::directory_iterator(assets / "fonts", ec))
-      if (entry.path().extension() == ".ttf") shipped.push_back(entry.path().string());
-    std::sort(shipped.begin(), shipped.end());
-    out.insert(out.end(), shipped.begin(), shipped.end());
-  }
-  for (const char* system : {
-           "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",  // Debian, Ubuntu
-           "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",              // Arch
-           "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",           // Fedora
-           "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans-Bold.ttf",
-           "/usr/local/share/fonts/DejaVuSans-Bold.ttf",
-           "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf",
-           "/usr/share/fonts/truetype/freefont/FreeSansBold.ttf",
-           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-       })
-    out.emplace_back(system);
-  return out;
-}
+namespace frontend {
 
 Fonts::Fonts(engine::Log& log, const std::string& preferred, const std::filesystem::path& assets)
     : log_(log) {
@@ -41,7 +17,7 @@ Fonts::Fonts(engine::Log& log, const std::string& preferred, const std::filesyst
     return;
   }
   ttfStarted_ = true;
-  for (const std::string& candidate : candidates(preferred, assets)) {
+  for (const std::string& candidate : engine::fontCandidates(preferred, assets)) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(candidate, ec)) continue;
     // A file that is there but not a font is passed over, as if it were missing.

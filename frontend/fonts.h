@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "engine/core/log.h"
 
@@ -12,10 +11,11 @@ struct _TTF_Font;
 namespace frontend {
 
 // The one typeface of the game (a bold sans), opened at each pixel size that is asked for.
-// The file is looked for, in order: the path given (the program's choice, from its command line
-// or its environment), any .ttf in the assets' fonts/ folder, then the usual system places
-// (Debian's fonts-dejavu-core first). Without a
-// font the game still runs: texts are simply not drawn, and the log says so once.
+// The file is the first of engine::fontCandidates that opens as a font: the path given (the
+// program's choice, from its command line or its environment), any .ttf in the assets' fonts/
+// folder, then the usual system places (Debian's fonts-dejavu-core first), the same file the
+// tiles' capitals are drawn from. Without a font the game still runs: texts are simply not
+// drawn, and the log says so once.
 class Fonts {
  public:
   explicit Fonts(engine::Log& log, const std::string& preferred = {},
@@ -31,10 +31,6 @@ class Fonts {
   _TTF_Font* at(int pixelSize);
 
   static constexpr int kMaxSize = 512;
-
-  // Where the font is looked for, in order (existing or not).
-  static std::vector<std::string> candidates(const std::string& preferred,
-                                             const std::filesystem::path& assets);
 
  private:
   engine::Log& log_;

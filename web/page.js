@@ -494,7 +494,7 @@
 
   async function start() {
     const services = servicesAddress();
-    const fontBytes = new Uint8Array(await (await fetch("DejaVuSans-Bold.ttf")).arrayBuffer());
+    const fontBytes = new Uint8Array(await (await fetch("font.ttf")).arrayBuffer());
     const face = new FontFace(FONT, fontBytes);
     document.fonts.add(await face.load());
     module = await createWordslice({

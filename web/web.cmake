@@ -81,10 +81,26 @@ set_property(TARGET wordslice_web APPEND PROPERTY LINK_DEPENDS
 file(GLOB WEB_SCENES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/assets/scenes/*.json)
 set_property(TARGET wordslice_web APPEND PROPERTY LINK_DEPENDS ${WEB_SCENES})
 
-# The page, and the one font it draws every text with (the desktop's DejaVu Sans Bold).
-set(WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
-if(NOT EXISTS ${WEB_FONT})
-  message(FATAL_ERROR "${WEB_FONT} is missing: run tools/setup.sh (fonts-dejavu-core)")
+# The page, and the one font it draws every text with: the file the desktop program finds first
+# without a $WORDSLICE_FONT, from the same list (engine/platform/font_files.cpp): a .ttf of
+# assets/fonts/ by name, then the system places of engine/platform/system_fonts.inc in order.
+file(GLOB WEB_FONT_CANDIDATES ${CMAKE_CURRENT_SOURCE_DIR}/assets/fonts/*.ttf)
+list(SORT WEB_FONT_CANDIDATES)
+set(WEB_SYSTEM_FONTS ${CMAKE_CURRENT_SOURCE_DIR}/engine/platform/system_fonts.inc)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WEB_SYSTEM_FONTS})
+file(STRINGS ${WEB_SYSTEM_FONTS} system_font_lines REGEX "^\"[^\"]+\"")
+foreach(line ${system_font_lines})
+  string(REGEX REPLACE "^\"([^\"]+)\".*$" "\\1" system_font "${line}")
+  list(APPEND WEB_FONT_CANDIDATES ${system_font})
+endforeach()
+set(WEB_FONT)
+foreach(candidate ${WEB_FONT_CANDIDATES})
+  if(NOT WEB_FONT AND EXISTS ${candidate})
+    set(WEB_FONT ${candidate})
+  endif()
+endforeach()
+if(NOT WEB_FONT)
+  message(FATAL_ERROR "No font found (${WEB_FONT_CANDIDATES}): run tools/setup.sh (fonts-dejavu-core)")
 endif()
 set(page_outputs)
 foreach(page_file index.html page.js)
@@ -93,10 +109,10 @@ foreach(page_file index.html page.js)
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/${page_file})
   list(APPEND page_outputs ${WEB_SITE}/${page_file})
 endforeach()
-add_custom_command(OUTPUT ${WEB_SITE}/DejaVuSans-Bold.ttf
-  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_FONT} ${WEB_SITE}/DejaVuSans-Bold.ttf
+add_custom_command(OUTPUT ${WEB_SITE}/font.ttf
+  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_FONT} ${WEB_SITE}/font.ttf
   DEPENDS ${WEB_FONT})
-list(APPEND page_outputs ${WEB_SITE}/DejaVuSans-Bold.ttf)
+list(APPEND page_outputs ${WEB_SITE}/font.ttf)
 add_custom_target(wordslice_page ALL DEPENDS ${page_outputs})
 
 # The browser tests: headless Chromium plays the built page (web/test/browser_test.mjs), and

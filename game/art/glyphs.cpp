@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/platform/font_files.h"
+
 // stb_truetype is C written for speed, not for our warnings: its implementation lives in this
 // file only, private to it, and its warnings stay here.
 #pragma GCC diagnostic push
@@ -90,6 +92,13 @@ Glyphs::Bitmap Glyphs::render(char32_t character, float emPixels) const {
   }
   stbtt_FreeBitmap(pixels, nullptr);
   return out;
+}
+
+std::vector<std::uint8_t> tileFont(const std::string& preferred,
+                                   const std::filesystem::path& assets) {
+  return engine::readFirstFont(
+      engine::fontCandidates(preferred, assets),
+      [](std::span<const std::uint8_t> bytes) { return Glyphs(bytes).valid(); });
 }
 
 }  // namespace game

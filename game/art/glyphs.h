@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 struct stbtt_fontinfo;
@@ -44,5 +46,11 @@ class Glyphs {
   std::vector<std::uint8_t> bytes_;
   std::unique_ptr<stbtt_fontinfo> info_;
 };
+
+// The bytes of the letters' font on this machine: the first of engine::fontCandidates(preferred,
+// assets) that reads as a font, the file the window's texts are drawn with too. Empty when
+// there is none. The program, the tests and the benchmarks all take their font from here.
+std::vector<std::uint8_t> tileFont(const std::string& preferred,
+                                   const std::filesystem::path& assets);
 
 }  // namespace game

@@ -27,16 +27,6 @@ struct FontsTest : ::testing::Test {
   }
 };
 
-TEST_F(FontsTest, SearchOrderIsGivenPathThenAssetsThenSystem) {
-  const fs::path shipped = notAFont();
-  const auto list = frontend::Fonts::candidates("/given.ttf", dir);
-  ASSERT_GE(list.size(), 3u);
-  EXPECT_EQ(list[0], "/given.ttf");
-  EXPECT_EQ(list[1], shipped.string());
-  EXPECT_EQ(list[2], "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
-  EXPECT_EQ(frontend::Fonts::candidates("", {}).front(), list[2]) << "nothing given, no assets";
-}
-
 TEST_F(FontsTest, MissingOrBrokenFilesArePassedOver) {
   frontend::Fonts fonts(log, notAFont().string(), dir);
   ASSERT_TRUE(fonts.available());

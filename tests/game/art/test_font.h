@@ -1,23 +1,18 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "engine/render/art.h"
 #include "game/art/art.h"
+#include "game/art/glyphs.h"
 
 namespace art_testing {
 
-// The font the desktop build finds first on Debian (fonts-dejavu-core is a build dependency);
-// empty when it is missing, which the tests that need it report.
+// The font the program finds first without a $WORDSLICE_FONT (on Debian fonts-dejavu-core's,
+// a build dependency); empty when there is none, which the tests that need it report.
 inline const std::vector<std::uint8_t>& fontBytes() {
-  static const std::vector<std::uint8_t> bytes = [] {
-    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", std::ios::binary);
-    return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
-  }();
+  static const std::vector<std::uint8_t> bytes = game::tileFont({}, WORDSLICE_SOURCE_ASSETS);
   return bytes;
 }
 
