@@ -3,47 +3,53 @@
 namespace engine {
 
 std::int32_t MemoryStore::getInt(std::string_view key) const {
-  const auto found = values_.find(key);
-  if (found == values_.end()) return 0;
-  const auto* value = std::get_if<std::int32_t>(&found->second);
-  return value != nullptr ? *value : 0;
+  const Value* value = find(key);
+  const auto* number = value != nullptr ? std::get_if<std::int32_t>(value) : nullptr;
+  return number != nullptr ? *number : 0;
 }
 
-void MemoryStore::setInt(std::string_view key, std::int32_t value) {
+std::string MemoryStore::getText(std::string_view key) const {
+  const Value* value = find(key);
+  const auto* text = value != nullptr ? std::get_if<std::string>(value) : nullptr;
+  return text != nullptr ? *text : std::string();
+}
+
+bool MemoryStore::changeInt(std::string_view key, std::int32_t value) {
   // Writing what a key already holds costs one look-up and no allocation.
   const auto found = values_.find(key);
   if (found != values_.end()) {
     if (const auto* held = std::get_if<std::int32_t>(&found->second); held && *held == value)
-      return;
+      return false;
     found->second = value;
   } else {
     values_.emplace(std::string(key), value);
   }
   revisions_.changed(key);
+  return true;
 }
 
-std::string MemoryStore::getText(std::string_view key) const {
-  const auto found = values_.find(key);
-  if (found == values_.end()) return {};
-  const auto* value = std::get_if<std::string>(&found->second);
-  return value != nullptr ? *value : std::string();
-}
-
-void MemoryStore::setText(std::string_view key, std::string_view value) {
+bool MemoryStore::changeText(std::string_view key, std::string_view value) {
   const auto found = values_.find(key);
   if (found != values_.end()) {
-    if (const auto* held = std::get_if<std::string>(&found->second); held && *held == value) return;
+    if (const auto* held = std::get_if<std::string>(&found->second); held && *held == value)
+      return false;
     found->second = std::string(value);
   } else {
     values_.emplace(std::string(key), std::string(value));
   }
   revisions_.changed(key);
+  return true;
 }
 
 void MemoryStore::deleteAll() {
   if (values_.empty()) return;
   values_.clear();
   revisions_.changedAll();
+}
+
+const MemoryStore::Value* MemoryStore::find(std::string_view key) const {
+  const auto found = values_.find(key);
+  return found != values_.end() ? &found->second : nullptr;
 }
 
 std::vector<std::string> MemoryStore::keysStartingWith(std::string_view prefix) const {

@@ -29,8 +29,6 @@ constexpr std::int64_t kKindText = 1;
 
 constexpr int kBusyTimeoutMs = 250;
 
-// The same type as SqliteStore::Values, which is private.
-using ValueMap = std::map<std::string, std::variant<std::int32_t, std::string>, std::less<>>;
 constexpr mode_t kPrivateFileMode = 0600;
 
 std::string errnoText(int error) {
@@ -256,9 +254,9 @@ bool hasObjectNamedKv(sqlite3* db) {
          0;
 }
 
-// Reads every row of `kv` that is one well-formed typed value into `values` and returns how
-// many rows were not.
-std::size_t readValues(sqlite3* db, ValueMap& values) {
+// Reads every row of `kv` that is one well-formed typed value into `values`, the map the
+// store's memory copy then starts with, and returns how many rows were not.
+std::size_t readValues(sqlite3* db, MemoryStore::Values& values) {
   values.clear();
   std::size_t malformed = 0;
   Statement rows(db, "SELECT key, kind, int_value, text_value FROM main.kv");
@@ -283,7 +281,7 @@ std::size_t readValues(sqlite3* db, ValueMap& values) {
 // Judges the file and, when it is ours at version 1 or later, reads its values. Only reads:
 // the file is not touched before it has passed. A newer file is not checked further, since
 // nothing of this program will ever write to it.
-Verdict inspect(sqlite3* db, const std::string& path, int latest, ValueMap& values) {
+Verdict inspect(sqlite3* db, const std::string& path, int latest, MemoryStore::Values& values) {
   values.clear();
   Verdict verdict;
   try {
@@ -495,7 +493,7 @@ std::string fileUri(const std::string& path) {
 // Reads what it can of a newer file's values into `values` on a connection that only reads,
 // and says what it left out, if anything. Rows of kinds this program does not know are
 // skipped: the game plays on with the rest.
-std::string readNewerValues(sqlite3* db, ValueMap& values) {
+std::string readNewerValues(sqlite3* db, MemoryStore::Values& values) {
   try {
     if (const std::size_t odd = readValues(db, values); odd > 0) {
       return std::to_string(odd) + " of its values were not understood and left out";
@@ -510,7 +508,7 @@ std::string readNewerValues(sqlite3* db, ValueMap& values) {
 // The same for a file with no write-ahead log, read without any chance of changing it: SQLite
 // is told the file is on read-only media, so it takes no lock and makes no -wal or -shm (and
 // would not see a log, hence only for a file without one).
-std::string readNewerFile(const std::string& path, ValueMap& values) {
+std::string readNewerFile(const std::string& path, MemoryStore::Values& values) {
   values.clear();
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2((fileUri(path) + "?immutable=1").c_str(), &raw,
@@ -732,7 +730,7 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
   }
 
   OpenResult result;
-  Values values;
+  MemoryStore::Values values;
   // A file this program cannot update: played in memory, never written to.
   auto playInMemory = [&](std::string notice, std::string problem) {
     result.notice = std::move(notice);
@@ -862,7 +860,7 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
 }
 
 SqliteStore::SqliteStore(std::string path, std::unique_ptr<Lock> lock,
-                         std::unique_ptr<Connection> connection, Values values)
+                         std::unique_ptr<Connection> connection, MemoryStore::Values values)
     : path_(std::move(path)),
       lock_(std::move(lock)),
       connection_(std::move(connection)),
@@ -881,64 +879,39 @@ SqliteStore::~SqliteStore() {
 }
 
 std::vector<std::string> SqliteStore::keysStartingWith(std::string_view prefix) const {
-  std::vector<std::string> keys;
-  for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix);
-       ++it)
-    keys.push_back(it->first);
-  return keys;
+  return values_.keysStartingWith(prefix);
 }
 
 std::int32_t SqliteStore::getInt(std::string_view key) const {
-  const auto found = values_.find(key);
-  if (found == values_.end()) return 0;
-  const auto* value = std::get_if<std::int32_t>(&found->second);
-  return value != nullptr ? *value : 0;
+  return values_.getInt(key);
 }
 
 void SqliteStore::setInt(std::string_view key, std::int32_t value) {
   // An unchanged value costs one look-up: nothing is built, marked or counted.
-  if (const auto found = values_.find(key); found != values_.end()) {
-    if (const auto* held = std::get_if<std::int32_t>(&found->second); held && *held == value)
-      return;
-  }
-  write(key, value);
+  if (values_.changeInt(key, value)) mark(key);
 }
 
 std::string SqliteStore::getText(std::string_view key) const {
-  const auto found = values_.find(key);
-  if (found == values_.end()) return {};
-  const auto* value = std::get_if<std::string>(&found->second);
-  return value != nullptr ? *value : std::string();
+  return values_.getText(key);
 }
 
 void SqliteStore::setText(std::string_view key, std::string_view value) {
-  if (const auto found = values_.find(key); found != values_.end()) {
-    if (const auto* held = std::get_if<std::string>(&found->second); held && *held == value) return;
-  }
-  write(key, std::string(value));
+  if (values_.changeText(key, value)) mark(key);
 }
 
 void SqliteStore::deleteAll() {
   // Every key on disk is also in memory unless a delete-all is already pending, so an empty
   // memory copy means there is nothing left to delete.
-  if (values_.empty()) return;
-  values_.clear();
+  if (values_.values().empty()) return;
+  values_.deleteAll();
   dirty_.clear();
   clearPending_ = true;
-  revisions_.changedAll();
 }
 
-void SqliteStore::write(std::string_view key, Value value) {
-  auto found = values_.find(key);
-  if (found == values_.end()) {
-    found = values_.emplace(std::string(key), std::move(value)).first;
-  } else if (found->second == value) {
-    return;
-  } else {
-    found->second = std::move(value);
-  }
-  dirty_.insert(found->first);
-  revisions_.changed(key);
+void SqliteStore::mark(std::string_view key) {
+  // A key written again in the same frame is marked already, and costs no copy of its name.
+  const auto at = dirty_.lower_bound(key);
+  if (at == dirty_.end() || *at != key) dirty_.emplace_hint(at, key);
 }
 
 void SqliteStore::commit() {
@@ -956,7 +929,7 @@ void SqliteStore::commit() {
     c.begin.run();
     if (clearPending_) c.clear.run();
     for (const std::string& key : dirty_) {
-      const Value& value = values_.find(key)->second;
+      const MemoryStore::Value& value = *values_.find(key);
       c.upsert.bindText(1, key);
       if (const auto* number = std::get_if<std::int32_t>(&value)) {
         c.upsert.bindInt(2, kKindInt);

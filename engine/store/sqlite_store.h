@@ -3,18 +3,16 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "engine/store/data_dir.h"
-#include "engine/store/key_revisions.h"
+#include "engine/store/memory_store.h"
 #include "engine/store/migrations.h"
 #include "engine/store/store.h"
 
@@ -22,11 +20,15 @@ struct sqlite3;
 
 namespace engine {
 
-// The store kept in an SQLite file. Every value is read into memory when the store opens, so
-// reads never touch the disk; writes change the memory copy and mark their key, and commit()
-// writes the marked keys (and a pending delete-all) in one transaction. A crash therefore
-// loses at most the frame in progress, never half of one. A write that leaves a key's type and
-// value as they were marks nothing, and a commit with nothing marked does no SQL at all.
+// The store kept in an SQLite file. Every value is read into memory when the store opens, into
+// a MemoryStore that holds them from then on, so reads never touch the disk. A write changes
+// that memory copy and marks its key, and commit() writes the marked keys (and a pending
+// delete-all) in one transaction. A crash therefore loses at most the frame in progress, never
+// half of one. A write that leaves a key's type and value as they were changes nothing in the
+// memory copy, so it marks nothing and moves no revision, and a commit with nothing marked does
+// no SQL at all. Beside that memory copy the store keeps only what the file needs: the marks,
+// a pending delete-all, the commit, the lock, and the move to a new file when the old one
+// vanishes (see commit()).
 //
 // The file's schema grows by numbered steps (see migrations.h): open() runs the steps a file
 // has not had yet in one transaction, so a new file gets them all and an older one is updated
@@ -111,7 +113,10 @@ class SqliteStore final : public Store {
   void setNoticeHandler(std::function<void(const std::string&)> handler) {
     noticeHandler_ = std::move(handler);
   }
-  std::uint64_t revision(std::string_view prefix) const override { return revisions_.of(prefix); }
+  // Counted by the memory copy, so it moves with the writes, not with the commits.
+  std::uint64_t revision(std::string_view prefix) const override {
+    return values_.revision(prefix);
+  }
 
   const std::string& path() const { return path_; }
   // False when the file is left untouched (newer version, failed update): the values then last
@@ -145,29 +150,27 @@ class SqliteStore final : public Store {
   void removeCommitPart(CommitPart& part);
 
  private:
-  using Value = std::variant<std::int32_t, std::string>;
-  using Values = std::map<std::string, Value, std::less<>>;
   struct Connection;
   struct Lock;
 
   // A null connection makes a store that never saves.
   SqliteStore(std::string path, std::unique_ptr<Lock> lock, std::unique_ptr<Connection> connection,
-              Values values);
-  void write(std::string_view key, Value value);
+              MemoryStore::Values values);
+  void mark(std::string_view key);
   void moveToNewFile();
 
   std::string path_;
   // Declared before the connection, so that the file is closed before the lock goes.
   std::unique_ptr<Lock> lock_;
   std::unique_ptr<Connection> connection_;
-  Values values_;
-  // Keys written since the last commit; each is present in values_ (a delete-all empties both
-  // and sets clearPending_ instead).
+  // Every value: what the file held at open, and every write since.
+  MemoryStore values_;
+  // Keys whose value changed since the last commit; each holds a value in values_ (a
+  // delete-all empties both and sets clearPending_ instead).
   std::set<std::string, std::less<>> dirty_;
   bool clearPending_ = false;
   std::vector<CommitPart*> parts_;
   std::function<void(const std::string&)> noticeHandler_;
-  mutable KeyRevisions revisions_;
 };
 
 }  // namespace engine

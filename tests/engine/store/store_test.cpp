@@ -177,6 +177,20 @@ TYPED_TEST(StoreContract, DeleteAllTwiceInOneFrameKeepsOnlyTheLastWrites) {
   EXPECT_EQ(this->store_->getText("c"), "three");
 }
 
+// A value written back after a delete-all, in the same frame, is a new value, not one the key
+// still holds: it outlasts the delete-all.
+TYPED_TEST(StoreContract, AValueWrittenBackAfterDeleteAllStays) {
+  this->store_->setInt("Coins", 10);
+  this->store_->setText("Wordz0", "pear");
+  this->reopen();
+  this->store_->deleteAll();
+  this->store_->setInt("Coins", 10);
+  this->store_->setText("Wordz0", "pear");
+  this->reopen();
+  EXPECT_EQ(this->store_->getInt("Coins"), 10);
+  EXPECT_EQ(this->store_->getText("Wordz0"), "pear");
+}
+
 // A prefix's revision moves with every real change to a key under it and with nothing else:
 // the write-out of the found words relies on it to skip what it would only write again.
 TYPED_TEST(StoreContract, ARevisionCountsRealChangesUnderItsPrefix) {
