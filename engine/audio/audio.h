@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -21,6 +22,7 @@ struct SoundEvent {
 // so that a long session's memory does not grow with every sound played.
 class Audio final : public System {
  public:
+  static constexpr std::string_view kSystemName = "audio";
   // A frame's sounds start empty.
   void frameStep(FrameStep step) override {
     if (step == FrameStep::kStart) beginFrame();

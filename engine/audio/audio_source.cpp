@@ -1,5 +1,6 @@
 #include "engine/audio/audio_source.h"
 
+#include "engine/audio/audio.h"
 #include "engine/core/world.h"
 
 namespace engine {

@@ -55,12 +55,7 @@ class Repointer : public ReflectorBase {
 
 }  // namespace
 
-World::World(Services services)
-    : services_(services), scheduler_(*this), physics_(*this), ui_(*this) {
-  addSystem(physics_);
-  addSystem(ui_);
-  addSystem(audio_);
-}
+World::World(Services services) : services_(services), scheduler_(*this) {}
 
 World::~World() {
   tearingDown_ = true;
@@ -316,24 +311,6 @@ void World::runSystems(FrameStep step) {
 
 void World::onComponentAttached(Object& object, Component& component) {
   for (System* system : systems_) system->componentAttached(object, component);
-}
-
-void World::dispatchTriggerEnter(Collider& a, Collider& b) {
-  const ObjectId ida = a.object().id();
-  const ObjectId idb = b.object().id();
-  // Each side hears of the other; a handler may destroy or deactivate either, so both are
-  // checked again before every call.
-  auto deliver = [&](ObjectId self, ObjectId otherId, Collider& other) {
-    Object* o = find(self);
-    if (!o || !o->activeInHierarchy()) return;
-    for (std::size_t i = 0, n = o->behaviours().size(); i < n; ++i) {
-      if (!find(otherId) || find(self) != o || !o->activeInHierarchy()) return;
-      Behaviour* beh = o->behaviours()[i];
-      guard(*beh, "trigger", [&] { beh->onTriggerEnter(other); });
-    }
-  };
-  deliver(ida, idb, b);
-  deliver(idb, ida, a);
 }
 
 // --- scenes ----------------------------------------------------------------------------

@@ -10,17 +10,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/services.h"
 #include "engine/core/system.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
-#include "engine/physics/physics.h"
-#include "engine/ui/ui.h"
 
 namespace engine {
+
+class Audio;
+class Physics;
+class Ui;
 
 // The running game: every object, the clock, the scheduler and the subsystems, and the frame
 // loop that calls the behaviours in a fixed order (see docs/architecture.md):
@@ -41,10 +42,28 @@ class World {
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   Scheduler& scheduler() { return scheduler_; }
-  Physics& physics() { return physics_; }
   Input& input() { return input_; }
-  Ui& ui() { return ui_; }
-  Audio& audio() { return audio_; }
+  // The engine's systems, added by makeWorld() (engine/systems/standard_world.h, which also
+  // defines these); include the system's own header to use it. A Fault when the world has none.
+  Physics& physics();
+  Ui& ui();
+  Audio& audio();
+
+  // The first system added that is a T; a Fault when there is none. The answer for each type
+  // is looked up once and kept, as Object::get does for components.
+  template <class T>
+  T& system() const {
+    const void* key = &detail::kTypeKey<T>;
+    for (const auto& [type, found] : systemLookups_)
+      if (type == key) return *static_cast<T*>(found);
+    for (System* s : systems_) {
+      if (auto* found = dynamic_cast<T*>(s)) {
+        systemLookups_.emplace_back(key, found);
+        return *found;
+      }
+    }
+    throw Fault("the world has no " + std::string(T::kSystemName));
+  }
 
   // The window's (or headless run's) size in pixels.
   Vec2 screenSize() const { return screenSize_; }
@@ -140,12 +159,12 @@ class World {
   // not a std::exception).
   void reportException(const Component& who, std::string_view step, std::exception_ptr error);
 
-  // Delivers a trigger entry to the behaviours of both objects (the physics calls this).
-  void dispatchTriggerEnter(Collider& a, Collider& b);
-
   // Tells `system` of every component attached and every object removed from now on, in the
   // order systems were added. The world adds its own (the physics) when it is made.
-  void addSystem(System& system) { systems_.push_back(&system); }
+  void addSystem(System& system) {
+    systems_.push_back(&system);
+    systemLookups_.clear();  // the new one may be the first of its type
+  }
   // Like addSystem, and the world keeps the system until it goes (after its objects).
   void addSystem(std::unique_ptr<System> system) {
     addSystem(*system);
@@ -193,14 +212,12 @@ class World {
 
   Services services_;
   std::vector<System*> systems_;
+  mutable std::vector<std::pair<const void*, System*>> systemLookups_;
   // Declared before the objects, so that they go after them.
   std::vector<std::unique_ptr<System>> ownedSystems_;
   Time time_;
   Scheduler scheduler_;
-  Physics physics_;
   Input input_;
-  Ui ui_;
-  Audio audio_;
   Vec2 screenSize_{540, 960};
 
   std::vector<std::unique_ptr<Object>> objects_;  // creation order, templates included

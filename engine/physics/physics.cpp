@@ -208,7 +208,7 @@ void Physics::deliver() {
     Collider* ca = a->get<Collider>();
     Collider* cb = b->get<Collider>();
     if (!ca || !cb || (!ca->isTrigger && !cb->isTrigger)) continue;
-    world_.dispatchTriggerEnter(*ca, *cb);
+    dispatchTriggerEnter(*ca, *cb);
   }
   pairs.clear();
   delivering_.swap(pairs);
@@ -266,6 +266,24 @@ void drop(std::vector<Object*>& list, Object& object) {
 }
 
 }  // namespace
+
+void Physics::dispatchTriggerEnter(Collider& a, Collider& b) {
+  const ObjectId ida = a.object().id();
+  const ObjectId idb = b.object().id();
+  // Each side hears of the other; a handler may destroy or deactivate either, so both are
+  // checked again before every call.
+  auto deliverTo = [&](ObjectId self, ObjectId otherId, Collider& other) {
+    Object* o = world_.find(self);
+    if (!o || !o->activeInHierarchy()) return;
+    for (std::size_t i = 0, n = o->behaviours().size(); i < n; ++i) {
+      if (!world_.find(otherId) || world_.find(self) != o || !o->activeInHierarchy()) return;
+      Behaviour* beh = o->behaviours()[i];
+      world_.guard(*beh, "trigger", [&] { beh->onTriggerEnter(other); });
+    }
+  };
+  deliverTo(ida, idb, b);
+  deliverTo(idb, ida, a);
+}
 
 void Physics::frameStep(FrameStep step) {
   if (step == FrameStep::kPhysics) update(world_.time().delta());

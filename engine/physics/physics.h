@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,13 +39,14 @@ struct RaycastHit {
 // are pushed apart and bounce; then the trigger pairs are tested. A pair is new when it
 // touches in this step and did not touch at the end of the last one, and at least one side
 // is a trigger (either side may be a collider moved by code, with or without a body). After
-// the step the new pairs are delivered through World::dispatchTriggerEnter, earliest along
+// the step the new pairs are delivered to the behaviours of both objects, earliest along
 // any sweep first, ties (and pairs found at the step's end positions) in creation order of
 // the lower object, then the higher one. Each delivery checks again that both objects exist
 // and are active and that one side is still a trigger, since an earlier handler may have
 // changed that.
 class Physics final : public System {
  public:
+  static constexpr std::string_view kSystemName = "physics";
   static constexpr double kStep = 0.02;
   static constexpr int kMaxStepsPerFrame = 8;
   static constexpr float kGravity = -9.81f;
@@ -119,6 +121,8 @@ class Physics final : public System {
   void push(const Entry& e, Vec3 by);
   void findNewPairs();
   void deliver();
+  // Delivers a trigger entry to the behaviours of both objects.
+  void dispatchTriggerEnter(Collider& a, Collider& b);
 
   World& world_;
   // The live non-template objects with a Collider, and those with a Body, in creation order

@@ -3,6 +3,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text_field.h"
+#include "engine/ui/ui.h"
 
 namespace engine {
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/world.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui.h"
 
 namespace engine {
 

@@ -48,6 +48,7 @@ struct ScreenRect {
 // else ends its editing; the focused field is the one that takes the typing.
 class Ui final : public System {
  public:
+  static constexpr std::string_view kSystemName = "UI";
   explicit Ui(World& world) : world_(world) {}
 
   // Step 4 of the frame, before the per-frame steps.

@@ -1,5 +1,6 @@
 #include "game/field/box.h"
 
+#include "engine/audio/audio.h"
 #include "engine/core/world.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"

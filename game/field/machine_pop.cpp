@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/world.h"
+#include "engine/physics/body.h"
 #include "engine/ui/text.h"
 #include "game/services/test_gpg_menu.h"
 #include "game/settings.h"
