@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/world.h"
+#include "engine/platform/app_services.h"
 #include "engine/platform/client.h"
 #include "engine/render/draw_list.h"
 

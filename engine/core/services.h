@@ -5,13 +5,14 @@
 #include "engine/core/random.h"
 #include "engine/core/registry.h"
 #include "engine/core/resources.h"
-#include "engine/platform/app_services.h"
-#include "engine/platform/game_services.h"
 #include "engine/store/store.h"
 
 namespace engine {
 
+// The platform's own services, each in engine/platform: include its header to use it.
 class AdPlugin;
+class AppServices;
+class GameServices;
 
 // What a world is given by the program (or a test): the process's services. They outlive
 // every world, so a scene load or a fresh world never loses the store or the log.

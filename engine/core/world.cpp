@@ -335,13 +335,10 @@ void World::loadSceneNow(const std::string& name) {
                      (missing ? ": no such scene file" : ": " + problem));
   }
   const std::string path = services_.resources.pathOf(file).string();
-  // A signal that asks the program to stop ends a long load between two objects; the program
-  // then ends cleanly after this frame.
-  const StopCheck stop = [&app = services_.app] { return app.stopRequested(); };
-  SceneDescription scene = parseScene(*text, path, services_.registry, stop);
+  SceneDescription scene = parseScene(*text, path, services_.registry, stopCheck_);
   clearScene();
   if (name != sceneName_) previousSceneName_ = std::exchange(sceneName_, name);
-  if (!buildScene(*this, std::move(scene), stop)) {
+  if (!buildScene(*this, std::move(scene), stopCheck_)) {
     clearScene();
     throw SceneError(path + ": the load was stopped");
   }

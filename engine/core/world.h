@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/scene_loader.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/services.h"
 #include "engine/core/system.h"
@@ -124,6 +125,9 @@ class World {
   // Loads a scene now, outside the frame loop (the program's first scene, tests). Throws a
   // SceneError for a broken scene file, leaving the world as it was.
   void loadSceneNow(const std::string& name);
+  // Asked between objects while a scene loads: true ends the load early, with a SceneError
+  // (a signal asked the program to stop; makeWorld() asks the platform's AppServices).
+  void setStopCheck(StopCheck check) { stopCheck_ = std::move(check); }
 
   // --- the frame -----------------------------------------------------------------------
   void frame(double realDelta);
@@ -239,6 +243,7 @@ class World {
   std::vector<bool> focusNotices_;  // in the order the front end gave them
   std::optional<std::string> pendingScene_;
   std::string sceneName_;
+  StopCheck stopCheck_;
   std::string previousSceneName_;
   bool tearingDown_ = false;
   bool commitFailing_ = false;  // said once until a commit succeeds again

@@ -4,6 +4,7 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/body.h"
+#include "engine/platform/app_services.h"
 #include "engine/ui/text.h"
 #include "game/services/test_gpg_menu.h"
 #include "game/settings.h"

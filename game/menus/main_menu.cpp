@@ -1,6 +1,7 @@
 #include "game/menus/main_menu.h"
 
 #include "engine/core/world.h"
+#include "engine/platform/app_services.h"
 #include "game/state/keys.h"
 
 namespace game {

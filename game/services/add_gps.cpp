@@ -1,6 +1,7 @@
 #include "game/services/add_gps.h"
 
 #include "engine/core/world.h"
+#include "engine/platform/game_services.h"
 #include "game/settings.h"
 #include "game/state/keys.h"
 

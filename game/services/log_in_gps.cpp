@@ -1,6 +1,7 @@
 #include "game/services/log_in_gps.h"
 
 #include "engine/core/world.h"
+#include "engine/platform/game_services.h"
 
 namespace game {
 

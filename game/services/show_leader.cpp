@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "engine/core/world.h"
+#include "engine/platform/game_services.h"
 #include "game/settings.h"
 #include "game/state/keys.h"
 

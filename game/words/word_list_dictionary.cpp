@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
+#include "engine/platform/game_services.h"
 #include "engine/ui/text.h"
 #include "game/services/test_gpg_menu.h"
 #include "game/settings.h"

@@ -5,6 +5,7 @@
 
 #include "engine/core/scene_loader.h"
 #include "engine/core/world.h"
+#include "engine/platform/app_services.h"
 #include "engine/platform/fake_game_services.h"
 #include "engine/platform/house_ads.h"
 #include "engine/store/memory_store.h"
