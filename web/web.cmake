@@ -43,10 +43,13 @@ if(NOT EXISTS ${WEB_NODE_MODULES}/acorn/package.json
 endif()
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${WEB_NODE_MODULES})
 
-wordslice_layer(wordslice_engine engine EXCLUDE ${WORDSLICE_DESKTOP_ENGINE})
+wordslice_engine_core(wordslice_engine_core)
 # The assets are packaged at /assets in the page's file system.
-target_compile_definitions(wordslice_engine PUBLIC
+target_compile_definitions(wordslice_engine_core PUBLIC
   WORDSLICE_VERSION="${PROJECT_VERSION}" WORDSLICE_SOURCE_ASSETS="/assets")
+wordslice_layer(wordslice_engine engine EXCLUDE ${WORDSLICE_DESKTOP_ENGINE}
+  ${WORDSLICE_ENGINE_CORE_SOURCES})
+target_link_libraries(wordslice_engine PUBLIC wordslice_engine_core)
 wordslice_layer(wordslice_game game engine)
 target_link_libraries(wordslice_game PUBLIC wordslice_engine)
 wordslice_layer(wordslice_host host game engine)
