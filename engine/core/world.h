@@ -24,8 +24,9 @@ class Audio;
 class Physics;
 class Ui;
 
-// The running game: every object, the clock, the scheduler and the subsystems, and the frame
-// loop that calls the behaviours in a fixed order (see docs/architecture.md):
+// The running game: every object, the clock, the scheduler, the input and the systems added to
+// it (makeWorld() adds the engine's), and the frame loop that calls the behaviours and the
+// systems in a fixed order (see docs/architecture.md):
 //   0 scene load  1 input + queued service callbacks  2 start steps  3 physics (+ triggers)
 //   4 UI events, per-frame steps, animations  5 timers and sequences  6 late start steps
 //   7 destroys  8 store commit (the front end then draws and plays the frame).
