@@ -248,25 +248,6 @@ bool Physics::touching(ObjectId a, ObjectId b) const {
   return std::binary_search(overlapping_.begin(), overlapping_.end(), keyOf(a, b));
 }
 
-namespace {
-
-bool byCreation(const Object* a, const Object* b) {
-  return a->id() < b->id();
-}
-
-// Puts `object` in its place in a list kept in creation order, once.
-void keep(std::vector<Object*>& list, Object& object) {
-  const auto at = std::lower_bound(list.begin(), list.end(), &object, byCreation);
-  if (at == list.end() || *at != &object) list.insert(at, &object);
-}
-
-void drop(std::vector<Object*>& list, Object& object) {
-  const auto at = std::lower_bound(list.begin(), list.end(), &object, byCreation);
-  if (at != list.end() && *at == &object) list.erase(at);
-}
-
-}  // namespace
-
 void Physics::dispatchTriggerEnter(Collider& a, Collider& b) {
   const ObjectId ida = a.object().id();
   const ObjectId idb = b.object().id();
@@ -291,16 +272,16 @@ void Physics::frameStep(FrameStep step) {
 
 void Physics::componentAttached(Object& object, Component& component) {
   if (object.isTemplate()) return;
-  if (dynamic_cast<Collider*>(&component) != nullptr) keep(withCollider_, object);
-  if (dynamic_cast<Body*>(&component) != nullptr) keep(withBody_, object);
+  if (dynamic_cast<Collider*>(&component) != nullptr) withCollider_.keep(object);
+  if (dynamic_cast<Body*>(&component) != nullptr) withBody_.keep(object);
 }
 
 void Physics::objectRemoved(Object& object) {
   const ObjectId id = object.id();
   std::erase_if(overlapping_, [&](const PairKey& k) { return k.first == id || k.second == id; });
   std::erase_if(sweeps_, [&](const Sweep& s) { return s.object == id; });
-  drop(withCollider_, object);
-  drop(withBody_, object);
+  withCollider_.drop(object);
+  withBody_.drop(object);
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/creation_order.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/core/system.h"
@@ -127,8 +128,8 @@ class Physics final : public System {
   World& world_;
   // The live non-template objects with a Collider, and those with a Body, in creation order
   // (ascending ids), active or not.
-  std::vector<Object*> withCollider_;
-  std::vector<Object*> withBody_;
+  CreationOrder withCollider_;
+  CreationOrder withBody_;
   double accumulator_ = 0;
   std::vector<Sweep> sweeps_;
   // (lower, higher) id, sorted: the pairs touching at the last step's end.

@@ -1,33 +1,21 @@
 #include "engine/render/animation_system.h"
 
-#include <algorithm>
-
 #include "engine/core/world.h"
 #include "engine/render/animation.h"
 #include "engine/render/trail.h"
 
 namespace engine {
 
-namespace {
-
-bool byCreation(const Object* a, const Object* b) {
-  return a->id() < b->id();
-}
-
-}  // namespace
-
 void AnimationSystem::componentAttached(Object& object, Component& component) {
   if (object.isTemplate()) return;
   if (dynamic_cast<Animation*>(&component) == nullptr &&
       dynamic_cast<Trail*>(&component) == nullptr)
     return;
-  const auto at = std::lower_bound(animated_.begin(), animated_.end(), &object, byCreation);
-  if (at == animated_.end() || *at != &object) animated_.insert(at, &object);
+  animated_.keep(object);
 }
 
 void AnimationSystem::objectRemoved(Object& object) {
-  const auto at = std::lower_bound(animated_.begin(), animated_.end(), &object, byCreation);
-  if (at != animated_.end() && *at == &object) animated_.erase(at);
+  animated_.drop(object);
 }
 
 void AnimationSystem::frameStep(FrameStep step) {

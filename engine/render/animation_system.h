@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/creation_order.h"
 #include "engine/core/ref.h"
 #include "engine/core/system.h"
 
@@ -26,7 +27,7 @@ class AnimationSystem final : public System {
 
  private:
   World& world_;
-  std::vector<Object*> animated_;  // live non-template objects, ascending ids
+  CreationOrder animated_;  // the live non-template objects with either
   // The walk's list, kept to spare an allocation a frame: an animation event may make or
   // remove objects.
   std::vector<std::pair<ObjectId, Object*>> walk_;
