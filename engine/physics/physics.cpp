@@ -64,9 +64,8 @@ void Physics::step() {
 
 void Physics::gather() {
   entries_.clear();
-  for (Object* object : withCollider_) {
-    Object& o = *object;
-    if (!o.activeInHierarchy()) continue;
+  withCollider_.forEach([&](Object& o) {
+    if (!o.activeInHierarchy()) return;
     Collider* c = o.get<Collider>();
     Entry e{&o, c, nullptr, nullptr, Shape::of(*c)};
     for (Object* p = &o; p; p = p->parent()) {
@@ -77,7 +76,7 @@ void Physics::gather() {
       }
     }
     entries_.push_back(e);
-  }
+  });
 }
 
 void Physics::push(const Entry& e, Vec3 by) {
@@ -90,11 +89,11 @@ void Physics::integrate() {
   // Every start position is read before anything moves, and positions are set parents
   // first, so that a body on a child moves by its own velocity alone.
   moves_.clear();
-  for (Object* o : withBody_) {
-    if (!o->activeInHierarchy()) continue;
-    Body* b = o->get<Body>();
-    if (!b->isKinematic) moves_.push_back({o, b, o->position()});
-  }
+  withBody_.forEach([&](Object& o) {
+    if (!o.activeInHierarchy()) return;
+    Body* b = o.get<Body>();
+    if (!b->isKinematic) moves_.push_back({&o, b, o.position()});
+  });
   const float dt = static_cast<float>(kStep);
   for (const Move& m : moves_) {
     const Vec3 before = m.body->velocity;
@@ -231,12 +230,12 @@ void Physics::raycastAll(Vec3 origin, Vec3 direction, float maxDistance,
   const float length = direction.length();
   if (!(length > 0) || !(maxDistance >= 0)) return;
   const Vec3 unit = direction / length;
-  for (Object* o : withCollider_) {
-    if (!o->activeInHierarchy() || o->layer() == Object::kIgnoreRaycastLayer) continue;
-    Collider* c = o->get<Collider>();
+  withCollider_.forEach([&](Object& o) {
+    if (!o.activeInHierarchy() || o.layer() == Object::kIgnoreRaycastLayer) return;
+    Collider* c = o.get<Collider>();
     if (auto t = rayDistance(Shape::of(*c), origin, unit, maxDistance))
       hits.push_back({origin + unit * *t, *t, c});
-  }
+  });
   // Nearest first, ties in creation order. An insertion sort keeps that order without the
   // scratch memory a stable sort takes; a ray crosses a handful of colliders.
   for (std::size_t i = 1; i < hits.size(); ++i)

@@ -22,10 +22,9 @@ void AnimationSystem::frameStep(FrameStep step) {
   if (step != FrameStep::kAfterUpdates || animated_.empty()) return;
   const ObjectId madeSince = world_.firstIdAfterUpdatesBegan();
   walk_.clear();
-  for (Object* o : animated_) {
-    if (o->id() >= madeSince) break;
-    walk_.emplace_back(o->id(), o);
-  }
+  animated_.forEach([&](Object& o) {
+    if (o.id() < madeSince) walk_.emplace_back(o.id(), &o);
+  });
   const std::uint64_t removals = world_.removals();
   const double delta = world_.time().delta();
   const double realDelta = world_.time().unscaledDelta();

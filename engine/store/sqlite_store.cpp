@@ -405,6 +405,11 @@ bool renameNoReplaceOrFalse(const std::string& from, const std::string& to) {
   }
 }
 
+// The name tried at the given attempt when `base` may be taken: base, then base-2, base-3, ...
+std::string numberedName(const std::string& base, int attempt) {
+  return attempt == 1 ? base : base + "-" + std::to_string(attempt);
+}
+
 std::string timeStamp(std::chrono::system_clock::time_point now) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
@@ -425,7 +430,7 @@ std::string moveAside(const std::string& path, std::string_view label,
   const std::string base = path + "." + std::string(label) + "-" + timeStamp(now);
   constexpr int kMaxAttempts = 1000;
   for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
-    const std::string aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    const std::string aside = numberedName(base, attempt);
     if (!renameNoReplace(path, aside)) continue;
 
     struct stat info {};
@@ -662,8 +667,14 @@ struct SqliteStore::Lock {
     return FileId::of(info) == id;
   }
 
-  // True when a store, in this process or another, holds the file at `path`.
+  // True when a store, in this process or another, holds the file at `path`. One of this
+  // process is known by the file's id, without opening it: closing a probe would drop that
+  // store's SQLite locks (see above).
   static bool heldElsewhere(const std::string& path) {
+    {
+      const std::lock_guard guard(ownedFiles().mutex);
+      if (const auto id = FileId::at(path); id && ownedFiles().ids.contains(*id)) return true;
+    }
     const int probe = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (probe < 0) return false;
     bool held = false;
@@ -981,7 +992,7 @@ void SqliteStore::moveToNewFile() {
   std::string copy;
   constexpr int kMaxAttempts = 1000;
   for (int attempt = 1; attempt <= kMaxAttempts && !fresh; ++attempt) {
-    copy = path_ + ".saved-" + stamp + (attempt == 1 ? "" : "-" + std::to_string(attempt));
+    copy = numberedName(path_ + ".saved-" + stamp, attempt);
     try {
       fresh = Lock::onNewFile(copy);
     } catch (const StoreError& error) {
@@ -1009,30 +1020,29 @@ void SqliteStore::moveToNewFile() {
   // any more, so that nothing opened there replays them.
   std::string target = path_;
   std::string sentence;
-  const bool held = exists(path_) && Lock::heldElsewhere(path_);
-  if (!held) {
-    removeIfStill(path_ + "-wal", connection_->wal);
-    removeIfStill(path_ + "-shm", connection_->shm);
-  }
-  if (held) {
+  if (exists(path_) && Lock::heldElsewhere(path_)) {
     target = copy;
     sentence = "The store file " + path_ +
                " was replaced while the game ran by one that another copy of wordslice is "
                "using; your progress is saved in " +
                copy + " instead.";
-  } else if (exists(path_)) {
-    try {
-      const std::string aside = moveAside(path_, "replaced", now);
-      sentence = "The store file " + path_ +
-                 " was replaced while the game ran; your progress was saved there again, and "
-                 "the file that replaced it was kept as " +
-                 aside + ".";
-    } catch (const std::exception&) {
-      target = copy;
-    }
   } else {
-    sentence = "The store file " + path_ +
-               " was removed while the game ran; your progress was saved to a new one there.";
+    removeIfStill(path_ + "-wal", connection_->wal);
+    removeIfStill(path_ + "-shm", connection_->shm);
+    if (!exists(path_)) {
+      sentence = "The store file " + path_ +
+                 " was removed while the game ran; your progress was saved to a new one there.";
+    } else {
+      try {
+        const std::string aside = moveAside(path_, "replaced", now);
+        sentence = "The store file " + path_ +
+                   " was replaced while the game ran; your progress was saved there again, and "
+                   "the file that replaced it was kept as " +
+                   aside + ".";
+      } catch (const std::exception&) {
+        target = copy;
+      }
+    }
   }
   if (target == path_ && !renameNoReplaceOrFalse(copy, path_)) target = copy;
   if (target == copy && sentence.find(copy) == std::string::npos) {
