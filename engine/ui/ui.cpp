@@ -131,9 +131,48 @@ bool Ui::showsPressed(const Object& button) const {
 
 void Ui::frameStep(FrameStep step) {
   if (step != FrameStep::kEvents) return;
-  runKeyShortcuts(world_);
+  pressKeyShortcuts();
   runTextFields(world_);
   update();
+}
+
+void Ui::componentAttached(Object& object, Component& component) {
+  if (!object.isTemplate() && dynamic_cast<KeyShortcut*>(&component) != nullptr)
+    shortcuts_.keep(object);
+}
+
+void Ui::objectRemoved(Object& object) {
+  shortcuts_.drop(object);
+}
+
+// --- key shortcuts -----------------------------------------------------------------------
+
+// A key stands for a press at the middle of its button, so it reaches the button only where
+// such a press would: not while something that catches the pointer lies over it (the menu
+// over the play controls, the pause panel over the pause button).
+bool Ui::reachable(const Object& button) const {
+  const ScreenRect r = screenRect(button);
+  return handlerOf(hit({r.x + r.w / 2, r.y + r.h / 2})) == &button;
+}
+
+void Ui::pressKeyShortcuts() {
+  const auto& keys = world_.input().keysThisFrame();
+  if (keys.empty() || shortcuts_.empty()) return;
+  // The keys typed into the field being edited are its own.
+  const bool editing = focusedField() != nullptr;
+  std::vector<Ref> targets;
+  for (Input::Key key : keys) {
+    if (editing && TextField::takesKey(key)) continue;
+    shortcuts_.forEach([&](Object& o) {
+      const auto* shortcut = o.get<KeyShortcut>();
+      const auto* button = o.get<Button>();
+      if (shortcut && button && shortcut->key == Input::keyName(key) && o.activeInHierarchy() &&
+          button->interactable && reachable(o))
+        targets.emplace_back(o);
+    });
+  }
+  for (const Ref& target : targets)
+    if (Object* o = target.get()) click(*o);
 }
 
 void Ui::update() {

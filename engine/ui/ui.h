@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/creation_order.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/core/reflect.h"
@@ -57,6 +58,8 @@ class Ui final : public System {
   // takes the typing, then the pointer (update()). The shortcuts go first, while the field that
   // takes this frame's keys still has the focus that Enter or Escape is about to end.
   void frameStep(FrameStep step) override;
+  void componentAttached(Object& object, Component& component) override;
+  void objectRemoved(Object& object) override;
 
   // --- layout ----------------------------------------------------------------------------
   // The element's rectangle on screen; an empty rect at the origin outside any canvas.
@@ -101,11 +104,17 @@ class Ui final : public System {
                    std::string_view step);
 
  private:
+  // Clicks the buttons whose keys were pressed this frame. Which buttons answer is decided
+  // before any is clicked, so a key that opens a panel does not also press a button on it.
+  void pressKeyShortcuts();
+  // Whether a press at the middle of the button would reach it.
+  bool reachable(const Object& button) const;
   void hover(Object* top);
   void press(Object* top);
   void release(Vec2 at);
 
   World& world_;
+  CreationOrder shortcuts_;  // the live non-template objects with a KeyShortcut
   // The drawing order as of structure version orderVersion_, and its canvases' sort orders.
   mutable std::vector<Object*> order_;
   mutable std::vector<std::pair<std::int32_t, Object*>> canvases_;

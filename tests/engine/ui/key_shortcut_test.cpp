@@ -148,4 +148,25 @@ TEST_F(KeyShortcutTest, EscapeWithThePausePanelUpAnswersOnlyThePanelsButton) {
   EXPECT_EQ(journal, (std::vector<std::string>{"pause", "resume", "pause"}));
 }
 
+TEST_F(KeyShortcutTest, ACopyOfAButtonAnswersItsKeyAndTheTemplateNever) {
+  // The template sits where a press would reach it, but a template is never part of the game.
+  Object& original = t.w().createTemplate("SliceTemplate", canvas);
+  Rect& r = original.add<Rect>();
+  r.anchorMin = {0, 0};
+  r.anchorMax = {1, 1};
+  original.add<Button>().onClick = {call("submit")};
+  original.add<KeyShortcut>().key = "enter";
+  press(Input::Key::Enter);
+  EXPECT_TRUE(journal.empty());
+
+  Object& copy = t.w().instantiate(original, {}, {});
+  copy.setParent(canvas);  // a copy is made as a root
+  press(Input::Key::Enter);
+  EXPECT_EQ(journal, (std::vector<std::string>{"submit"}));
+  t.w().destroy(copy);
+  t.frame();
+  press(Input::Key::Enter);
+  EXPECT_EQ(journal.size(), 1u) << "a destroyed copy must not answer";
+}
+
 }  // namespace
