@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/math.h"
+#include "engine/store/store.h"
 #include "engine/platform/overlay.h"
 #include "engine/platform/services_account.h"
 
@@ -31,6 +32,23 @@ class GameServices : public Overlay {
   // Called by the host once a frame, before the game's frame: a client that talks to a server
   // takes its answers in and sends what waits here.
   virtual void tick(double realDelta) { (void)realDelta; }
+  // A finished run for a server that verifies runs by replaying them: the run's binary form
+  // (host::RunLog::encode) and the digests of the store's values it began and ended with
+  // (host::digestText). The local profile has nobody to send it to.
+  struct RunUpload {
+    std::string run;
+    std::string startDigest;
+    std::string endDigest;
+  };
+  virtual void reportRun(RunUpload upload) { (void)upload; }
+  // How the client reads and replaces the player's progress, handed over by the host: the
+  // digest of the store's values now, and the values the server holds, to be taken instead of
+  // the local ones at the next scene load, with a sentence for the player.
+  struct ProgressAccess {
+    std::function<std::string()> digest;
+    std::function<void(StoreValues values, std::string notice)> adopt;
+  };
+  virtual void setProgressAccess(ProgressAccess access) { (void)access; }
   // The online account the settings screen shows, or null when these services have none.
   virtual ServicesAccount* account() { return nullptr; }
 

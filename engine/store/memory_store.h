@@ -24,8 +24,8 @@ namespace engine {
 // the revisions.
 class MemoryStore final : public Store {
  public:
-  using Value = std::variant<std::int32_t, std::string>;
-  using Values = std::map<std::string, Value, std::less<>>;
+  using Value = StoreValue;
+  using Values = StoreValues;
 
   MemoryStore() = default;
   // Starts with `values`, as they were read back from wherever they were saved: nothing has
@@ -39,6 +39,7 @@ class MemoryStore final : public Store {
   void deleteAll() override;
   std::uint64_t revision(std::string_view prefix) const override { return revisions_.of(prefix); }
   std::vector<std::string> keysStartingWith(std::string_view prefix) const override;
+  StoreValues allValues() const override { return values_; }
 
   // setInt and setText, saying whether the key's type or value changed. False when the key
   // already held exactly this: nothing was written or counted, and there is nothing to save.

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace engine {
+
+// One stored value with its type, and a whole store's values in byte order of their keys.
+using StoreValue = std::variant<std::int32_t, std::string>;
+using StoreValues = std::map<std::string, StoreValue, std::less<>>;
 
 // The persisted key-value store the game keeps all of its lasting state in. A key holds one
 // 32-bit integer or one text; reading a key as the other type, or a key that is absent, gives
@@ -24,6 +30,9 @@ class Store {
   // found-word list restores only the entries that exist).
   virtual std::vector<std::string> keysStartingWith(std::string_view prefix) const = 0;
 
+  // Every value with its type, the writes not yet committed included: what a run's replay
+  // starts from and is compared with.
+  virtual StoreValues allValues() const = 0;
   // Makes the writes since the last commit lasting, all or none. The engine calls it at the
   // end of every frame and at exit; the game never does.
   virtual void commit() {}
