@@ -49,8 +49,16 @@ void registerGame(engine::Registry& registry) {
 }
 
 void resetProcessWideState() {
-  MachinePop::playNow = 0;
-  WordListDictionary::adNumber = 0;
+  restoreProcessWideState({});
+}
+
+ProcessWideState processWideState() {
+  return {MachinePop::playNow, WordListDictionary::adNumber};
+}
+
+void restoreProcessWideState(const ProcessWideState& state) {
+  MachinePop::playNow = state.playNow;
+  WordListDictionary::adNumber = state.adNumber;
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "engine/core/random.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace engine {
 
@@ -15,6 +16,23 @@ float SeededRandom::fraction() {
   constexpr std::uint64_t kSteps = 1u << 24;
   std::uniform_int_distribution<std::uint64_t> dist(0, kSteps);
   return static_cast<float>(static_cast<double>(dist(engine_)) / static_cast<double>(kSteps));
+}
+
+std::string SeededRandom::state() const {
+  std::ostringstream out;
+  out << engine_;
+  return out.str();
+}
+
+bool SeededRandom::restore(std::string_view state) {
+  std::istringstream in{std::string(state)};
+  std::mt19937_64 read;
+  in >> read;
+  if (in.fail()) return false;
+  in >> std::ws;
+  if (!in.eof()) return false;
+  engine_ = read;
+  return true;
 }
 
 std::int32_t ScriptedRandom::range(std::int32_t a, std::int32_t b) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <deque>
 #include <random>
+#include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -20,6 +22,10 @@ class SeededRandom : public Random {
  public:
   explicit SeededRandom(std::uint64_t seed = 1) : engine_(seed) {}
   void seed(std::uint64_t seed) { engine_.seed(seed); }
+  // The generator's whole state in the standard text form, the same on every platform, and
+  // back; restore() returns false (and changes nothing) for a text that is not such a state.
+  std::string state() const;
+  bool restore(std::string_view state);
   std::int32_t range(std::int32_t a, std::int32_t b) override;
   float fraction() override;
 

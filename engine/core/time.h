@@ -20,6 +20,14 @@ class Time {
   void setTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
   float frameTimeScale() const { return frameScale_; }
 
+  // Sets the clock as another game's stood between two frames (a replay that starts in the
+  // middle of a game).
+  void restore(double now, long frameCount, float timeScale) {
+    now_ = now;
+    frameCount_ = frameCount;
+    setTimeScale(timeScale);
+  }
+
   // Called by the world at the start of each frame.
   void beginFrame(double realDelta) {
     if (realDelta < 0) realDelta = 0;

@@ -476,6 +476,7 @@ void World::frame(double realDelta) {
   if (pendingScene_) {
     const std::string name = std::move(*pendingScene_);
     pendingScene_.reset();
+    if (sceneLoadWatch_) sceneLoadWatch_(name);
     performSceneLoad(name);
   }
   time_.beginFrame(realDelta);

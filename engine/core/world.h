@@ -123,6 +123,11 @@ class World {
   // reload leaves it as it was), so a screen can lead back to wherever it was opened from.
   const std::string& previousSceneName() const { return previousSceneName_; }
   bool sceneLoadPending() const { return pendingScene_.has_value(); }
+  // Called at the start of a frame that is about to load a scene (a pending loadScene or
+  // reloadScene), before anything of that frame has run: what a recorder of runs cuts at.
+  void setSceneLoadWatch(std::function<void(const std::string& scene)> watch) {
+    sceneLoadWatch_ = std::move(watch);
+  }
   // Loads a scene now, outside the frame loop (the program's first scene, tests). Throws a
   // SceneError for a broken scene file, leaving the world as it was.
   void loadSceneNow(const std::string& name);
@@ -243,6 +248,7 @@ class World {
   std::vector<std::pair<ObjectId, Behaviour*>> pendingStarts_;
   std::vector<bool> focusNotices_;  // in the order the front end gave them
   std::optional<std::string> pendingScene_;
+  std::function<void(const std::string&)> sceneLoadWatch_;
   std::string sceneName_;
   StopCheck stopCheck_;
   std::string previousSceneName_;

@@ -61,6 +61,14 @@ class Input {
   void beginFrame();
 
   bool held() const { return held_; }
+  // Whether the pointer is down now, as the events since the last frame left it.
+  bool down() const { return down_; }
+  // Puts the pointer where it was between two frames of another game: at `position`, down or
+  // not, with nothing pressed or released since (a replay starting in the middle of a game).
+  void restorePointer(Vec2 position, bool down) {
+    position_ = position;
+    down_ = down;
+  }
   bool pressed() const { return pressed_; }
   bool released() const { return released_; }
   Vec2 position() const { return position_; }
