@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <variant>
 
 #include "engine/core/base64.h"
 #include "engine/render/draw_list.h"
@@ -24,6 +26,22 @@ constexpr std::string_view kKey = "device key";        // base64 of its public k
 constexpr std::string_view kServer = "server";         // the settings screen's server
 constexpr std::string_view kName = "player name";      // the settings screen's name
 constexpr std::string_view kAdoptName = "adopt name";  // take the server's name at sign-in
+
+// Where runs and the player's progress go on the server.
+constexpr std::string_view kRunsPath = "/v1/runs";
+constexpr std::string_view kProgressPath = "/v1/me/progress";
+
+// What the player reads when the server's progress replaces this device's.
+constexpr std::string_view kMismatchNotice = "Your progress was brought in line with the server's.";
+constexpr std::string_view kRefusedNotice =
+    "Your last game could not be checked, so your progress is the server's again.";
+constexpr std::string_view kFromServerNotice =
+    "Your progress from the server was brought to this device.";
+
+// The digests a queued run began and ended with, kept beside it until it is delivered.
+std::string runDigestsName(std::string_view reportId) {
+  return "run digests " + std::string(reportId);
+}
 
 std::string sessionName(std::string_view server, std::string_view key) {
   return "session " + std::string(server) + " " + std::string(key);
@@ -73,6 +91,57 @@ std::string clockTime(std::int64_t seconds) {
 std::string dayOf(const json& at) {
   if (!at.is_string()) return "";
   return at.get<std::string>().substr(0, 10);
+}
+
+// The method a queued report goes with: the player's first progress replaces, the rest add.
+std::string methodOf(const OnlineRecords::Report& report) {
+  return report.path == kProgressPath ? "PUT" : "POST";
+}
+
+std::string dumped(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// The store's values as the server takes them: {key: number or text}.
+json jsonOf(const StoreValues& values) {
+  json out = json::object();
+  for (const auto& [key, value] : values)
+    std::visit([&, &key = key](const auto& v) { out[key] = v; }, value);
+  return out;
+}
+
+// The server's values as the store keeps them; none when one is neither a 32-bit whole
+// number nor a text.
+std::optional<StoreValues> storeValuesOf(const json& values) {
+  if (!values.is_object()) return std::nullopt;
+  StoreValues out;
+  for (const auto& [key, value] : values.items()) {
+    if (value.is_string()) {
+      out.emplace(key, value.get<std::string>());
+    } else if (value.is_number_integer() &&
+               value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+               value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()) {
+      out.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+// The text under `key`, or nothing when there is none (a null, a number).
+std::string textAt(const json& object, std::string_view key) {
+  const auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+std::int64_t revisionOf(const json& progress) {
+  const auto found = progress.find("revision");
+  return found != progress.end() && found->is_number_integer() ? found->get<std::int64_t>() : -1;
+}
+
+std::string progressDigest(const json& progress) {
+  return textAt(progress, "digest");
 }
 
 // A random version-4 UUID: a report's id.
@@ -413,7 +482,11 @@ void OnlineGameServices::signIn(Done done) {
                   }
                   online_.eraseValue(kAdoptName);
                   offline_ = false;
-                  return finishSignIn(true);
+                  finishSignIn(true);
+                  // This device's progress and the server's, compared once signed in.
+                  if (progress_.digest && progress_.adopt)
+                    askProgress([this](const json& progress) { progressAtSignIn(progress); });
+                  return;
                 }
                 // Out of reach: a device that has signed in there before stays signed in.
                 if (unreachable(status) && !key.empty() && session(at, key)) {
@@ -446,9 +519,9 @@ void OnlineGameServices::signOut() {
 
 // --- reports ----------------------------------------------------------------------------------
 
-void OnlineGameServices::queueReport(std::string path, json body) {
+std::optional<std::string> OnlineGameServices::queueReport(std::string path, json body) {
   const auto key = publicKey();
-  if (!key) return;
+  if (!key) return std::nullopt;
   OnlineRecords::Report report;
   report.id = newUuid();
   body["report"] = report.id;
@@ -458,7 +531,7 @@ void OnlineGameServices::queueReport(std::string path, json body) {
   report.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
   report.queuedAt = now();
   if (!backoff_.contains(streamOf(report))) quietUntil_ = 0;
-  online_.enqueue(std::move(report));
+  return online_.enqueue(std::move(report)).id;
 }
 
 void OnlineGameServices::reportScore(std::int64_t score, std::string_view leaderboard, Done done) {
@@ -494,6 +567,7 @@ void OnlineGameServices::tick(double realDelta) {
   clock_ += realDelta;
   http_.poll();
   if (!sending_) sendNext();
+  askRunOutcome();
   fetchWhenDue();
 }
 
@@ -557,7 +631,7 @@ void OnlineGameServices::sendNext() {
       return;
     }
     sending_ = true;
-    http_.send({"POST", report.server + report.path, report.body, s->token},
+    http_.send({methodOf(report), report.server + report.path, report.body, s->token},
                [this, report](const HttpResponse& response) {
                  sending_ = false;
                  delivered(report, response);
@@ -582,10 +656,34 @@ void OnlineGameServices::delivered(const OnlineRecords::Report& report,
     return retryLater(stream, 0);
   }
   if (unreachable(response.status)) return retryLater(stream, response.retryAfter);
-  if (response.status < 200 || response.status >= 300)
-    log_.write("Game services: " + report.server + " refused a report: " + reasonOf(response));
+  const bool answered = response.status >= 200 && response.status < 300;
+  if (!answered)
+    log_.write("Game services: " + report.server + " refused " +
+               (report.path == kRunsPath ? "a run" : "a report") + ": " + reasonOf(response));
   backoff_.erase(stream);
   online_.remove(report.id);
+  const bool here = report.server == server() && report.publicKey == publicKey();
+  if (report.path == kRunsPath) {
+    const std::string name = runDigestsName(report.id);
+    const json digests = json::parse(online_.value(name).value_or(""), nullptr, false);
+    online_.eraseValue(name);
+    const json body = json::parse(response.body, nullptr, false);
+    // The last run delivered is the one whose outcome is asked for.
+    if (answered && here && body.is_object() && body.contains("run") &&
+        body["run"].is_number_integer()) {
+      json outstanding{{"run", body["run"]}, {"start", ""}, {"end", ""}};
+      if (digests.is_object()) {
+        outstanding["start"] = textAt(digests, "start");
+        outstanding["end"] = textAt(digests, "end");
+      }
+      online_.setValue(progressName("run"), dumped(outstanding));
+      polls_ = 0;
+      pollAt_ = clock_ + options_.runPollSeconds;
+    }
+  } else if (report.path == kProgressPath && answered && here) {
+    const json body = json::parse(response.body, nullptr, false);
+    if (body.is_object()) agreed(body);
+  }
   // A key kept only for its last reports goes with the last of them.
   if (report.publicKey != publicKey()) {
     const auto& queued = online_.queued();
@@ -594,6 +692,193 @@ void OnlineGameServices::delivered(const OnlineRecords::Report& report,
         }))
       online_.eraseValue(retiredName(report.publicKey));
   }
+}
+
+// --- the player's progress ---------------------------------------------------------------------
+
+void OnlineGameServices::reportRun(RunUpload upload) {
+  if (!online()) return;
+  const auto id = queueReport(std::string(kRunsPath), json{{"run", encodeBase64(upload.run)}});
+  if (!id) {
+    log_.write("Game services: a run was not sent: this device has no key for " + server() +
+               " yet");
+    return;
+  }
+  online_.setValue(runDigestsName(*id),
+                   dumped(json{{"start", upload.startDigest}, {"end", upload.endDigest}}));
+}
+
+std::string OnlineGameServices::progressName(std::string_view what) const {
+  return "progress " + std::string(what) + " " + server() + " " + publicKey().value_or("");
+}
+
+bool OnlineGameServices::runOutstanding() const {
+  return online() && publicKey() && online_.value(progressName("run")).has_value();
+}
+
+bool OnlineGameServices::runsQueuedHere() const {
+  const std::string at = server();
+  const auto key = publicKey();
+  return std::any_of(online_.queued().begin(), online_.queued().end(),
+                     [&](const OnlineRecords::Report& r) {
+                       return r.server == at && r.publicKey == key &&
+                              (r.path == kRunsPath || r.path == kProgressPath);
+                     });
+}
+
+void OnlineGameServices::askRunOutcome() {
+  if (asking_ > 0 || sending_ || clock_ < pollAt_ || !online()) return;
+  const auto key = publicKey();
+  if (!key) return;
+  const std::string name = progressName("run");
+  const auto kept = online_.value(name);
+  if (!kept) return;
+  // The last run sent is the one that counts: while another waits to go, that one will be.
+  if (runsQueuedHere()) return;
+  const json outstanding = json::parse(*kept, nullptr, false);
+  if (!outstanding.is_object() || !outstanding.contains("run") ||
+      !outstanding["run"].is_number_integer()) {
+    online_.eraseValue(name);
+    return;
+  }
+  const std::string at = server();
+  const auto s = session(at, *key);
+  if (!s) return;  // the next sign-in opens one
+  ++asking_;
+  http_.send(
+      {"GET",
+       at + std::string(kRunsPath) + "/" + std::to_string(outstanding["run"].get<std::int64_t>()),
+       "", s->token},
+      [this, at, key = *key, outstanding](const HttpResponse& response) {
+        --asking_;
+        if (at != server() || key != publicKey()) return;
+        runAnswered(outstanding, response);
+      });
+}
+
+void OnlineGameServices::runAnswered(const json& outstanding, const HttpResponse& response) {
+  const std::string name = progressName("run");
+  const std::int64_t run = outstanding["run"].get<std::int64_t>();
+  const std::string which = "run " + std::to_string(run);
+  ++polls_;
+  pollAt_ = clock_ + options_.runPollSeconds;
+  const auto giveUp = [&](const std::string& why) {
+    log_.write("Game services: " + which + " at " + server() + ": " + why +
+               "; its outcome is not asked for any more");
+    online_.eraseValue(name);
+    polls_ = 0;
+  };
+  if (response.status == 401) {
+    // The session ended on the server: another, and then the question again.
+    dropSession(server(), *publicKey());
+    signIn(nullptr);
+    return;
+  }
+  const json body = json::parse(response.body, nullptr, false);
+  if (response.status != 200 || !body.is_object()) {
+    if (!unreachable(response.status)) return giveUp(reasonOf(response));
+    if (polls_ >= options_.runPolls) giveUp("no answer");
+    return;
+  }
+  const std::string status = textAt(body, "status");
+  if (status == "queued") {
+    if (polls_ >= options_.runPolls) giveUp("not checked yet");
+    return;
+  }
+  if (status != "verified" && status != "mismatch" && status != "refused" &&
+      status != "waiting_version")
+    return giveUp("an outcome this game does not know, \"" + status + "\"");
+  online_.eraseValue(name);
+  polls_ = 0;
+  lastOutcome_ = RunOutcome{run, status, textAt(body, "reason")};
+  if (status == "waiting_version") {
+    log_.write("Game services: " + which + " waits for " + server() +
+               " to know this version of the game; this device's progress stays as it is");
+    return;
+  }
+  if (status != "verified")
+    log_.write("Game services: " + server() + " did not take " + which + " (" + status +
+               (lastOutcome_->reason.empty() ? "" : ", " + lastOutcome_->reason) + ")");
+  askProgress([this, outstanding, status](const json& progress) {
+    progressAfterRun(outstanding, status, progress);
+  });
+}
+
+void OnlineGameServices::askProgress(std::function<void(const json& progress)> then) {
+  const auto key = publicKey();
+  if (!key || !progress_.digest || !progress_.adopt) return;
+  const std::string at = server();
+  const auto s = session(at, *key);
+  if (!s) return;
+  ++asking_;
+  http_.send({"GET", at + std::string(kProgressPath), "", s->token},
+             [this, at, key = *key, then = std::move(then)](const HttpResponse& response) {
+               --asking_;
+               if (at != server() || key != publicKey()) return;
+               const json body = json::parse(response.body, nullptr, false);
+               if (response.status != 200 || !body.is_object() || revisionOf(body) < 0 ||
+                   progressDigest(body).empty()) {
+                 log_.write("Game services: the player's progress at " + at +
+                            " could not be read: " + reasonOf(response));
+                 return;
+               }
+               then(body);
+             });
+}
+
+void OnlineGameServices::progressAtSignIn(const json& progress) {
+  const std::int64_t revision = revisionOf(progress);
+  if (progressDigest(progress) == progress_.digest()) return agreed(progress);
+  // Runs of this device still on their way: their outcomes settle it.
+  if (runsQueuedHere() || runOutstanding()) return;
+  if (revision == 0) {
+    // The server has no progress of this player yet: this device's is the first.
+    const StoreValues values = options_.localValues ? options_.localValues() : StoreValues{};
+    if (!values.empty()) queueReport(std::string(kProgressPath), json{{"values", jsonOf(values)}});
+    return;
+  }
+  const std::int64_t known =
+      std::atoll(online_.value(progressName("agreed")).value_or("0").c_str());
+  // Played further elsewhere (another device, or the player this device took by a recovery
+  // code): the server's is the one to go on from.
+  if (revision > known) return adopt(progress, std::string(kFromServerNotice));
+  log_.write("Game services: this device's progress differs from the server's (revision " +
+             std::to_string(revision) + "); both stay as they are");
+}
+
+void OnlineGameServices::progressAfterRun(const json& outstanding, const std::string& status,
+                                          const json& progress) {
+  const std::string digest = progressDigest(progress);
+  if (digest == progress_.digest()) return agreed(progress);
+  // A later run's outcome settles it.
+  if (runsQueuedHere() || runOutstanding()) return;
+  // The player has played on since the run the server took.
+  if (status == "verified" && digest == textAt(outstanding, "end")) return agreed(progress);
+  // A run that began before the server's progress was last taken in could not be taken;
+  // that progress stands.
+  if (online_.value(progressName("adopted")) == digest && textAt(outstanding, "start") != digest)
+    return agreed(progress);
+  adopt(progress, std::string(status == "refused" ? kRefusedNotice : kMismatchNotice));
+}
+
+void OnlineGameServices::agreed(const json& progress) {
+  const std::int64_t revision = revisionOf(progress);
+  if (revision >= 0) online_.setValue(progressName("agreed"), std::to_string(revision));
+}
+
+void OnlineGameServices::adopt(const json& progress, std::string notice) {
+  auto values = storeValuesOf(progress.contains("values") ? progress["values"] : json());
+  if (!values) {
+    log_.write("Game services: the progress " + server() +
+               " sent holds a value that is neither a number nor a text; it is not taken");
+    return;
+  }
+  agreed(progress);
+  online_.setValue(progressName("adopted"), progressDigest(progress));
+  log_.write("Game services: the progress at " + server() + " (revision " +
+             std::to_string(revisionOf(progress)) + ") replaces this device's");
+  queue_.post([adopt = progress_.adopt, values = std::move(*values),
+               notice = std::move(notice)]() mutable { adopt(std::move(values), notice); });
 }
 
 // --- screens ----------------------------------------------------------------------------------

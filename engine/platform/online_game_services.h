@@ -38,6 +38,13 @@ namespace engine {
 // screens show the server's rows, "Loading..." until they come, and the last copy fetched
 // ("Offline - last updated HH:MM") or the local rows when the server cannot be reached.
 //
+// The player's progress is the server's to keep: each finished run the host hands over goes
+// into the same queue, the server plays it again, and its outcome is asked for once it has
+// landed. When the server did not take it, or at sign-in the server holds progress this device
+// has not seen (another device played, a recovery code brought another player here), the
+// server's values replace this device's through the host (ProgressAccess), with a sentence for
+// the player; a player new to the server gets this device's values as a first progress.
+//
 // Nothing blocks a frame: requests run in the HttpClient, and every completion reaches the
 // caller through the main-thread queue, never inside the call.
 class OnlineGameServices final : public GameServices, public ServicesAccount {
@@ -54,6 +61,12 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
     // The sender's backoff after a failed delivery: the first wait, doubling up to the last.
     double firstRetrySeconds = 1;
     double lastRetrySeconds = 30;
+    // The store's values as they are now, for the player's first progress on a server that has
+    // none yet (the platform's store). Unset: that first progress is never sent.
+    std::function<StoreValues()> localValues;
+    // How often the outcome of the last run sent is asked for, and at most how many times.
+    double runPollSeconds = 2;
+    int runPolls = 30;
   };
   using Screen = LocalGameServices::Screen;
 
@@ -70,6 +83,11 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
   void reportProgress(std::string_view achievement, double progress, Done done) override;
   void showLeaderboard(std::string_view leaderboard) override;
   void showAchievements() override;
+  // A finished run goes into the queue as a report does (nothing without a server); once it
+  // has been delivered its outcome is asked for, and when the server did not take it the
+  // server's progress replaces this device's through the access the host gave.
+  void reportRun(RunUpload upload) override;
+  void setProgressAccess(ProgressAccess access) override { progress_ = std::move(access); }
   // Takes the server's answers in and sends the next queued report when one is due.
   void tick(double realDelta) override;
   ServicesAccount* account() override { return this; }
@@ -90,11 +108,22 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
   bool online() const { return !server().empty(); }
   // Reports queued and not yet answered by their server.
   std::size_t reportsWaiting() const { return online_.queued().size(); }
-  // Whether anything is under way: a sign-in, a screen loading, a report waiting. Never for
-  // the local profile.
+  // Whether anything is under way: a sign-in, a screen loading, a report waiting, a run's
+  // outcome or the server's progress asked for. Never for the local profile.
   bool busy() const {
-    return online() && (signingIn_ || loading_ || sending_ || reportsWaiting() > 0);
+    return online() && (signingIn_ || loading_ || sending_ || asking_ > 0 || reportsWaiting() > 0 ||
+                        runOutstanding());
   }
+  // The last run of this device whose outcome the server told (its number there and the
+  // status, "verified", "mismatch", "refused" or "waiting_version"); none yet in this run.
+  struct RunOutcome {
+    std::int64_t run = 0;
+    std::string status;
+    std::string reason;
+  };
+  const std::optional<RunOutcome>& lastRunOutcome() const { return lastOutcome_; }
+  // Whether a run of this device was delivered and its outcome not yet known.
+  bool runOutstanding() const;
 
   // ServicesAccount.
   std::string server() const override;
@@ -134,10 +163,23 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
   void openSession(const std::string& server, const DeviceSeed& seed,
                    std::optional<std::string> name, Opened done);
   void finishSignIn(bool ok);
-  void queueReport(std::string path, nlohmann::json body);
+  // Queues the report and returns its id; none when the device has no key yet.
+  std::optional<std::string> queueReport(std::string path, nlohmann::json body);
   void sendNext();
   void retryLater(const std::string& stream, int retryAfter);
   void delivered(const OnlineRecords::Report& report, const HttpResponse& response);
+  // The player's progress: the run whose outcome is awaited, the server's progress compared
+  // with this device's at sign-in and after a run's outcome, and taken in when they differ.
+  std::string progressName(std::string_view what) const;
+  bool runsQueuedHere() const;
+  void askRunOutcome();
+  void runAnswered(const nlohmann::json& outstanding, const HttpResponse& response);
+  void askProgress(std::function<void(const nlohmann::json& progress)> then);
+  void progressAtSignIn(const nlohmann::json& progress);
+  void progressAfterRun(const nlohmann::json& outstanding, const std::string& status,
+                        const nlohmann::json& progress);
+  void agreed(const nlohmann::json& progress);
+  void adopt(const nlohmann::json& progress, std::string notice);
   std::string cacheName() const;
   // A screen opened: the copy kept shown while the server's is fetched, once no report of
   // this device is on its way there.
@@ -174,6 +216,12 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
   bool fetchWanted_ = false;  // the shown screen waits for reports to go first
   nlohmann::json shown_;      // the shown screen's rows as fetched, or the copy kept
   bool shownFresh_ = false;   // fetched since the screen opened
+
+  ProgressAccess progress_;
+  int asking_ = 0;     // runs' outcomes and the server's progress on their way
+  int polls_ = 0;      // times the outstanding run's outcome was asked for
+  double pollAt_ = 0;  // the clock_ before which it is not asked again
+  std::optional<RunOutcome> lastOutcome_;
 };
 
 }  // namespace engine
