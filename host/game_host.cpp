@@ -1,5 +1,9 @@
 #include "host/game_host.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/physics.h"
 #include "engine/render/draw_list.h"
 #include "engine/systems/engine_components.h"
 #include "engine/systems/standard_world.h"
@@ -7,6 +11,35 @@
 #include "game/state/player_settings.h"
 
 namespace host {
+
+namespace {
+
+// A frame's length as runs keep it, which is also the length the game is given, so that a
+// replay steps exactly the same clock: whole microseconds from a millisecond to the longest
+// frame, or 0 for the fixed frame of headless runs.
+std::uint32_t microsOf(double realDelta) {
+  if (std::fabs(realDelta - engine::Time::kFixedFrame) < 5e-7) return 0;
+  const double capped = std::clamp(realDelta, 0.001, engine::Time::kMaxFrame);
+  return static_cast<std::uint32_t>(std::llround(capped * 1e6));
+}
+
+double secondsOf(std::uint32_t micros) {
+  return micros == 0 ? engine::Time::kFixedFrame : micros / 1e6;
+}
+
+RunEvent event(RunEvent::Kind kind) {
+  RunEvent e;
+  e.kind = kind;
+  return e;
+}
+
+RunEvent at(RunEvent::Kind kind, engine::Vec2 position) {
+  RunEvent e = event(kind);
+  e.position = position;
+  return e;
+}
+
+}  // namespace
 
 GameHost::GameHost(engine::Platform platform, HostSettings settings)
     : platform_(platform), random_(settings.seed), overlays_{&platform_.ads, &platform_.games} {
@@ -19,6 +52,19 @@ GameHost::GameHost(engine::Platform platform, HostSettings settings)
                                               random_, platform_.app, platform_.games,
                                               platform_.ads, registry_, platform_.mainQueue});
   world_->setScreenSize(settings.screen);
+  world_->setSceneLoadWatch([this](const std::string& scene) { sceneLoading(scene); });
+  platform_.games.setProgressAccess(
+      {[this] { return digestText(digestOf(platform_.store.allValues())); },
+       [this](engine::StoreValues values, std::string notice) {
+         adoptProgress(std::move(values), std::move(notice));
+       }});
+  recordRuns([this](RunLog run) {
+    engine::GameServices::RunUpload upload;
+    upload.startDigest = digestText(run.start.valuesDigest);
+    upload.endDigest = digestText(run.claim.valuesDigest);
+    upload.run = run.encode();
+    platform_.games.reportRun(std::move(upload));
+  });
 }
 
 // The world goes first: its objects' disable steps may still use the platform.
@@ -27,22 +73,102 @@ GameHost::~GameHost() {
 }
 
 void GameHost::start(const std::string& scene) {
+  firstScene_ = scene;
+  if (runFinished_) recorder_.begin(runStart(scene, true));
   world_->loadSceneNow(scene);
 }
 
 bool GameHost::step(double realDelta) {
   ++frames_;
+  const std::uint32_t micros = microsOf(realDelta);
+  realDelta = secondsOf(micros);
   platform_.ads.tick(realDelta);
   platform_.games.tick(realDelta);
+  bool ran = false;
   if (covering() != nullptr) {
     // The game stands still under the advertisement or the game services' screen, as an app
     // covered by another on a phone; only their events arrive.
     world_->runServiceCallbacks();
     world_->commitStore();
-    return false;
+  } else {
+    world_->frame(realDelta);
+    ran = true;
   }
-  world_->frame(realDelta);
+  recorder_.stepped(micros);
+  pointerAfterFrame_ = world_->input().position();
+  downAfterFrame_ = world_->input().down();
+  return ran;
+}
+
+// --- runs ----------------------------------------------------------------------------------
+
+void GameHost::recordRuns(std::function<void(RunLog)> finished) {
+  runFinished_ = std::move(finished);
+}
+
+RunStart GameHost::runStart(const std::string& scene, bool sessionStart) const {
+  RunStart s;
+  s.scene = scene;
+  s.firstScene = sessionStart ? scene : firstScene_;
+  s.sessionStart = sessionStart;
+  s.random = random_.state();
+  s.time = world_->time().now();
+  s.frameCount = world_->time().frameCount();
+  s.timeScale = world_->time().timeScale();
+  s.physicsLeftover = world_->physics().leftover();
+  s.pointer = pointerAfterFrame_;
+  s.pointerDown = downAfterFrame_;
+  const game::ProcessWideState figures = game::processWideState();
+  s.playNow = figures.playNow;
+  s.adNumber = figures.adNumber;
+  s.screen = world_->screenSize();
+  s.valuesDigest = digestOf(platform_.store.allValues());
+  return s;
+}
+
+bool GameHost::restoreRunStart(const RunStart& start) {
+  if (!random_.restore(start.random)) return false;
+  world_->time().restore(start.time, static_cast<long>(start.frameCount), start.timeScale);
+  world_->input().restorePointer(start.pointer, start.pointerDown);
+  world_->physics().restoreLeftover(start.physicsLeftover);
+  pointerAfterFrame_ = start.pointer;
+  downAfterFrame_ = start.pointerDown;
+  game::restoreProcessWideState({start.playNow, start.adNumber});
+  world_->setScreenSize(start.screen);
   return true;
+}
+
+void GameHost::sceneLoading(const std::string& scene) {
+  if (recorder_.running()) {
+    const engine::StoreValues values = platform_.store.allValues();
+    const std::uint64_t digest = digestOf(values);
+    RunClaim claim = claimOf(values);
+    claim.valuesDigest = digest;
+    RunLog run = recorder_.finish(claim);
+    if (!adopting_ && digest != run.start.valuesDigest) runFinished_(std::move(run));
+  }
+  if (adopting_) {
+    replaceValues(platform_.store, *adopting_);
+    adopting_.reset();
+    platform_.log.notice(adoptNotice_);
+  }
+  if (runFinished_) recorder_.begin(runStart(scene, false));
+}
+
+void GameHost::finishRuns() {
+  if (!recorder_.running()) return;
+  const engine::StoreValues values = platform_.store.allValues();
+  RunClaim claim = claimOf(values);
+  claim.valuesDigest = digestOf(values);
+  RunLog run = recorder_.finish(claim);
+  if (claim.valuesDigest != run.start.valuesDigest) runFinished_(std::move(run));
+  runFinished_ = nullptr;
+}
+
+void GameHost::adoptProgress(engine::StoreValues values, std::string notice) {
+  adopting_ = std::move(values);
+  adoptNotice_ = std::move(notice);
+  if (game::processWideState().playNow != 1 && !world_->sceneLoadPending()) world_->reloadScene();
 }
 
 engine::DrawList GameHost::drawList() {
@@ -78,7 +204,23 @@ void GameHost::appendNotices(engine::DrawList& list) const {
   }
 }
 
+void GameHost::setScreenSize(engine::Vec2 size) {
+  if (size.x == world_->screenSize().x && size.y == world_->screenSize().y) return;
+  feed(at(RunEvent::Kind::ScreenSize, size));
+  world_->setScreenSize(size);
+}
+
+void GameHost::focusChanged(bool focused) {
+  RunEvent e = event(RunEvent::Kind::Focus);
+  e.flag = focused;
+  feed(std::move(e));
+  world_->noticeFocus(focused);
+}
+
 void GameHost::fullScreenChanged(bool fullScreen) {
+  RunEvent e = event(RunEvent::Kind::FullScreen);
+  e.flag = fullScreen;
+  feed(std::move(e));
   game::PlayerSettings settings = game::PlayerSettings::read(platform_.store);
   if (settings.fullScreen == fullScreen) return;
   settings.fullScreen = fullScreen;
@@ -97,6 +239,7 @@ engine::Overlay* GameHost::covering() const {
 }
 
 void GameHost::pointerDown(engine::Vec2 screen) {
+  feed(at(RunEvent::Kind::Down, screen));
   if (engine::Overlay* overlay = covering()) {
     overlay->pressOverlay(screen, world_->screenSize());
     return;
@@ -105,14 +248,19 @@ void GameHost::pointerDown(engine::Vec2 screen) {
 }
 
 void GameHost::pointerMove(engine::Vec2 screen) {
+  feed(at(RunEvent::Kind::Move, screen));
   world_->input().pointerMove(screen);
 }
 
 void GameHost::pointerUp(engine::Vec2 screen) {
+  feed(at(RunEvent::Kind::Up, screen));
   world_->input().pointerUp(screen);
 }
 
 void GameHost::keyPressed(engine::Input::Key key) {
+  RunEvent e = event(RunEvent::Kind::Key);
+  e.key = key;
+  feed(std::move(e));
   if (engine::Overlay* overlay = covering()) {
     if (key == engine::Input::Key::Escape) overlay->back();
     return;
@@ -121,11 +269,17 @@ void GameHost::keyPressed(engine::Input::Key key) {
 }
 
 void GameHost::typed(std::string_view text) {
+  RunEvent e = event(RunEvent::Kind::Type);
+  e.text = std::string(text);
+  feed(std::move(e));
   if (covering()) return;
   world_->input().typed(text);
 }
 
 void GameHost::scrolled(float notches) {
+  RunEvent e = event(RunEvent::Kind::Scroll);
+  e.notches = notches;
+  feed(std::move(e));
   if (covering()) return;
   world_->input().scrolled(notches);
 }

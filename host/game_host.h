@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/random.h"
@@ -11,6 +13,8 @@
 #include "engine/platform/client.h"
 #include "engine/platform/platform.h"
 #include "engine/render/art.h"
+#include "host/run_log.h"
+#include "host/run_recorder.h"
 
 namespace host {
 
@@ -54,7 +58,7 @@ class GameHost : public engine::Client {
   // The sizes and borders of the pictures the front end uploaded (engine::ArtSet::
   // textureTable), so that the draw list frames them; until it is given, nothing is framed.
   void setTextureTable(engine::TextureTable table) { textures_ = std::move(table); }
-  void setScreenSize(engine::Vec2 size) override { world_->setScreenSize(size); }
+  void setScreenSize(engine::Vec2 size) override;
   bool quitRequested() const override { return platform_.app.quitRequested(); }
   // Frames stepped so far, the standing-still ones included.
   std::int64_t frameCount() const { return frames_; }
@@ -72,7 +76,7 @@ class GameHost : public engine::Client {
   void typed(std::string_view text) override;
   // The window lost or got back the focus: handed to the world as a notice for its next frame
   // (the slicing field pauses itself on a loss; see Behaviour::onFocusChanged).
-  void focusChanged(bool focused) override { world_->noticeFocus(focused); }
+  void focusChanged(bool focused) override;
   // The front end went into or out of full screen itself (F11): that is the player's setting
   // from now on, kept in the store as the settings screen's button would keep it.
   void fullScreenChanged(bool fullScreen) override;
@@ -80,6 +84,26 @@ class GameHost : public engine::Client {
   engine::OutputSettings outputSettings() const override;
   // Dropped while a screen of the game services or the interstitial covers the game.
   void scrolled(float notches) override;
+
+  // --- runs ---------------------------------------------------------------------------
+  // What the game is fed is cut into runs at every frame that loads a scene (a run of the
+  // slicing field ends with the scene's reload, the wheel's with the trip to another scene):
+  // each run is the state the game stood in when its first frame began, the input fed and the
+  // frames stepped, and the values the store ended with (host::RunLog). With a consumer set
+  // (before start()), each run that changed the store's values is handed to it as it ends.
+  // The host sets one itself that hands the runs to the game services (reportRun), which send
+  // them where a server verifies them.
+  void recordRuns(std::function<void(RunLog)> finished);
+  // Ends the run being recorded as the program ends (QUIT, the window closed), handing it over
+  // as above; nothing is recorded after it.
+  void finishRuns();
+  // Takes `values` in place of the store's, at the next scene load (at once, by reloading the
+  // scene, unless the slicing field is in play), and tells the player `notice`. The run that
+  // ends there is superseded and not handed over.
+  void adoptProgress(engine::StoreValues values, std::string notice);
+  // What a replay sets before its first frame: the clock, the pointer, the random numbers and
+  // the game's process-wide figures of `start`. False for a random state that cannot be read.
+  bool restoreRunStart(const RunStart& start);
 
   engine::World& world() { return *world_; }
   const engine::Platform& platform() const { return platform_; }
@@ -97,6 +121,12 @@ class GameHost : public engine::Client {
   void appendNotices(engine::DrawList& list) const;
   // The topmost overlay that covers the game, or null.
   engine::Overlay* covering() const;
+  // The state the game stands in between two frames, for the run that begins with the next.
+  RunStart runStart(const std::string& scene, bool sessionStart) const;
+  void sceneLoading(const std::string& scene);
+  void feed(RunEvent event) {
+    if (recorder_.running()) recorder_.fed(std::move(event));
+  }
 
   engine::Platform platform_;
   engine::SeededRandom random_;
@@ -106,6 +136,14 @@ class GameHost : public engine::Client {
   // Drawn in this order over the game: the advertisements, then the game services' screens.
   std::array<engine::Overlay*, 2> overlays_;
   std::int64_t frames_ = 0;
+  std::function<void(RunLog)> runFinished_;
+  RunRecorder recorder_;
+  std::string firstScene_;
+  // Where the pointer stood after the last frame: a run that begins with the next starts so.
+  engine::Vec2 pointerAfterFrame_{};
+  bool downAfterFrame_ = false;
+  std::optional<engine::StoreValues> adopting_;
+  std::string adoptNotice_;
 };
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +29,15 @@ std::string digestText(std::uint64_t digest);
 // objects of the scene just loaded are all new then; only the clock, the random numbers, the
 // pointer and the game's few process-wide figures carry over).
 struct RunStart {
-  std::string scene;       // the scene loaded in the run's first frame
-  std::string firstScene;  // the scene the program started with (its kept objects are made so)
+  std::string scene;          // the scene loaded in the run's first frame
+  std::string firstScene;     // the scene the program started with (its kept objects are made so)
   bool sessionStart = false;  // the run began when the program did: no scene came before
   std::string random;         // the random numbers' state, in the standard text form
   double time = 0;            // the game clock, its frame count and time scale
   std::int64_t frameCount = 0;
   float timeScale = 1;
-  engine::Vec2 pointer{};  // where the pointer was, and whether it was down
+  double physicsLeftover = 0;  // game time accumulated towards the next physics step
+  engine::Vec2 pointer{};      // where the pointer was, and whether it was down
   bool pointerDown = false;
   std::int32_t playNow = 0;  // the game's process-wide figures
   std::int32_t adNumber = 0;
@@ -82,6 +84,12 @@ struct RunClaim {
   friend bool operator==(const RunClaim&, const RunClaim&) = default;
 };
 
+// The figures of a claim, read from a store's values (the digest left 0).
+RunClaim claimOf(const engine::StoreValues& values);
+
+// Makes the store hold exactly `values`: everything else deleted, each of them written.
+void replaceValues(engine::Store& store, const engine::StoreValues& values);
+
 // One run: from the frame a scene was loaded to the frame the next one was (or the program
 // ended), everything the game was fed, and the end its player's game reached.
 struct RunLog {
@@ -89,6 +97,8 @@ struct RunLog {
   // Limits the server holds a run to.
   static constexpr double kMaxGameSeconds = 3600;
   static constexpr std::size_t kMaxEvents = 1'000'000;
+  // No frame is shorter than a millisecond (GameHost::step), so an hour holds no more.
+  static constexpr std::int64_t kMaxFrames = 3'600'000;
 
   std::string gameVersion{kGameVersion};
   RunStart start;
@@ -105,6 +115,8 @@ struct RunLog {
   // text, names what is wrong, and never reads past the end.
   std::string encode() const;
   static RunLog decode(std::string_view bytes);
+
+  friend bool operator==(const RunLog&, const RunLog&) = default;
 };
 
 class RunFormatError : public std::runtime_error {

@@ -36,9 +36,6 @@ struct ReplayResult {
   std::int64_t frames = 0;        // frames stepped
 };
 
-// The figures of a claim, read from a store's values.
-RunClaim claimOf(const engine::StoreValues& values);
-
 // Plays a run again on a platform of its own, with no window, sound or network: a store in
 // memory holding `startValues`, the local game services' profile and the house
 // advertisements, as a player's game has them. It does not look at the run's claim, nor check

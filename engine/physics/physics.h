@@ -62,6 +62,10 @@ class Physics final : public System {
   // game time (time scale 0) runs nothing and drops the pending sweeps: what code moves
   // while time stands still jumps, and only where it ends up counts.
   void update(double scaledDelta);
+  // The game time accumulated towards the next step, and setting it (a replay that starts in
+  // the middle of a game steps in the same phase).
+  double leftover() const { return accumulator_; }
+  void restoreLeftover(double seconds) { accumulator_ = seconds; }
   // One step, with its trigger entries delivered at its end.
   void step();
 

@@ -1,0 +1,204 @@
+#include "host/run_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "app/bot/bot.h"
+#include "app/local_game.h"
+#include "engine/core/random.h"
+#include "host/run_log.h"
+
+namespace {
+
+const host::ReplayAssets& assets() {
+  static const host::ReplayAssets kAssets(WORDSLICE_SOURCE_ASSETS);
+  return kAssets;
+}
+
+// A session of the bot from the splash screen on, cut into the runs its host recorded.
+struct Session {
+  std::unique_ptr<app::LocalGame> game;
+  std::vector<host::RunLog> runs;
+  std::vector<engine::StoreValues> ends;  // the store's values as each run ended
+  engine::StoreValues startValues;
+
+  Session(std::uint64_t seed, double gameSeconds, engine::StoreValues values = {}) {
+    app::HostOptions options;
+    options.seed = seed;
+    options.echoLog = false;
+    game = std::make_unique<app::LocalGame>(options);
+    host::replaceValues(game->store(), values);
+    game->store().commit();
+    startValues = game->store().allValues();
+    game->recordRuns([this](host::RunLog run) {
+      runs.push_back(std::move(run));
+      ends.push_back(game->store().allValues());
+    });
+    game->start("Splash");
+    app::Bot bot(*game);
+    bot.playFor(gameSeconds);
+    game->finishRuns();
+  }
+};
+
+std::string shown(const engine::StoreValue& v) {
+  if (const auto* n = std::get_if<std::int32_t>(&v)) return std::to_string(*n);
+  return '"' + std::get<std::string>(v) + '"';
+}
+
+// The keys whose values differ, "key: played then replayed", one a line.
+std::string differences(const engine::StoreValues& played, const engine::StoreValues& replayed) {
+  std::string out;
+  for (const auto& [key, value] : played) {
+    const auto it = replayed.find(key);
+    if (it == replayed.end())
+      out += key + ": " + shown(value) + " then none\n";
+    else if (it->second != value)
+      out += key + ": " + shown(value) + " then " + shown(it->second) + "\n";
+  }
+  for (const auto& [key, value] : replayed)
+    if (!played.contains(key)) out += key + ": none then " + shown(value) + "\n";
+  return out;
+}
+
+// What the server does with a player's runs: each replayed from the values the one before
+// ended with, never from what the client says.
+TEST(RunReplay, ABotSessionReplaysRunByRunToTheEndEachRunClaimed) {
+  const Session session(7, 240);
+  ASSERT_GE(session.runs.size(), 3u) << "the bot plays at least one whole run of the field";
+  engine::StoreValues values = session.startValues;
+  for (std::size_t i = 0; i < session.runs.size(); ++i) {
+    SCOPED_TRACE("run " + std::to_string(i + 1) + " of " + std::to_string(session.runs.size()) +
+                 ", scene " + session.runs[i].start.scene);
+    const host::RunLog run = host::RunLog::decode(session.runs[i].encode());
+    EXPECT_EQ(run.encode(), session.runs[i].encode());
+    ASSERT_EQ(run.start.valuesDigest, host::digestOf(values)) << "the runs chain";
+    const host::ReplayResult replay = host::replayRun(run, values, assets());
+    ASSERT_TRUE(replay.replayed) << replay.problem;
+    EXPECT_EQ(replay.reached, run.claim);
+    EXPECT_EQ(differences(session.ends[i], replay.endValues), "");
+    values = replay.endValues;
+  }
+  EXPECT_EQ(values, session.game->store().allValues());
+  EXPECT_GT(host::claimOf(values).score, 0);
+}
+
+TEST(RunReplay, ALongTimePlayersSessionReplaysFromTheirValues) {
+  // A store with progress and a bought supply: the first run starts from these values.
+  engine::StoreValues values{{"firsttime", 1},   {"BestScore", 990}, {"Coins", 250},
+                             {"Box", 40},        {"guideSeen", 1},   {"numberOfWords", 2},
+                             {"Wordz0", "sand"}, {"Wordz1", "tin"}};
+  const Session session(11, 150, values);
+  ASSERT_FALSE(session.runs.empty());
+  for (const host::RunLog& run : session.runs) {
+    ASSERT_EQ(run.start.valuesDigest, host::digestOf(values));
+    const host::ReplayResult replay = host::replayRun(run, values, assets());
+    ASSERT_TRUE(replay.replayed) << replay.problem;
+    EXPECT_EQ(replay.reached, run.claim);
+    values = replay.endValues;
+  }
+  EXPECT_EQ(values, session.game->store().allValues());
+}
+
+TEST(RunReplay, ARunFromOtherValuesEndsElsewhere) {
+  const Session session(7, 120);
+  ASSERT_FALSE(session.runs.empty());
+  // The same input from a store with no boxes and no coins: nothing to play with.
+  const host::RunLog& last = session.runs.back();
+  engine::StoreValues poor{{"firsttime", 1}, {"guideSeen", 1}, {"Box", 0}, {"Coins", 0}};
+  const host::ReplayResult replay = host::replayRun(last, poor, assets());
+  ASSERT_TRUE(replay.replayed) << replay.problem;
+  EXPECT_NE(replay.reached, last.claim);
+}
+
+TEST(RunLogFormat, DigestsDependOnEveryKeyTypeAndValue) {
+  const engine::StoreValues base{{"Coins", 5}, {"Wordz0", "sand"}};
+  const std::vector<engine::StoreValues> others = {
+      {{"Coins", 6}, {"Wordz0", "sand"}},
+      {{"Coins", std::string("5")}, {"Wordz0", "sand"}},
+      {{"Coins", 5}, {"Wordz0", "sanD"}},
+      {{"Coins", 5}, {"Wordz1", "sand"}},
+      {{"Coins", 5}},
+      {},
+  };
+  for (const auto& other : others) EXPECT_NE(host::digestOf(base), host::digestOf(other));
+  EXPECT_EQ(host::digestText(0x0123456789abcdefull), "0123456789abcdef");
+}
+
+host::RunLog smallRun() {
+  host::RunLog run;
+  run.start.scene = "Splash";
+  run.start.firstScene = "Splash";
+  run.start.sessionStart = true;
+  run.start.random = engine::SeededRandom(3).state();
+  host::RunEvent frames;
+  frames.kind = host::RunEvent::Kind::Frames;
+  frames.count = 30;
+  run.events.push_back(frames);
+  host::RunEvent down;
+  down.kind = host::RunEvent::Kind::Down;
+  down.position = {270, 480};
+  run.events.push_back(down);
+  host::RunEvent key;
+  key.kind = host::RunEvent::Kind::Key;
+  key.key = engine::Input::Key::Escape;
+  run.events.push_back(key);
+  run.events.push_back(frames);
+  return run;
+}
+
+TEST(RunLogFormat, ADamagedOrDoctoredRunIsRefusedWithWhatIsWrong) {
+  const std::string good = smallRun().encode();
+  EXPECT_EQ(host::RunLog::decode(good), smallRun());
+  auto withPointer = [](float x) {
+    host::RunLog run = smallRun();
+    run.events[1].position.x = x;
+    return run.encode();
+  };
+  std::string badKey = smallRun().encode();
+  // The key event is the only byte 0x04 followed by the key's index 1 (escape): make it 99.
+  badKey[badKey.rfind(std::string("\x04\x01", 2)) + 1] = 99;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"empty", "", "does not begin as a run"},
+      {"another file", "PK\x03\x04 not a run at all", "does not begin as a run"},
+      {"a later format", std::string("WSRUN\x02", 6), "format 2"},
+      {"cut short", good.substr(0, good.size() / 2), "ends inside"},
+      {"bytes after the end", good + "x", "bytes after its end"},
+      {"a pointer far off screen", withPointer(1e7f), "far outside any screen"},
+      {"a pointer that is not a number", withPointer(std::numeric_limits<float>::quiet_NaN()),
+       "not a number"},
+      {"an unknown key", badKey, "no known key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      host::RunLog::decode(c.bytes);
+      ADD_FAILURE() << "decoded";
+    } catch (const host::RunFormatError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(RunLogFormat, TheLimitsCountFramesAndTheirTime) {
+  host::RunLog run = smallRun();
+  EXPECT_EQ(run.frames(), 60);
+  EXPECT_NEAR(run.seconds(), 1.0, 1e-9);
+  run.events[0].count = 3600 * 60 + 60;
+  run.events[0].micros = 16667;
+  EXPECT_GT(run.seconds(), host::RunLog::kMaxGameSeconds);
+  run.events[0].count = static_cast<std::uint32_t>(host::RunLog::kMaxFrames);
+  const host::ReplayResult replay = host::replayRun(run, {}, assets());
+  EXPECT_FALSE(replay.replayed);
+  EXPECT_NE(replay.problem.find("more frames"), std::string::npos);
+}
+
+}  // namespace
