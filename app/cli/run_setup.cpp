@@ -33,6 +33,8 @@ std::unique_ptr<LocalGame> startHost(HostOptions options, const std::string& sce
 }
 
 int finishRun(LocalGame& host, int code, const std::string& where, std::ostream& err) {
+  // The run under way ends with the program, and goes out with the others.
+  host.finishRuns();
   const std::optional<std::string> problem = host.saveNow();
   if (!problem || (code != 0 && code != 1)) return code;
   err << where << ": the progress of this run could not be saved: " << *problem << "\n";

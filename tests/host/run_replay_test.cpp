@@ -114,6 +114,37 @@ TEST(RunReplay, ARunFromOtherValuesEndsElsewhere) {
   EXPECT_NE(replay.reached, last.claim);
 }
 
+TEST(RunReplay, TheServersProgressIsTakenAtTheNextSceneLoadAndTheRunsGoOnFromIt) {
+  app::HostOptions options;
+  options.echoLog = false;
+  app::LocalGame game(options);
+  std::vector<host::RunLog> runs;
+  game.recordRuns([&](host::RunLog run) { runs.push_back(std::move(run)); });
+  game.start("Splash");
+  for (int i = 0; i < 400; ++i) game.step();  // the splash, the title, the menu
+  ASSERT_EQ(game.world().sceneName(), "Start");
+  const std::size_t before = runs.size();
+
+  const engine::StoreValues server{{"firsttime", 1}, {"guideSeen", 1}, {"BestScore", 500},
+                                   {"Coins", 90},    {"Box", 30}};
+  game.adoptProgress(server, "Your progress was brought in line with the server's.");
+  game.step();
+  EXPECT_EQ(game.store().getInt("BestScore"), 500);
+  EXPECT_EQ(game.store().getInt("Coins"), 90);
+  EXPECT_EQ(game.world().sceneName(), "Start") << "the menu, loaded again";
+  ASSERT_FALSE(game.log().notices().empty());
+  EXPECT_EQ(game.log().notices().back(), "Your progress was brought in line with the server's.");
+  EXPECT_EQ(runs.size(), before) << "the run the server's progress replaced is not sent";
+
+  // A purchase at the menu, then the program ends: that run starts from the server's values.
+  game.store().setInt("Coins", 80);
+  game.step();
+  game.finishRuns();
+  ASSERT_EQ(runs.size(), before + 1);
+  EXPECT_EQ(runs.back().start.valuesDigest, host::digestOf(server));
+  EXPECT_EQ(runs.back().claim.coins, 80);
+}
+
 TEST(RunLogFormat, DigestsDependOnEveryKeyTypeAndValue) {
   const engine::StoreValues base{{"Coins", 5}, {"Wordz0", "sand"}};
   const std::vector<engine::StoreValues> others = {
