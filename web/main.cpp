@@ -110,10 +110,14 @@ class LocalStorage final : public web::BrowserStorage {
   std::string key_;
 };
 
-engine::OnlineGameServices::Options servicesOptions(std::string defaultServer) {
+// `store`: the game's values, which a server that has no progress of this player yet gets as
+// the first.
+engine::OnlineGameServices::Options servicesOptions(std::string defaultServer,
+                                                    const engine::Store& store) {
   engine::OnlineGameServices::Options options;
   options.local = host::gameServicesOptions("Player", false, false);
   options.defaultServer = std::move(defaultServer);
+  options.localValues = [&store] { return store.allValues(); };
   return options;
 }
 
@@ -142,7 +146,7 @@ struct WebGame {
   WebGame(std::uint64_t seed, engine::Vec2 screen, std::span<const std::uint8_t> font,
           std::string services)
       : games(mainQueue, log, records, store.onlineRecords(), http, signer,
-              servicesOptions(std::move(services))),
+              servicesOptions(std::move(services), store)),
         art(game::Art::make(font)) {
     host::HostSettings settings;
     settings.seed = seed;
@@ -378,9 +382,11 @@ EMSCRIPTEN_KEEPALIVE const char* ws_store_notice() {
 // --- for the page's test hook ------------------------------------------------------------------
 
 // {"scene", "frames", "saving", "labels": {path: text of every active label}, "store": {...},
-//  "services": {"online", "server", "status", "player", "waiting", "screen": [line, ...]}}
+//  "services": {"online", "server", "status", "player", "waiting", "screen": [line, ...],
+//  "runChecking", "lastRun": {"run", "status", "reason"} or null}}
 // (services: whether they talk to a server, which, the account's status line, the player's
-// name, the reports not yet answered, the lines of the screen they show).
+// name, the reports not yet answered, the lines of the screen they show, whether a run sent is
+// still being checked by the server, and the last run whose outcome the server told).
 EMSCRIPTEN_KEEPALIVE const char* ws_state() {
   if (!theGame) return "null";
   engine::World& world = theGame->host->world();
@@ -390,6 +396,9 @@ EMSCRIPTEN_KEEPALIVE const char* ws_state() {
     if (const auto* text = o->get<engine::Text>()) labels[pathOf(*o)] = text->getText();
   }
   const engine::OnlineGameServices& games = theGame->games;
+  nlohmann::json lastRun;
+  if (const auto& outcome = games.lastRunOutcome())
+    lastRun = {{"run", outcome->run}, {"status", outcome->status}, {"reason", outcome->reason}};
   return hand({{"scene", world.sceneName()},
                {"frames", theGame->host->frameCount()},
                {"saving", theGame->store.saving()},
@@ -401,7 +410,9 @@ EMSCRIPTEN_KEEPALIVE const char* ws_state() {
                  {"status", games.status()},
                  {"player", games.playerName()},
                  {"waiting", games.reportsWaiting()},
-                 {"screen", games.screenLines()}}}});
+                 {"screen", games.screenLines()},
+                 {"runChecking", games.runOutstanding()},
+                 {"lastRun", std::move(lastRun)}}}});
 }
 
 // The screen rectangle (game pixels from the bottom left) of the UI element at `path`, as

@@ -831,12 +831,7 @@ void OnlineGameServices::progressAtSignIn(const json& progress) {
   if (progressDigest(progress) == progress_.digest()) return agreed(progress);
   // Runs of this device still on their way: their outcomes settle it.
   if (runsQueuedHere() || runOutstanding()) return;
-  if (revision == 0) {
-    // The server has no progress of this player yet: this device's is the first.
-    const StoreValues values = options_.localValues ? options_.localValues() : StoreValues{};
-    if (!values.empty()) queueReport(std::string(kProgressPath), json{{"values", jsonOf(values)}});
-    return;
-  }
+  if (revision == 0) return sendFirstProgress();
   const std::int64_t known =
       std::atoll(online_.value(progressName("agreed")).value_or("0").c_str());
   // Played further elsewhere (another device, or the player this device took by a recovery
@@ -852,6 +847,8 @@ void OnlineGameServices::progressAfterRun(const json& outstanding, const std::st
   if (digest == progress_.digest()) return agreed(progress);
   // A later run's outcome settles it.
   if (runsQueuedHere() || runOutstanding()) return;
+  // Nothing there to take in (which would wipe this device's progress): this device's first.
+  if (revisionOf(progress) == 0) return sendFirstProgress();
   // The player has played on since the run the server took.
   if (status == "verified" && digest == textAt(outstanding, "end")) return agreed(progress);
   // A run that began before the server's progress was last taken in could not be taken;
@@ -859,6 +856,11 @@ void OnlineGameServices::progressAfterRun(const json& outstanding, const std::st
   if (online_.value(progressName("adopted")) == digest && textAt(outstanding, "start") != digest)
     return agreed(progress);
   adopt(progress, std::string(status == "refused" ? kRefusedNotice : kMismatchNotice));
+}
+
+void OnlineGameServices::sendFirstProgress() {
+  const StoreValues values = options_.localValues ? options_.localValues() : StoreValues{};
+  if (!values.empty()) queueReport(std::string(kProgressPath), json{{"values", jsonOf(values)}});
 }
 
 void OnlineGameServices::agreed(const json& progress) {

@@ -178,6 +178,8 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
   void progressAtSignIn(const nlohmann::json& progress);
   void progressAfterRun(const nlohmann::json& outstanding, const std::string& status,
                         const nlohmann::json& progress);
+  // The server has no progress of this player yet: this device's values are the first.
+  void sendFirstProgress();
   void agreed(const nlohmann::json& progress);
   void adopt(const nlohmann::json& progress, std::string notice);
   std::string cacheName() const;

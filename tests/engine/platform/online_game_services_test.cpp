@@ -478,6 +478,7 @@ TEST_F(OnlineGameServicesTest, ARunsOutcomeDecidesWhetherTheServersProgressIsTak
     const char* notice;       // nullptr: nothing taken in
     bool progressAsked;
     const char* adoptedBefore = "";  // the digest of the server's progress taken in last
+    int revision = 4;                // the server's when the outcome comes
   } cases[] = {
       {"verified", "verified", "", "bbbb", "bbbb", nullptr, true},
       {"verified, played on since", "verified", "", "bbbb", "cccc", nullptr, true},
@@ -492,6 +493,8 @@ TEST_F(OnlineGameServicesTest, ARunsOutcomeDecidesWhetherTheServersProgressIsTak
        nullptr, true, "dddd"},
       {"mismatch after a take-in", "mismatch", "", "dddd", "eeee",
        "Your progress was brought in line with the server's.", true, "ffff"},
+      // A server with no progress of the player has nothing to take in: it gets this device's.
+      {"refused, nothing there", "refused", "start_unknown", "empty", "bbbb", nullptr, true, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -518,14 +521,21 @@ TEST_F(OnlineGameServicesTest, ARunsOutcomeDecidesWhetherTheServersProgressIsTak
 
     server_.runStatus = c.status;
     server_.runReason = c.reason;
-    server_.progress = {{"revision", 4}, {"digest", c.serverDigest}, {"values", serverValues}};
+    server_.progress = {
+        {"revision", c.revision}, {"digest", c.serverDigest}, {"values", serverValues}};
     localDigest_ = c.localDigest;
-    const std::size_t asked = http_.to("/v1/me/progress").size();
+    localValues_ = {{"Box", std::int32_t{80}}};
+    const auto gets = [this] {
+      const auto sent = http_.to("/v1/me/progress");
+      return std::count_if(sent.begin(), sent.end(),
+                           [](const HttpRequest& r) { return r.method == "GET"; });
+    };
+    const auto asked = gets();
     frames(12);
     EXPECT_FALSE(services_->runOutstanding());
     ASSERT_TRUE(services_->lastRunOutcome().has_value());
     EXPECT_EQ(services_->lastRunOutcome()->status, c.status);
-    EXPECT_EQ(http_.to("/v1/me/progress").size() - asked, c.progressAsked ? 1u : 0u);
+    EXPECT_EQ(gets() - asked, c.progressAsked ? 1 : 0);
     if (c.notice == nullptr) {
       EXPECT_TRUE(adopted_.empty());
     } else {
@@ -534,6 +544,10 @@ TEST_F(OnlineGameServicesTest, ARunsOutcomeDecidesWhetherTheServersProgressIsTak
                 (StoreValues{{"BestScore", std::int32_t{120}}, {"Wordz0", std::string("cat")}}));
       EXPECT_EQ(adopted_[0].second, c.notice);
     }
+    const auto puts = http_.to("/v1/me/progress");
+    EXPECT_EQ(std::count_if(puts.begin(), puts.end(),
+                            [](const HttpRequest& r) { return r.method == "PUT"; }),
+              c.revision == 0 ? 1 : 0);
     // Once the outcome is known nothing more is asked.
     const std::size_t before = http_.requests.size();
     frames(30);
