@@ -74,7 +74,7 @@ GameHost::~GameHost() {
 
 void GameHost::start(const std::string& scene) {
   firstScene_ = scene;
-  if (runFinished_) recorder_.begin(runStart(scene, true));
+  if (runFinished_) recorder_.begin(runStart(scene, true, digestOf(platform_.store.allValues())));
   world_->loadSceneNow(scene);
 }
 
@@ -106,7 +106,8 @@ void GameHost::recordRuns(std::function<void(RunLog)> finished) {
   runFinished_ = std::move(finished);
 }
 
-RunStart GameHost::runStart(const std::string& scene, bool sessionStart) const {
+RunStart GameHost::runStart(const std::string& scene, bool sessionStart,
+                            std::uint64_t digest) const {
   RunStart s;
   s.scene = scene;
   s.firstScene = sessionStart ? scene : firstScene_;
@@ -122,7 +123,7 @@ RunStart GameHost::runStart(const std::string& scene, bool sessionStart) const {
   s.playNow = figures.playNow;
   s.adNumber = figures.adNumber;
   s.screen = world_->screenSize();
-  s.valuesDigest = digestOf(platform_.store.allValues());
+  s.valuesDigest = digest;
   return s;
 }
 
@@ -139,25 +140,29 @@ bool GameHost::restoreRunStart(const RunStart& start) {
 }
 
 void GameHost::sceneLoading(const std::string& scene) {
+  std::optional<std::uint64_t> digest;
   if (recorder_.running()) {
-    const engine::StoreValues values = platform_.store.allValues();
-    const std::uint64_t digest = digestOf(values);
+    const engine::StoreValues& values = platform_.store.allValues();
     RunClaim claim = claimOf(values);
-    claim.valuesDigest = digest;
+    claim.valuesDigest = digestOf(values);
+    digest = claim.valuesDigest;
     RunLog run = recorder_.finish(claim);
-    if (!adopting_ && digest != run.start.valuesDigest) runFinished_(std::move(run));
+    if (!adopting_ && claim.valuesDigest != run.start.valuesDigest) runFinished_(std::move(run));
   }
   if (adopting_) {
     replaceValues(platform_.store, *adopting_);
     adopting_.reset();
     platform_.log.notice(adoptNotice_);
+    digest.reset();
   }
-  if (runFinished_) recorder_.begin(runStart(scene, false));
+  if (runFinished_)
+    recorder_.begin(
+        runStart(scene, false, digest ? *digest : digestOf(platform_.store.allValues())));
 }
 
 void GameHost::finishRuns() {
   if (!recorder_.running()) return;
-  const engine::StoreValues values = platform_.store.allValues();
+  const engine::StoreValues& values = platform_.store.allValues();
   RunClaim claim = claimOf(values);
   claim.valuesDigest = digestOf(values);
   RunLog run = recorder_.finish(claim);

@@ -122,7 +122,7 @@ class GameHost : public engine::Client {
   // The topmost overlay that covers the game, or null.
   engine::Overlay* covering() const;
   // The state the game stands in between two frames, for the run that begins with the next.
-  RunStart runStart(const std::string& scene, bool sessionStart) const;
+  RunStart runStart(const std::string& scene, bool sessionStart, std::uint64_t digest) const;
   void sceneLoading(const std::string& scene);
   void feed(RunEvent event) {
     if (recorder_.running()) recorder_.fed(std::move(event));

@@ -52,7 +52,7 @@ class WebStore final : public engine::Store {
   void setText(std::string_view key, std::string_view value) override;
   void deleteAll() override;
   std::vector<std::string> keysStartingWith(std::string_view prefix) const override;
-  engine::StoreValues allValues() const override { return values_.values(); }
+  const engine::StoreValues& allValues() const override { return values_.values(); }
   void commit() override;
 
   // The sentence for the player about a problem with the saved progress, once: the first

@@ -39,7 +39,7 @@ class MemoryStore final : public Store {
   void deleteAll() override;
   std::uint64_t revision(std::string_view prefix) const override { return revisions_.of(prefix); }
   std::vector<std::string> keysStartingWith(std::string_view prefix) const override;
-  StoreValues allValues() const override { return values_; }
+  const StoreValues& allValues() const override { return values_; }
 
   // setInt and setText, saying whether the key's type or value changed. False when the key
   // already held exactly this: nothing was written or counted, and there is nothing to save.

@@ -95,7 +95,7 @@ class SqliteStore final : public Store {
   void setText(std::string_view key, std::string_view value) override;
   void deleteAll() override;
   std::vector<std::string> keysStartingWith(std::string_view prefix) const override;
-  StoreValues allValues() const override { return values_.values(); }
+  const StoreValues& allValues() const override { return values_.values(); }
 
   // All or none. On failure (disk full, file locked by another program) nothing of this
   // frame reaches the file, the changes stay pending for the next commit, and StoreError is

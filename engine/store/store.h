@@ -31,8 +31,8 @@ class Store {
   virtual std::vector<std::string> keysStartingWith(std::string_view prefix) const = 0;
 
   // Every value with its type, the writes not yet committed included: what a run's replay
-  // starts from and is compared with.
-  virtual StoreValues allValues() const = 0;
+  // starts from and is compared with. Valid until the next write.
+  virtual const StoreValues& allValues() const = 0;
   // Makes the writes since the last commit lasting, all or none. The engine calls it at the
   // end of every frame and at exit; the game never does.
   virtual void commit() {}

@@ -127,7 +127,7 @@ class ReportingStore final : public engine::Store {
   std::vector<std::string> keysStartingWith(std::string_view prefix) const override {
     return inner_->keysStartingWith(prefix);
   }
-  engine::StoreValues allValues() const override { return inner_->allValues(); }
+  const engine::StoreValues& allValues() const override { return inner_->allValues(); }
   void commit() override {
     // A commit that fails keeps its writes pending for the next, which then lands the state
     // this report holds: the flag is cleared here, not after the commit.

@@ -29,7 +29,7 @@ struct CountingStore : engine::Store {
   std::vector<std::string> keysStartingWith(std::string_view prefix) const override {
     return values.keysStartingWith(prefix);
   }
-  engine::StoreValues allValues() const override { return values.allValues(); }
+  const engine::StoreValues& allValues() const override { return values.allValues(); }
   void commit() override {
     ++commits;
     if (failing) throw std::runtime_error("disk full");
