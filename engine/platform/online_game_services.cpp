@@ -796,7 +796,9 @@ void OnlineGameServices::runAnswered(const json& outstanding, const HttpResponse
                " to know this version of the game; this device's progress stays as it is");
     return;
   }
-  if (status != "verified")
+  if (status == "verified")
+    log_.write("Game services: " + server() + " played " + which + " again and took it");
+  else
     log_.write("Game services: " + server() + " did not take " + which + " (" + status +
                (lastOutcome_->reason.empty() ? "" : ", " + lastOutcome_->reason) + ")");
   askProgress([this, outstanding, status](const json& progress) {

@@ -23,6 +23,7 @@
 #include "engine/platform/sqlite_service_records.h"
 #include "engine/store/sqlite_store.h"
 #include "game/settings.h"
+#include "host/run_log.h"
 #include "tests/app/temp_folder.h"
 #include "tests/server/server_process.h"
 
@@ -68,6 +69,8 @@ class DesktopDevice {
     // Short waits, so that a test sees a server come back within a few seconds.
     options.firstRetrySeconds = 0.1;
     options.lastRetrySeconds = 0.4;
+    options.localValues = [this] { return values_; };
+    options.runPollSeconds = 0.2;
     services_ = std::make_unique<OnlineGameServices>(queue_, log_, records_, *online_, http_,
                                                      signer_, std::move(options));
   }
@@ -77,6 +80,17 @@ class DesktopDevice {
   }
 
   OnlineGameServices& services() { return *services_; }
+  // The game's values on this device, as the host hands them to the services; what the
+  // services take in from the server replaces them, and the sentence is kept.
+  engine::StoreValues& values() { return values_; }
+  const std::vector<std::string>& notices() const { return notices_; }
+  void giveProgressAccess() {
+    services_->setProgressAccess({[this] { return host::digestText(host::digestOf(values_)); },
+                                  [this](engine::StoreValues values, std::string notice) {
+                                    values_ = std::move(values);
+                                    notices_.push_back(std::move(notice));
+                                  }});
+  }
   engine::Log& log() { return log_; }
 
   // One frame: the services' tick, the callbacks they posted, the store's commit (unless the
@@ -126,6 +140,8 @@ class DesktopDevice {
   engine::CurlHttpClient http_;
   engine::SodiumSigner signer_;
   std::unique_ptr<OnlineGameServices> services_;
+  engine::StoreValues values_;
+  std::vector<std::string> notices_;
 };
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& wanted) {
@@ -311,6 +327,58 @@ TEST(OnlineClient, ARecoveryCodeMovesThePlayerToAnotherDevice) {
   EXPECT_TRUE(lines.at(2).ends_with("(you)")) << joined(lines);
   EXPECT_TRUE(hasLine(lines, "2. someone 10")) << joined(lines);
   EXPECT_EQ(laptop.services().recoveryCode(), code);
+}
+
+// The player's progress on the server: the first device's values become the first progress,
+// and the recovery code on a new device brings all of it there.
+TEST(OnlineClient, ARecoveryCodeBringsThePlayersWholeProgressToANewDevice) {
+  const app_tests::TempFolder scratch;
+  ServerProcess server(scratch.path.string(), {"--db", (scratch.path / "server.db").string()});
+  const std::string at = address(server.port());
+  const engine::StoreValues played{{"BestScore", std::int32_t{120}},
+                                   {"Box", std::int32_t{64}},
+                                   {"Coins", std::int32_t{13}},
+                                   {"firsttime", std::int32_t{1}},
+                                   {"Wordz0", std::string("verso")}};
+  std::string code;
+  {
+    DesktopDevice phone(scratch.path / "phone.db", at, "ana");
+    phone.values() = played;
+    phone.giveProgressAccess();
+    ASSERT_EQ(phone.signIn(), true);
+    // A player new to the server: this device's values are sent as the first progress.
+    ASSERT_TRUE(phone.runUntil([&] { return phone.services().reportsWaiting() > 0; }))
+        << joined(phone.log().lines());
+    ASSERT_TRUE(phone.deliverAll());
+    EXPECT_TRUE(phone.notices().empty());
+    EXPECT_EQ(phone.values(), played);
+    code = phone.services().recoveryCode();
+  }
+  {
+    // Signing in again on the same device changes nothing: the digests agree.
+    DesktopDevice phone(scratch.path / "phone.db", at, "ana");
+    phone.values() = played;
+    phone.giveProgressAccess();
+    ASSERT_EQ(phone.signIn(), true);
+    ASSERT_TRUE(phone.runUntil([&] { return !phone.services().busy(); }));
+    EXPECT_TRUE(phone.notices().empty()) << phone.notices().front();
+    EXPECT_EQ(phone.services().reportsWaiting(), 0u);
+  }
+
+  DesktopDevice laptop(scratch.path / "laptop.db", at, "someone");
+  laptop.values() = {
+      {"Box", std::int32_t{100}}, {"Coins", std::int32_t{10}}, {"firsttime", std::int32_t{1}}};
+  laptop.giveProgressAccess();
+  ASSERT_EQ(laptop.signIn(), true);  // the laptop's own new player
+  ASSERT_TRUE(laptop.runUntil([&] { return !laptop.services().busy(); }));
+  EXPECT_TRUE(laptop.notices().empty());
+
+  ASSERT_TRUE(laptop.services().useRecoveryCode(code).ok);
+  ASSERT_TRUE(laptop.runUntil([&] { return !laptop.notices().empty(); }))
+      << joined(laptop.log().lines());
+  EXPECT_EQ(laptop.values(), played);
+  EXPECT_EQ(laptop.notices(),
+            std::vector<std::string>{"Your progress from the server was brought to this device."});
 }
 
 }  // namespace
