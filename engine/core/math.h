@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/exact_math.h"
+
 namespace engine {
 
 struct Vec2 {
@@ -81,8 +83,10 @@ struct Quat {
 inline Quat Quat::axisAngle(Vec3 axis, float deg) {
   const float half = deg * 3.14159265358979f / 360.0f;
   const Vec3 n = axis.normalized();
-  const float s = std::sin(half);
-  return {std::cos(half), n.x * s, n.y * s, n.z * s};
+  // Our own sine and cosine, not the C library's: the same rotation on every platform.
+  const exact::SinCos sc = exact::sinCos(static_cast<double>(half));
+  const auto s = static_cast<float>(sc.sin);
+  return {static_cast<float>(sc.cos), n.x * s, n.y * s, n.z * s};
 }
 
 inline Quat Quat::euler(float xDeg, float yDeg, float zDeg) {

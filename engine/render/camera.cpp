@@ -1,14 +1,15 @@
 #include "engine/render/camera.h"
 
-#include <cmath>
-
+#include "engine/core/exact_math.h"
 #include "engine/core/world.h"
 
 namespace engine {
 
 namespace {
+// The pointer's ray goes through this, so it decides what the blade cuts: our own tangent,
+// the same on every platform.
 float tanHalf(float fovDeg) {
-  return std::tan(fovDeg * 3.14159265358979f / 360.0f);
+  return exact::tan(fovDeg * 3.14159265358979f / 360.0f);
 }
 }  // namespace
 
