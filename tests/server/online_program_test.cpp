@@ -1,6 +1,6 @@
 // The real game program against a real wordslice-server: a scenario signs in with --services,
-// scores a word, waits for the report to arrive and reads the server's leaderboard; a second
-// player's run sees the first on it.
+// scores a word, plays the field to its last box, sees the server take that run, and reads the
+// server's leaderboard; a second player's run sees the first on it.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -16,27 +16,43 @@ namespace server::testing {
 namespace {
 
 // Seed 81's first five tiles cut into VERSO and scored, as tests/scenarios/services_screens.scn
-// plays them; then the report sent and the leaderboard read.
+// plays them, then the rest of the 100 boxes played out (a tile every 3 s and one every 4 s:
+// under three minutes), which ends the field's run with its reload; the server plays that run
+// again and takes it, and then the leaderboard is read. Every press is a pointer's down and up
+// at the control (game pixels from the bottom left of the 540 x 960 screen), as a player's
+// finger, and nothing is written to the store behind the game's back: the server sees only
+// what the game was fed, and would find another end.
 std::string scenario(const std::string& server, const std::string& player,
                      const std::string& expectations) {
+  const auto press = [](const char* x, const char* y) {
+    return std::string("down ") + x + " " + y + "\nup " + x + " " + y + "\n";
+  };
   return "player " + player + "\nservices " + server + "\nseed 81\nstore " + player +
-         ".db\nset int guideSeen 1\n"
+         ".db\n"
          "wait 2 frames\nwait services\n"
          "expect signed-in true\n"
-         "wait 2s\n"
-         "click Canvas/PlayMenu/PlayButton\n"
+         "wait 2s\n" +
+         press("157.5", "250") +                   // the guide's SKIP
+         "wait 1 frame\n" + press("270", "590") +  // PLAY
          "wait 235 frames\ndrag world -6.5 2 0 6.5 2 0 over 3 frames\n"
          "wait 57 frames\ndrag world -6.5 2 0 6.5 2 0 over 8 frames\n"
          "wait 112 frames\ndrag world -6.5 2 0 6.5 2 0 over 8 frames\n"
          "wait 112 frames\ndrag world -6.5 2 0 6.5 2 0 over 8 frames\n"
-         "wait 52 frames\ndrag world -6.5 2 0 6.5 2 0 over 8 frames\n"
-         "click Canvas/WordButton\nwait 1 frame\n"
+         "wait 52 frames\ndrag world -6.5 2 0 6.5 2 0 over 8 frames\n" +
+         press("400", "90") +  // the word button
+         "wait 1 frame\n"
          "expect int BestScore == 50\n"
          "wait services\n"
-         "set int Box 1\nwait 3s\n"
-         "click Canvas/PlayMenu/WheelButton\nwait 1 frame\n"
-         "click Canvas/EndMenu/MenuButton\nwait 1 frame\n"
-         "click Canvas/LeaderboardButton\nwait services\n"
+         "wait 180s\n"
+         "expect int Box <= 0\n"
+         "wait services\n"
+         "expect log \"again and took it\"\n"
+         "expect no-log \"did not take run\"\n"
+         "expect no-log \"replaces this device's\"\n"
+         // The menu opens with the run's summary over it: the first press puts it away.
+         "expect active Canvas/PlayMenu/Summary true\n" +
+         press("172.5", "259") + "wait 2 frames\n" + press("172.5", "259") +  // LEADERBOARD
+         "wait 2 frames\nwait services\n"
          "expect screen leaderboard\n" +
          expectations;
 }
