@@ -23,10 +23,6 @@ std::uint32_t microsOf(double realDelta) {
   return static_cast<std::uint32_t>(std::llround(capped * 1e6));
 }
 
-double secondsOf(std::uint32_t micros) {
-  return micros == 0 ? engine::Time::kFixedFrame : micros / 1e6;
-}
-
 RunEvent event(RunEvent::Kind kind) {
   RunEvent e;
   e.kind = kind;
@@ -81,7 +77,7 @@ void GameHost::start(const std::string& scene) {
 bool GameHost::step(double realDelta) {
   ++frames_;
   const std::uint32_t micros = microsOf(realDelta);
-  realDelta = secondsOf(micros);
+  realDelta = frameSeconds(micros);
   platform_.ads.tick(realDelta);
   platform_.games.tick(realDelta);
   bool ran = false;

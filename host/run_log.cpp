@@ -1,5 +1,6 @@
 #include "host/run_log.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -147,12 +148,11 @@ class Reader {
 
 constexpr std::size_t kKeyCount = std::size(engine::Input::kKeyNames);
 
-double secondsOf(const RunEvent& e) {
-  const double frame = e.micros == 0 ? engine::Time::kFixedFrame : e.micros / 1e6;
-  return e.count * std::min(frame, engine::Time::kMaxFrame);
-}
-
 }  // namespace
+
+double frameSeconds(std::uint32_t micros) {
+  return micros == 0 ? engine::Time::kFixedFrame : micros / 1e6;
+}
 
 std::uint64_t digestOf(const engine::StoreValues& values) {
   std::uint64_t h = 0xcbf29ce484222325ull;
@@ -224,7 +224,8 @@ std::int64_t RunLog::frames() const {
 double RunLog::seconds() const {
   double s = 0;
   for (const RunEvent& e : events)
-    if (e.kind == RunEvent::Kind::Frames) s += secondsOf(e);
+    if (e.kind == RunEvent::Kind::Frames)
+      s += e.count * std::min(frameSeconds(e.micros), engine::Time::kMaxFrame);
   return s;
 }
 

@@ -84,6 +84,9 @@ struct RunClaim {
   friend bool operator==(const RunClaim&, const RunClaim&) = default;
 };
 
+// The length of a recorded frame of `micros` microseconds, 0 standing for the fixed frame.
+double frameSeconds(std::uint32_t micros);
+
 // The figures of a claim, read from a store's values (the digest left 0).
 RunClaim claimOf(const engine::StoreValues& values);
 

@@ -49,10 +49,6 @@ struct ReplayPlatform {
   engine::HouseAds ads;
 };
 
-double secondsOf(std::uint32_t micros) {
-  return micros == 0 ? engine::Time::kFixedFrame : micros / 1e6;
-}
-
 }  // namespace
 
 ReplayAssets::ReplayAssets(const std::filesystem::path& root) {
@@ -98,7 +94,7 @@ ReplayResult replayRun(const RunLog& run, const engine::StoreValues& startValues
       switch (e.kind) {
         case RunEvent::Kind::Frames:
           for (std::uint32_t i = 0; i < e.count && !host.quitRequested(); ++i) {
-            host.step(secondsOf(e.micros));
+            host.step(frameSeconds(e.micros));
             ++result.frames;
           }
           break;
