@@ -60,7 +60,7 @@ std::int64_t seconds(const json& value, const std::string& file, const char* key
 ServerConfig ServerConfig::gameDefaults() {
   ServerConfig c;
   c.leaderboards.push_back({std::string(game::settings::kLeaderboardId),
-                            std::string(game::settings::kLeaderboardTitle)});
+                            std::string(game::settings::kLeaderboardTitle), /*verified=*/true});
   for (std::size_t i = 0; i < game::settings::kAchievementIds.size(); ++i)
     c.achievements.push_back({std::string(game::settings::kAchievementIds[i]),
                               std::string(game::settings::kAchievementNames[i]),
@@ -82,7 +82,7 @@ ServerConfig ServerConfig::parse(std::string_view textOfFile, const std::string&
   if (!root.is_object()) fail(file, "must hold one JSON object");
   onlyKeys(root,
            {"leaderboards", "achievements", "cors_origins", "rate_limits", "challenge_seconds",
-            "session_seconds"},
+            "session_seconds", "verify_threads", "assets"},
            file, "");
   ServerConfig c = gameDefaults();
   std::set<std::string> ids;  // one namespace for both, so a report can never mean two things
@@ -97,10 +97,15 @@ ServerConfig ServerConfig::parse(std::string_view textOfFile, const std::string&
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string where = "leaderboards[" + std::to_string(i) + "]: ";
       if (!list[i].is_object()) fail(file, where + "must be an object");
-      onlyKeys(list[i], {"id", "title"}, file, where);
-      Leaderboard b{text(list[i], "id", file, where), ""};
+      onlyKeys(list[i], {"id", "title", "verified"}, file, where);
+      Leaderboard b{text(list[i], "id", file, where), "", false};
       newId(b.id, where);
       if (list[i].contains("title")) b.title = text(list[i], "title", file, where);
+      if (list[i].contains("verified")) {
+        if (!list[i]["verified"].is_boolean())
+          fail(file, where + "\"verified\" must be true or false");
+        b.verified = list[i]["verified"].get<bool>();
+      }
       c.leaderboards.push_back(std::move(b));
     }
   } else {
@@ -153,13 +158,28 @@ ServerConfig ServerConfig::parse(std::string_view textOfFile, const std::string&
     c.challengeSeconds = seconds(root["challenge_seconds"], file, "challenge_seconds");
   if (root.contains("session_seconds"))
     c.sessionSeconds = seconds(root["session_seconds"], file, "session_seconds");
+  if (root.contains("verify_threads")) {
+    const json& n = root["verify_threads"];
+    if (!n.is_number_integer() || n.get<std::int64_t>() < 0 || n.get<std::int64_t>() > 256)
+      fail(file, "\"verify_threads\" must be a whole number from 0 to 256");
+    c.verifyThreads = n.get<int>();
+  }
+  if (root.contains("assets")) {
+    if (!root["assets"].is_string() || root["assets"].get<std::string>().empty())
+      fail(file, "\"assets\" must be the path of the game's assets folder");
+    c.assets = root["assets"].get<std::string>();
+  }
   return c;
 }
 
 bool ServerConfig::knowsLeaderboard(std::string_view id) const {
+  return leaderboard(id) != nullptr;
+}
+
+const ServerConfig::Leaderboard* ServerConfig::leaderboard(std::string_view id) const {
   for (const Leaderboard& b : leaderboards)
-    if (b.id == id) return true;
-  return false;
+    if (b.id == id) return &b;
+  return nullptr;
 }
 
 const ServerConfig::Achievement* ServerConfig::achievement(std::string_view id) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,12 +23,16 @@ struct RateLimit {
 
 // What one server knows and allows: its leaderboards and achievements (requests naming any
 // other id are 404), the web origins that may call it from a browser, its rate limits and the
-// lifetimes of sign-in challenges and sessions. Without a --config file it is the game's own
-// board and five achievements, with the thresholds the game grants them at.
+// lifetimes of sign-in challenges and sessions, and how runs are verified. Without a --config
+// file it is the game's own board (verified: it ranks replayed runs only) and five
+// achievements, with the thresholds the game grants them at.
 struct ServerConfig {
   struct Leaderboard {
     std::string id;
     std::string title;
+    // Ranks only the scores the server replayed from uploaded runs (docs/server.md, "Runs"):
+    // a score report is answered and kept as a claim, but does not rank.
+    bool verified = false;
   };
   struct Achievement {
     std::string id;
@@ -42,6 +47,11 @@ struct ServerConfig {
   RateLimit perPlayer{20, 60};
   std::int64_t challengeSeconds = 60;
   std::int64_t sessionSeconds = 24 * 3600;
+  // Threads replaying uploaded runs; nothing means one per hardware thread. 0 starts none
+  // (tests verify by hand, with Verifier::verifyNext).
+  std::optional<int> verifyThreads;
+  // The game's assets folder the replays read; empty means engine::Resources::defaultRoot.
+  std::string assets;
 
   // The game's own table (game/settings.h).
   static ServerConfig gameDefaults();
@@ -51,6 +61,7 @@ struct ServerConfig {
   static ServerConfig parse(std::string_view text, const std::string& nameForErrors);
 
   bool knowsLeaderboard(std::string_view id) const;
+  const Leaderboard* leaderboard(std::string_view id) const;
   const Achievement* achievement(std::string_view id) const;
   bool allowsOrigin(std::string_view origin) const;
 };

@@ -10,15 +10,37 @@ void Metrics::recordRequest(std::string_view route, int status, double seconds) 
   ++requests_[key];
   auto it = latency_.find(route);
   if (it == latency_.end()) it = latency_.emplace(std::string(route), Latency{}).first;
-  Latency& l = it->second;
+  it->second.add(seconds);
+}
+
+void Metrics::Latency::add(double seconds) {
   for (std::size_t i = 0; i < kBuckets.size(); ++i) {
     if (seconds <= kBuckets[i]) {
-      ++l.buckets[i];
+      ++buckets[i];
       break;
     }
   }
-  ++l.count;
-  l.sum += seconds;
+  ++count;
+  sum += seconds;
+}
+
+void Metrics::countRunWaiting() {
+  const std::lock_guard lock(mutex_);
+  ++runsWaiting_;
+}
+
+void Metrics::recordRunVerified(std::string_view status, double seconds) {
+  const std::lock_guard lock(mutex_);
+  auto it = runsDone_.find(status);
+  if (it == runsDone_.end()) it = runsDone_.emplace(std::string(status), 0).first;
+  ++it->second;
+  verifying_.add(seconds);
+}
+
+std::uint64_t Metrics::runsDone(std::string_view status) const {
+  const std::lock_guard lock(mutex_);
+  const auto it = runsDone_.find(status);
+  return it == runsDone_.end() ? 0 : it->second;
 }
 
 void Metrics::countDatabaseError() {
@@ -69,6 +91,42 @@ std::string Metrics::prometheusText() const {
          "# TYPE wordslice_rate_limited_total counter\n"
          "wordslice_rate_limited_total "
       << rateLimited_ << '\n';
+  // One counter per outcome, each always present, so that a rate of mismatches can be alerted
+  // on before the first one.
+  const auto done = [&](std::string_view status) {
+    const auto it = runsDone_.find(status);
+    return it == runsDone_.end() ? std::uint64_t{0} : it->second;
+  };
+  out << "# HELP wordslice_runs_verified_total Runs replayed to the end they claimed.\n"
+         "# TYPE wordslice_runs_verified_total counter\n"
+         "wordslice_runs_verified_total "
+      << done("verified")
+      << "\n# HELP wordslice_runs_mismatched_total Runs replayed to another end than they "
+         "claimed.\n"
+         "# TYPE wordslice_runs_mismatched_total counter\n"
+         "wordslice_runs_mismatched_total "
+      << done("mismatch")
+      << "\n# HELP wordslice_runs_refused_total Runs not replayed (an unknown start, a replay "
+         "that failed).\n"
+         "# TYPE wordslice_runs_refused_total counter\n"
+         "wordslice_runs_refused_total "
+      << done("refused")
+      << "\n# HELP wordslice_runs_waiting_total Runs uploaded of a game version this server "
+         "cannot replay.\n"
+         "# TYPE wordslice_runs_waiting_total counter\n"
+         "wordslice_runs_waiting_total "
+      << runsWaiting_
+      << "\n# HELP wordslice_run_verify_seconds Time one run's verification took.\n"
+         "# TYPE wordslice_run_verify_seconds histogram\n";
+  std::uint64_t cumulative = 0;
+  for (std::size_t i = 0; i < kBuckets.size(); ++i) {
+    cumulative += verifying_.buckets[i];
+    out << "wordslice_run_verify_seconds_bucket{le=\"" << kBuckets[i] << "\"} " << cumulative
+        << '\n';
+  }
+  out << "wordslice_run_verify_seconds_bucket{le=\"+Inf\"} " << verifying_.count << '\n'
+      << "wordslice_run_verify_seconds_sum " << verifying_.sum << '\n'
+      << "wordslice_run_verify_seconds_count " << verifying_.count << '\n';
   return out.str();
 }
 

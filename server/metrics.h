@@ -11,7 +11,8 @@
 namespace server {
 
 // The server's counters, read by GET /metrics in the Prometheus text format: requests by
-// route and status, a latency histogram per route, database errors and rate-limited requests.
+// route and status, a latency histogram per route, database errors and rate-limited requests,
+// and the runs this process verified (by outcome, and the time their replays took).
 // Safe to use from every thread; a record is one short lock.
 class Metrics {
  public:
@@ -22,17 +23,24 @@ class Metrics {
   void recordRequest(std::string_view route, int status, double seconds);
   void countDatabaseError();
   void countRateLimited();
+  // A run uploaded of a game version this server cannot replay, which waits.
+  void countRunWaiting();
+  // A run's verification ended: "verified", "mismatch" or "refused", after `seconds` of work.
+  void recordRunVerified(std::string_view status, double seconds);
 
   std::string prometheusText() const;
 
   // For tests: the requests counted for a route and status.
   std::uint64_t requests(std::string_view route, int status) const;
+  // For tests: the runs this process's verifiers ended with this status.
+  std::uint64_t runsDone(std::string_view status) const;
 
  private:
   struct Latency {
     std::array<std::uint64_t, kBuckets.size()> buckets{};  // not cumulative; summed on output
     std::uint64_t count = 0;
     double sum = 0;
+    void add(double seconds);
   };
 
   mutable std::mutex mutex_;
@@ -40,6 +48,9 @@ class Metrics {
   std::map<std::string, Latency, std::less<>> latency_;
   std::uint64_t databaseErrors_ = 0;
   std::uint64_t rateLimited_ = 0;
+  std::uint64_t runsWaiting_ = 0;
+  std::map<std::string, std::uint64_t, std::less<>> runsDone_;  // by status
+  Latency verifying_;
 };
 
 }  // namespace server

@@ -1,14 +1,18 @@
 #include "server/program.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <thread>
 
+#include "engine/core/resources.h"
 #include "engine/store/data_dir.h"
+#include "host/run_replay.h"
 #include "server/api/api.h"
 #include "server/auth/keys.h"
 #include "server/config.h"
@@ -16,6 +20,7 @@
 #include "server/db/postgres_connection.h"
 #include "server/http/http_server.h"
 #include "server/metrics.h"
+#include "server/runs/verifier.h"
 #include "server/site/site_files.h"
 
 namespace server {
@@ -93,14 +98,25 @@ int runServer(int argc, char** argv) {
                                                                 : std::min(options.connections, 4);
     const std::unique_ptr<db::Database> database = db::openDatabase(options.database, connections);
 
+    // Read once, shared by every verifier thread; a game folder without its word list or
+    // scenes stops the server here rather than refusing every run.
+    const host::ReplayAssets assets(
+        config.assets.empty() ? engine::Resources::defaultRoot(argc > 0 ? argv[0] : nullptr)
+                              : std::filesystem::path(config.assets));
     Metrics metrics;
     Api api(*database, config, metrics);
     api.serveSite(site.get());
+    runs::Verifier verifier(*database, config, metrics, assets, Api::systemClock);
+    api.onRunQueued([&verifier] { verifier.wake(); });
+    verifier.start(config.verifyThreads.value_or(
+        static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
     http::Settings settings;
     settings.host = options.listen.host;
     settings.port = options.listen.port;
     settings.ioThreads = options.ioThreads;
     settings.workerThreads = options.connections;
+    settings.limits.routeBodyBytes = Api::bodyLimit;
+    settings.limits.largestBodyBytes = Api::kLargeBodyBytes;
     settings.limits.readTimeout =
         std::chrono::milliseconds(static_cast<std::int64_t>(readTimeout * 1000));
     http::HttpServer httpServer(
@@ -114,6 +130,7 @@ int runServer(int argc, char** argv) {
       std::cout << "wordslice-server: the page of " << site->folder() << ": open http://"
                 << bound.text() << "/ in a browser" << std::endl;
     httpServer.run(/*stopOnSignals=*/true);
+    verifier.stop();
     std::cout << "wordslice-server: stopped" << std::endl;
     return 0;
   } catch (const std::exception& e) {

@@ -4,8 +4,9 @@ add_executable(wordslice_server_tests ${SERVER_TEST_SOURCES})
 target_include_directories(wordslice_server_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 # yaml-cpp reads server/openapi.yaml, which the tests check the server's answers against.
 find_package(yaml-cpp REQUIRED)
-target_link_libraries(wordslice_server_tests PRIVATE wordslice_server yaml-cpp GTest::gtest_main
-  GTest::gmock)
+# The app too: the bot plays sessions whose runs the tests upload.
+target_link_libraries(wordslice_server_tests PRIVATE wordslice_server wordslice_app yaml-cpp
+  GTest::gtest_main GTest::gmock)
 # The game program too: its scenarios play against a real server.
 add_dependencies(wordslice_server_tests wordslice-server wordslice)
 target_compile_definitions(wordslice_server_tests PRIVATE

@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "host/run_log.h"
 #include "server/api/validation.h"
 #include "server/auth/keys.h"
+#include "server/runs/verifier.h"
 #include "server/site/site_files.h"
 
 namespace server {
@@ -102,6 +104,8 @@ struct Api::Route {
   const char* pattern;  // "/v1/leaderboards/{id}/top"
   Response (Api::*handler)(const Call&);
   bool limited;  // counted against the address's rate (health and metrics are not)
+  // The body it takes when larger than the HTTP layer's 16 KB; 0 for that default.
+  std::size_t bodyBytes = 0;
 };
 
 namespace {
@@ -143,8 +147,8 @@ bool Api::isApiPath(std::string_view path) {
   return path == "/v1" || path.starts_with("/v1/") || path == "/healthz" || path == "/metrics";
 }
 
-Response Api::handle(const Request& request) {
-  static const Route kRoutes[] = {
+const std::vector<Api::Route>& Api::routes() {
+  static const std::vector<Route> kRoutes = {
       {"GET", "/healthz", &Api::healthz, false},
       {"GET", "/metrics", &Api::metrics, false},
       {"POST", "/v1/challenges", &Api::challenge, true},
@@ -152,11 +156,28 @@ Response Api::handle(const Request& request) {
       {"GET", "/v1/me", &Api::me, true},
       {"PUT", "/v1/me/name", &Api::rename, true},
       {"GET", "/v1/me/achievements", &Api::myAchievements, true},
+      {"GET", "/v1/me/progress", &Api::myProgress, true},
+      {"PUT", "/v1/me/progress", &Api::setProgress, true, kLargeBodyBytes},
       {"POST", "/v1/leaderboards/{id}/scores", &Api::submitScore, true},
       {"GET", "/v1/leaderboards/{id}/top", &Api::top, true},
       {"GET", "/v1/leaderboards/{id}/around-me", &Api::aroundMe, true},
       {"POST", "/v1/achievements/{id}/progress", &Api::progress, true},
+      {"POST", "/v1/runs", &Api::uploadRun, true, kLargeBodyBytes},
+      {"GET", "/v1/runs/{id}", &Api::runStatus, true},
   };
+  return kRoutes;
+}
+
+std::optional<std::size_t> Api::bodyLimit(std::string_view method, std::string_view path) {
+  for (const Route& r : routes()) {
+    std::string_view id;
+    if (r.bodyBytes != 0 && method == r.method && matches(r.pattern, path, id)) return r.bodyBytes;
+  }
+  return std::nullopt;
+}
+
+Response Api::handle(const Request& request) {
+  const std::vector<Route>& kRoutes = routes();
   const std::uint64_t requestId = nextRequestId_.fetch_add(1, std::memory_order_relaxed);
   Call call{request, {}, clock_(), requestId};
   Response response;
@@ -213,6 +234,11 @@ Response Api::handle(const Request& request) {
     response.route = routeName;
     if (e.retryAfter > 0)
       response.headers.emplace_back("Retry-After", std::to_string(e.retryAfter));
+  } catch (const db::ProgressExists&) {
+    const std::string routeName = response.route;
+    response = errorResponse(409, "progress_exists",
+                             "This player's progress is kept already; it moves on only by runs.");
+    response.route = routeName;
   } catch (const db::ReportConflict&) {
     const std::string routeName = response.route;
     response = errorResponse(409, "report_conflict",
@@ -369,8 +395,12 @@ Response Api::submitScore(const Call& call) {
                                                         score.get<std::int64_t>() <= kMaxScore;
   if (!inRange) refuse(400, "bad_score", "\"score\" must be from 0 to 2147483647.");
   const std::string report = reportField(body);
+  // A verified board ranks only replayed runs: the report is kept as a claim, and answered
+  // with the best the board holds.
   const db::ScoreAnswer answer =
-      db_.submitScore(call.id, id, score.get<std::int64_t>(), report, call.now);
+      config_.leaderboard(call.id)->verified
+          ? db_.claimScore(call.id, id, score.get<std::int64_t>(), report, call.now)
+          : db_.submitScore(call.id, id, score.get<std::int64_t>(), report, call.now);
   return ok({{"best", answer.best}, {"rank", answer.rank}, {"kept", answer.kept}});
 }
 
@@ -412,6 +442,98 @@ Response Api::progress(const Call& call) {
   const db::UnlockAnswer answer = db_.reportProgress(call.id, id, value, report, call.now);
   return ok({{"unlocked", answer.unlocked},
              {"at", answer.at ? json(formatTime(*answer.at)) : json(nullptr)}});
+}
+
+namespace {
+
+json progressJson(const std::optional<db::Progress>& progress) {
+  if (!progress)
+    return {{"revision", 0},
+            {"digest", host::digestText(host::digestOf({}))},
+            {"values", json::object()},
+            {"baseline", false}};
+  json values = json::parse(progress->values, nullptr, /*allow_exceptions=*/false);
+  if (!values.is_object()) throw std::runtime_error("a player's kept progress is not an object");
+  return {{"revision", progress->revision},
+          {"digest", progress->digest},
+          {"values", std::move(values)},
+          {"baseline", progress->baseline}};
+}
+
+}  // namespace
+
+Response Api::uploadRun(const Call& call) {
+  const std::int64_t id = signedInPlayer(call);
+  const json body = parseBody(call.request);
+  const std::string report = reportField(body);
+  const std::string text = textField(body, "run");
+  const std::optional<std::string> bytes = decodeBase64Any(text);
+  if (!bytes) refuse(400, "bad_run", "\"run\" must be a recorded run in standard base64.");
+  host::RunLog run;
+  try {
+    run = host::RunLog::decode(*bytes);
+  } catch (const host::RunFormatError& e) {
+    refuse(400, "bad_run", std::string("The run cannot be read: ") + e.what() + ".");
+  }
+  if (run.events.size() > host::RunLog::kMaxEvents || run.seconds() > host::RunLog::kMaxGameSeconds)
+    refuse(413, "run_too_large",
+           "A run holds at most 1,000,000 events and an hour of play; upload it in parts.");
+  db::RunUpload upload;
+  upload.report = report;
+  upload.run = text;
+  // Which run a report id was used for: the same id with another run is a conflict.
+  upload.fingerprint = auth::tokenHash(text);
+  upload.gameVersion = run.gameVersion;
+  upload.claimedDigest = host::digestText(run.claim.valuesDigest);
+  upload.claimedScore = run.claim.score;
+  // A run of another version of the game is kept until a server that has it takes it.
+  const bool waiting = run.gameVersion != host::kGameVersion;
+  const db::RunState state = db_.addRun(id, upload, waiting, call.now);
+  if (waiting)
+    metrics_.countRunWaiting();
+  else if (runQueued_)
+    runQueued_();
+  Response r =
+      ok({{"run", state.id}, {"status", waiting ? db::kRunWaitingVersion : db::kRunQueued}});
+  r.status = 202;
+  return r;
+}
+
+Response Api::runStatus(const Call& call) {
+  const std::int64_t player = signedInPlayer(call);
+  const std::optional<std::int64_t> id = parseInteger(call.id, 1, (std::int64_t{1} << 53) - 1);
+  // Another player's run is not there, as far as this player can tell.
+  const std::optional<db::RunState> run = id ? db_.run(*id) : std::nullopt;
+  if (!run || run->player != player)
+    refuse(404, "not_found", "There is no run of yours with this id.");
+  return ok({{"run", run->id},
+             {"status", run->status},
+             {"reason", run->reason.empty() ? json(nullptr) : json(run->reason)},
+             {"score", run->replayedScore ? json(*run->replayedScore) : json(nullptr)},
+             {"digest", run->replayedDigest ? json(*run->replayedDigest) : json(nullptr)}});
+}
+
+Response Api::myProgress(const Call& call) {
+  const std::int64_t id = signedInPlayer(call);
+  return ok(progressJson(db_.progress(id)));
+}
+
+Response Api::setProgress(const Call& call) {
+  const std::int64_t id = signedInPlayer(call);
+  const json body = parseBody(call.request);
+  const std::string report = reportField(body);
+  const auto it = body.find("values");
+  const std::optional<engine::StoreValues> values =
+      it == body.end() ? std::nullopt : runs::storeValuesOf(*it);
+  if (!values)
+    refuse(400, "bad_field",
+           "\"values\" must be an object of the store's values: 32-bit whole numbers and texts.");
+  db::Progress baseline;
+  baseline.values = runs::valuesJson(*values).dump();
+  baseline.digest = host::digestText(host::digestOf(*values));
+  baseline.baseline = true;
+  baseline.baselineScore = host::claimOf(*values).score;
+  return ok(progressJson(db_.setBaseline(id, report, baseline, call.now)));
 }
 
 std::string formatTime(std::int64_t ms) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/api/message.h"
 #include "server/api/rate_limiter.h"
@@ -36,6 +37,15 @@ class Api {
 
   Response handle(const Request& request);
 
+  // The body a route takes when it is larger than the HTTP layer's default (16 KB): an
+  // uploaded run, a progress's values. Nothing for every other route.
+  static std::optional<std::size_t> bodyLimit(std::string_view method, std::string_view path);
+  static constexpr std::size_t kLargeBodyBytes = 16 * 1024 * 1024;
+
+  // Called after each run queued for this server's game version (the verifiers' wake-up). Set
+  // before the first request.
+  void onRunQueued(std::function<void()> queued) { runQueued_ = std::move(queued); }
+
   // Hands every path outside the API's own (/v1 and below, /healthz, /metrics) to the web
   // page's files, which count against the address's rate like the API's requests; without it
   // those paths answer 404. Set before the first request; `site` outlives this Api.
@@ -60,6 +70,11 @@ class Api {
   Response top(const Call&);
   Response aroundMe(const Call&);
   Response progress(const Call&);
+  Response uploadRun(const Call&);
+  Response runStatus(const Call&);
+  Response myProgress(const Call&);
+  Response setProgress(const Call&);
+  static const std::vector<Route>& routes();
 
   // The player the bearer token belongs to; throws 401 when there is none or it expired, 429
   // when the player is over their rate.
@@ -73,6 +88,7 @@ class Api {
   RateLimiter perAddress_;
   RateLimiter perPlayer_;
   const site::SiteFiles* site_ = nullptr;
+  std::function<void()> runQueued_;
   std::atomic<std::uint64_t> nextRequestId_{1};
 };
 

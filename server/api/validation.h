@@ -33,6 +33,8 @@ bool validId(std::string_view id);
 
 // Standard base64 with padding, decoded; nothing when it is not base64 or not `bytes` long.
 std::optional<std::string> decodeBase64(std::string_view text, std::size_t bytes);
+// The same, of any length (a recorded run).
+std::optional<std::string> decodeBase64Any(std::string_view text);
 std::string encodeBase64(std::string_view bytes);
 
 // One "name=value" of a query string, as text; nothing when absent.

@@ -198,6 +198,75 @@ constexpr const char* kClearSessions =
     "DELETE FROM sessions WHERE token_hash IN"
     " (SELECT token_hash FROM sessions WHERE expires_at <= $1 LIMIT 50)";
 
+constexpr const char* kRunReport = "run";
+constexpr const char* kBaselineReport = "baseline";
+
+#define RUN_COLUMNS                                                                            \
+  "SELECT id, player_id, seq, status, reason, claimed_digest, claimed_score, replayed_digest," \
+  " replayed_score, uploaded_at, done_at FROM runs"
+constexpr const char* kRunById = RUN_COLUMNS " WHERE id = $1";
+#undef RUN_COLUMNS
+constexpr const char* kLastSeq = "SELECT COALESCE(MAX(seq), 0) FROM runs WHERE player_id = $1";
+// A plain INSERT: two uploads of one player at once make the second fail on (player_id, seq)
+// and run again, after the first.
+constexpr const char* kAddRun =
+    "INSERT INTO runs (id, player_id, report, seq, game_version, bytes, status, claimed_digest,"
+    " claimed_score, lease, uploaded_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, 0, $10)";
+// The oldest run of this version free to take whose player has nothing earlier still to
+// verify: a player's runs are verified one at a time, in the order they were uploaded.
+constexpr const char* kNextRun =
+    "SELECT r.id, r.player_id, r.lease, r.bytes FROM runs r"
+    " WHERE r.status IN ('queued', 'waiting_version') AND r.game_version = $1"
+    " AND (r.lease_until IS NULL OR r.lease_until <= $2)"
+    " AND NOT EXISTS (SELECT 1 FROM runs e WHERE e.player_id = r.player_id AND e.seq < r.seq"
+    "                 AND e.status IN ('queued', 'waiting_version'))"
+    " ORDER BY r.uploaded_at, r.id LIMIT 8";
+// Taken only when still free: of two verifiers that found the same run, one takes it.
+constexpr const char* kTakeRun =
+    "UPDATE runs SET lease = lease + 1, lease_until = $3, status = 'queued'"
+    " WHERE id = $1 AND lease = $2 AND status IN ('queued', 'waiting_version')"
+    " AND (lease_until IS NULL OR lease_until <= $4) RETURNING lease";
+constexpr const char* kFinishRun =
+    "UPDATE runs SET status = $3, reason = $4, replayed_digest = $5, replayed_score = $6,"
+    " done_at = $7, lease_until = NULL"
+    " WHERE id = $1 AND lease = $2 AND status = 'queued' RETURNING id";
+constexpr const char* kReleaseRun =
+    "UPDATE runs SET lease_until = NULL WHERE id = $1 AND lease = $2 AND status = 'queued'";
+constexpr const char* kProgressOf =
+    "SELECT revision, store_values, digest, baseline, baseline_score FROM progress"
+    " WHERE player_id = $1";
+// PostgreSQL: held until the commit, so a baseline cannot slip in between the check and the
+// run's new progress.
+constexpr const char* kProgressLocked =
+    "SELECT revision, store_values, digest, baseline, baseline_score FROM progress"
+    " WHERE player_id = $1 FOR UPDATE";
+constexpr const char* kFirstProgress =
+    "INSERT INTO progress (player_id, revision, store_values, digest, baseline, baseline_score,"
+    " updated_at) VALUES ($1, 1, $2, $3, $4, $5, $6)";
+constexpr const char* kNextProgress =
+    "UPDATE progress SET revision = revision + 1, store_values = $3, digest = $4, updated_at = $5"
+    " WHERE player_id = $1 AND revision = $2";
+
+Progress progressFrom(const sql::Row& row) {
+  return Progress{row.integer(0), row.text(1), row.text(2), row.integer(3) != 0, row.integer(4)};
+}
+
+RunState runFrom(const sql::Row& row) {
+  RunState run;
+  run.id = row.integer(0);
+  run.player = row.integer(1);
+  run.seq = row.integer(2);
+  run.status = row.text(3);
+  if (!row.isNull(4)) run.reason = row.text(4);
+  run.claimedDigest = row.text(5);
+  run.claimedScore = row.integer(6);
+  if (!row.isNull(7)) run.replayedDigest = row.text(7);
+  run.replayedScore = row.optionalInteger(8);
+  run.uploadedAt = row.integer(9);
+  run.doneAt = row.optionalInteger(10);
+  return run;
+}
+
 Player playerFrom(const sql::Row& row) {
   return Player{row.integer(0), row.text(1), row.integer(2)};
 }
@@ -320,42 +389,12 @@ class SqlDatabase final : public Database {
 
   ScoreAnswer submitScore(std::string_view board, std::int64_t player, std::int64_t score,
                           std::string_view report, std::int64_t now) override {
-    if (score < 0 || score > kMaxScore) {
-      throw std::invalid_argument("a score outside 0..2^31-1 reached the database");
-    }
-    return transact(Access::kWrite, [&](sql::Connection& c) {
-      const std::string boardId(board);
-      if (auto answered =
-              findReport(c, report, kScoreReport, player, board, static_cast<double>(score))) {
-        return ScoreAnswer{answered->integer(4), answered->integer(5), answered->integer(6) != 0};
-      }
+    return reportScore(board, player, score, report, now, /*ranks=*/true);
+  }
 
-      const Rows kept = c.run(postgres_ ? kBestLocked : kBest, {boardId, player});
-      std::optional<std::int64_t> previous;
-      if (!kept.empty()) previous = kept[0].integer(0);
-      // Higher wins; an equal score keeps the earlier time, so the kept best stays put.
-      const bool better = !previous || score > *previous;
-      std::int64_t best = score;
-      std::int64_t reachedAt = now;
-      if (better) {
-        c.run(previous ? kBetterBest : kFirstBest, {boardId, player, score, now});
-        // Never empty: a better score leaves at least its finest bucket.
-        const auto changes = counterChanges(previous, score, player);
-        std::vector<Value> counts{boardId};
-        for (const auto& [key, delta] : changes)
-          counts.insert(counts.end(), {key.level, key.bucket, key.shard, delta});
-        c.run(kCounts(changes.size()), counts);
-      } else {
-        best = *previous;
-        reachedAt = kept[0].integer(1);
-      }
-
-      const ScoreAnswer answer{best, rankOf(c, boardId, best, reachedAt, player), better};
-      c.run(kSaveReport, {std::string(report), player, std::string(kScoreReport), boardId,
-                          static_cast<double>(score), answer.best, answer.rank,
-                          std::int64_t{answer.kept ? 1 : 0}, nullptr, nullptr, now});
-      return answer;
-    });
+  ScoreAnswer claimScore(std::string_view board, std::int64_t player, std::int64_t score,
+                         std::string_view report, std::int64_t now) override {
+    return reportScore(board, player, score, report, now, /*ranks=*/false);
   }
 
   BoardPage top(std::string_view board, int limit) override {
@@ -452,6 +491,111 @@ class SqlDatabase final : public Database {
       std::sort(states.begin(), states.end(),
                 [](const auto& a, const auto& b) { return a.achievement < b.achievement; });
       return states;
+    });
+  }
+
+  RunState addRun(std::int64_t player, const RunUpload& upload, bool waiting,
+                  std::int64_t now) override {
+    return transact(Access::kWrite, [&](sql::Connection& c) {
+      if (auto answered = findReport(c, upload.report, kRunReport, player, upload.fingerprint, 0)) {
+        return runFrom(c.run(kRunById, {answered->integer(4)}).at(0));
+      }
+      const std::int64_t seq = c.run(kLastSeq, {player}).at(0).integer(0) + 1;
+      // A taken id fails on its key and the upload runs again with a new one.
+      const std::int64_t id = randomPlayerId();
+      c.run(kAddRun, {id, player, upload.report, seq, upload.gameVersion, upload.run,
+                      std::string(waiting ? kRunWaitingVersion : kRunQueued), upload.claimedDigest,
+                      upload.claimedScore, now});
+      c.run(kSaveReport, {upload.report, player, std::string(kRunReport), upload.fingerprint, 0.0,
+                          id, nullptr, nullptr, nullptr, nullptr, now});
+      return runFrom(c.run(kRunById, {id}).at(0));
+    });
+  }
+
+  std::optional<RunState> run(std::int64_t id) override {
+    return transact(Access::kLoneRead, [&](sql::Connection& c) -> std::optional<RunState> {
+      const Rows rows = c.run(kRunById, {id});
+      if (rows.empty()) return std::nullopt;
+      return runFrom(rows[0]);
+    });
+  }
+
+  std::optional<Progress> progress(std::int64_t player) override {
+    return transact(Access::kLoneRead, [&](sql::Connection& c) -> std::optional<Progress> {
+      const Rows rows = c.run(kProgressOf, {player});
+      if (rows.empty()) return std::nullopt;
+      return progressFrom(rows[0]);
+    });
+  }
+
+  Progress setBaseline(std::int64_t player, std::string_view report, const Progress& values,
+                       std::int64_t now) override {
+    return transact(Access::kWrite, [&](sql::Connection& c) {
+      const bool again =
+          findReport(c, report, kBaselineReport, player, values.digest, 0).has_value();
+      const Rows held = c.run(kProgressOf, {player});
+      if (again) return progressFrom(held.at(0));
+      if (!held.empty())
+        throw ProgressExists("the player's progress was set before, by a baseline or a run");
+      c.run(kFirstProgress,
+            {player, values.values, values.digest, std::int64_t{1}, values.baselineScore, now});
+      c.run(kSaveReport, {std::string(report), player, std::string(kBaselineReport), values.digest,
+                          0.0, nullptr, nullptr, nullptr, nullptr, nullptr, now});
+      return progressFrom(c.run(kProgressOf, {player}).at(0));
+    });
+  }
+
+  std::optional<ClaimedRun> claimRun(std::string_view gameVersion, std::int64_t now,
+                                     std::int64_t leaseUntil) override {
+    return transact(Access::kWrite, [&](sql::Connection& c) -> std::optional<ClaimedRun> {
+      // A few candidates, since another process's verifier may take the first meanwhile
+      // (PostgreSQL; on SQLite this transaction is the only writer).
+      for (const sql::Row& row : c.run(kNextRun, {std::string(gameVersion), now})) {
+        const Rows taken = c.run(kTakeRun, {row.integer(0), row.integer(2), leaseUntil, now});
+        if (taken.empty()) continue;
+        ClaimedRun claimed{row.integer(0), row.integer(1), taken[0].integer(0), row.text(3), {}};
+        const Rows held = c.run(kProgressOf, {claimed.player});
+        if (!held.empty()) claimed.progress = progressFrom(held[0]);
+        return claimed;
+      }
+      return std::nullopt;
+    });
+  }
+
+  bool finishRun(const ClaimedRun& claimed, const RunOutcome& outcome, std::int64_t now) override {
+    return transact(Access::kWrite, [&](sql::Connection& c) {
+      // The progress the replay started from must still be the player's: a baseline set while
+      // the run was replayed from empty values makes the replay's end worthless. The run is let
+      // go, to be taken again (from the new progress) by the next verifier that looks.
+      const Rows held = c.run(postgres_ ? kProgressLocked : kProgressOf, {claimed.player});
+      const std::int64_t heldRevision = held.empty() ? 0 : held[0].integer(0);
+      const std::int64_t claimedRevision = claimed.progress ? claimed.progress->revision : 0;
+      if (heldRevision != claimedRevision) {
+        c.run(kReleaseRun, {claimed.id, claimed.lease});
+        return false;
+      }
+      const Rows finished =
+          c.run(kFinishRun,
+                {claimed.id, claimed.lease, outcome.status,
+                 outcome.reason.empty() ? Value{nullptr} : Value{outcome.reason},
+                 outcome.replayedDigest ? Value{*outcome.replayedDigest} : Value{nullptr},
+                 outcome.replayedScore ? Value{*outcome.replayedScore} : Value{nullptr}, now});
+      if (finished.empty()) return false;  // another verifier took it after our lease ran out
+      if (outcome.progress) {
+        if (held.empty()) {
+          c.run(kFirstProgress, {claimed.player, outcome.progress->values, outcome.progress->digest,
+                                 std::int64_t{0}, std::int64_t{0}, now});
+        } else {
+          c.run(kNextProgress, {claimed.player, heldRevision, outcome.progress->values,
+                                outcome.progress->digest, now});
+        }
+      }
+      for (const auto& [board, score] : outcome.scores) {
+        if (score < 0 || score > kMaxScore)
+          throw std::invalid_argument("a replayed score outside 0..2^31-1 reached the database");
+        keepBest(c, board, claimed.player, score, now);
+      }
+      return true;
     });
   }
 
@@ -582,9 +726,65 @@ class SqlDatabase final : public Database {
     if (row.integer(0) != player || row.text(1) != kind || row.text(2) != target ||
         row.real(3) != value) {
       throw ReportConflict("the report id " + std::string(id) + " was already used for another " +
-                           std::string(kind == kScoreReport ? "score" : "report"));
+                           std::string(kind == kScoreReport ? "score"
+                                       : kind == kRunReport ? "run"
+                                                            : "report"));
     }
     return std::move(rows[0]);
+  }
+
+  ScoreAnswer reportScore(std::string_view board, std::int64_t player, std::int64_t score,
+                          std::string_view report, std::int64_t now, bool ranks) {
+    if (score < 0 || score > kMaxScore) {
+      throw std::invalid_argument("a score outside 0..2^31-1 reached the database");
+    }
+    return transact(Access::kWrite, [&](sql::Connection& c) {
+      const std::string boardId(board);
+      if (auto answered =
+              findReport(c, report, kScoreReport, player, board, static_cast<double>(score))) {
+        return ScoreAnswer{answered->integer(4), answered->integer(5), answered->integer(6) != 0};
+      }
+      const ScoreAnswer answer =
+          ranks ? keepBest(c, boardId, player, score, now) : standing(c, boardId, player);
+      c.run(kSaveReport, {std::string(report), player, std::string(kScoreReport), boardId,
+                          static_cast<double>(score), answer.best, answer.rank,
+                          std::int64_t{answer.kept ? 1 : 0}, nullptr, nullptr, now});
+      return answer;
+    });
+  }
+
+  // Keeps `score` as the player's best on the board when it beats the one kept, moving the
+  // rank counts with it; the player's best and rank afterwards.
+  ScoreAnswer keepBest(sql::Connection& c, const std::string& boardId, std::int64_t player,
+                       std::int64_t score, std::int64_t now) {
+    const Rows kept = c.run(postgres_ ? kBestLocked : kBest, {boardId, player});
+    std::optional<std::int64_t> previous;
+    if (!kept.empty()) previous = kept[0].integer(0);
+    // Higher wins; an equal score keeps the earlier time, so the kept best stays put.
+    const bool better = !previous || score > *previous;
+    std::int64_t best = score;
+    std::int64_t reachedAt = now;
+    if (better) {
+      c.run(previous ? kBetterBest : kFirstBest, {boardId, player, score, now});
+      // Never empty: a better score leaves at least its finest bucket.
+      const auto changes = counterChanges(previous, score, player);
+      std::vector<Value> counts{boardId};
+      for (const auto& [key, delta] : changes)
+        counts.insert(counts.end(), {key.level, key.bucket, key.shard, delta});
+      c.run(kCounts(changes.size()), counts);
+    } else {
+      best = *previous;
+      reachedAt = kept[0].integer(1);
+    }
+    return ScoreAnswer{best, rankOf(c, boardId, best, reachedAt, player), better};
+  }
+
+  // The player's best and rank as the board holds them; 0 and 0 off the board.
+  static ScoreAnswer standing(sql::Connection& c, const std::string& boardId, std::int64_t player) {
+    const Rows kept = c.run(kBest, {boardId, player});
+    if (kept.empty()) return ScoreAnswer{0, 0, false};
+    const std::int64_t best = kept[0].integer(0);
+    return ScoreAnswer{best, rankOf(c, boardId, best, kept[0].integer(1), player), false};
   }
 
   static std::int64_t rankOf(sql::Connection& c, const std::string& board, std::int64_t score,

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace server::db {
@@ -71,6 +72,76 @@ class ReportConflict : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// PUT /v1/me/progress after the player's progress was set (by a baseline or a run): 409.
+class ProgressExists : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A player's progress as the server holds it: the game store's values that the player's next
+// run must start from. Only the server's own replays move it on (docs/server.md, "Runs").
+struct Progress {
+  std::int64_t revision = 0;       // 1 for the first kept (a baseline or a run), +1 per run
+  std::string values = "{}";       // the store's values, a JSON object {key: integer or text}
+  std::string digest;              // host::digestText of those values
+  bool baseline = false;           // the progress began from values the player sent, not a replay
+  std::int64_t baselineScore = 0;  // the baseline's BestScore, which boards do not count
+  friend bool operator==(const Progress&, const Progress&) = default;
+};
+
+// Run statuses, as the API shows them.
+inline constexpr std::string_view kRunQueued = "queued";
+inline constexpr std::string_view kRunWaitingVersion = "waiting_version";
+inline constexpr std::string_view kRunVerified = "verified";
+inline constexpr std::string_view kRunMismatch = "mismatch";
+inline constexpr std::string_view kRunRefused = "refused";
+
+// An uploaded run, as POST /v1/runs keeps it.
+struct RunUpload {
+  std::string report;       // the client's report id (dedup)
+  std::string run;          // RunLog::encode() in standard base64, as sent
+  std::string fingerprint;  // a hash of `run`: the same report id with another run is a conflict
+  std::string gameVersion;
+  std::string claimedDigest;  // the digest and score the client says the run ended with
+  std::int64_t claimedScore = 0;
+};
+
+struct RunState {
+  std::int64_t id = 0;  // random, positive, below 2^53
+  std::int64_t player = 0;
+  std::int64_t seq = 0;  // the player's uploads counted from 1: the order they verify in
+  std::string status;    // kRun*
+  std::string reason;    // why a run was refused; empty otherwise
+  std::string claimedDigest;
+  std::int64_t claimedScore = 0;
+  std::optional<std::string> replayedDigest;  // once replayed (verified or mismatch)
+  std::optional<std::int64_t> replayedScore;
+  std::int64_t uploadedAt = 0;
+  std::optional<std::int64_t> doneAt;
+};
+
+// A run a verifier took: its bytes, the lease that makes it this verifier's until `leaseUntil`,
+// and the player's progress when it was taken (what the replay starts from).
+struct ClaimedRun {
+  std::int64_t id = 0;
+  std::int64_t player = 0;
+  std::int64_t lease = 0;  // which taking of the run this is: a stale verifier's finish fails
+  std::string run;         // base64, as uploaded
+  std::optional<Progress> progress;  // nothing: the player has none yet (empty values)
+};
+
+// What a verifier found. `progress` is the player's new progress (values and digest; the
+// revision and baseline follow from the held one) for a replayed run, nothing for a refused one;
+// `scores` the boards the replay ranks on, with the score each counts.
+struct RunOutcome {
+  std::string status;
+  std::string reason;
+  std::optional<std::string> replayedDigest;
+  std::optional<std::int64_t> replayedScore;
+  std::optional<Progress> progress;
+  std::vector<std::pair<std::string, std::int64_t>> scores;
+};
+
 class Database {
  public:
   virtual ~Database() = default;
@@ -105,6 +176,11 @@ class Database {
   // mistake (the API refuses it first): std::invalid_argument.
   virtual ScoreAnswer submitScore(std::string_view board, std::int64_t player, std::int64_t score,
                                   std::string_view report, std::int64_t now) = 0;
+  // A score reported to a board that ranks only verified runs: kept as a report (idempotent
+  // and conflicting exactly as submitScore) without ranking. Answers the player's best and rank
+  // as the board holds them (0 and 0 when the player is not on it), never kept.
+  virtual ScoreAnswer claimScore(std::string_view board, std::int64_t player, std::int64_t score,
+                                 std::string_view report, std::int64_t now) = 0;
   // The first `limit` rows of the board.
   virtual BoardPage top(std::string_view board, int limit) = 0;
   // Up to `radius` rows above the player, the player, up to `radius` rows below; no rows when
@@ -119,6 +195,31 @@ class Database {
                                       std::int64_t now) = 0;
   // The player's achievements that have any progress, by id.
   virtual std::vector<AchievementState> achievements(std::int64_t player) = 0;
+
+  // Runs. An upload joins the queue as the player's next (seq); `waiting` marks one of a game
+  // version this server cannot replay. The same report again answers the run it made; the same
+  // report id with another player or run throws ReportConflict.
+  virtual RunState addRun(std::int64_t player, const RunUpload& upload, bool waiting,
+                          std::int64_t now) = 0;
+  virtual std::optional<RunState> run(std::int64_t id) = 0;
+  // The player's progress; nothing before the first baseline or run.
+  virtual std::optional<Progress> progress(std::int64_t player) = 0;
+  // Sets a player's first progress from values they sent (revision 1, a baseline). Idempotent
+  // by `report`, answering the progress as it is now; ProgressExists once the player has any
+  // progress from another report.
+  virtual Progress setBaseline(std::int64_t player, std::string_view report, const Progress& values,
+                               std::int64_t now) = 0;
+  // Takes the oldest run of `gameVersion` that no verifier holds (or whose lease ran out at
+  // `now`) and whose player has no earlier run still to verify, leased until `leaseUntil`.
+  // Nothing when no run is ready.
+  virtual std::optional<ClaimedRun> claimRun(std::string_view gameVersion, std::int64_t now,
+                                             std::int64_t leaseUntil) = 0;
+  // Records what the verifier found, the player's new progress and the boards' scores, in one
+  // transaction. False, and nothing changed, when the run's lease was taken by another
+  // verifier meanwhile or the player's progress moved since it was claimed (the run is then
+  // verified again once its lease runs out).
+  virtual bool finishRun(const ClaimedRun& claimed, const RunOutcome& outcome,
+                         std::int64_t now) = 0;
 };
 
 // Opens the database a --db value names: "postgresql://..." (or "postgres://...") for

@@ -76,12 +76,50 @@ const std::vector<Migration> kMigrations = {
               answer_at BIGINT,
               reported_at BIGINT NOT NULL))",
      }},
+    {3,
+     "uploaded runs waiting to be verified, and the progress their replays keep",
+     {
+         // One uploaded run. `bytes` is the run as sent (RunLog::encode() in base64). A run is
+         // the player's `seq`-th upload and verifies only once the ones before it are done;
+         // `lease` counts the times a verifier took it, and `lease_until` says until when the
+         // one that took it last holds it (a killed verifier's run is taken again after it).
+         R"(CREATE TABLE runs (
+              id BIGINT PRIMARY KEY,
+              player_id BIGINT NOT NULL REFERENCES players (id),
+              report TEXT NOT NULL,
+              seq BIGINT NOT NULL,
+              game_version TEXT NOT NULL,
+              bytes TEXT NOT NULL,
+              status TEXT NOT NULL,
+              reason TEXT,
+              claimed_digest TEXT NOT NULL,
+              claimed_score BIGINT NOT NULL,
+              replayed_digest TEXT,
+              replayed_score BIGINT,
+              lease BIGINT NOT NULL,
+              lease_until BIGINT,
+              uploaded_at BIGINT NOT NULL,
+              done_at BIGINT,
+              UNIQUE (player_id, seq)))",
+         // The runs still to verify, oldest first: what a verifier looks through.
+         "CREATE INDEX runs_to_verify ON runs (uploaded_at, id)"
+         " WHERE status IN ('queued', 'waiting_version')",
+         // A player's progress: the store's values their next run must start from.
+         R"(CREATE TABLE progress (
+              player_id BIGINT PRIMARY KEY REFERENCES players (id),
+              revision BIGINT NOT NULL,
+              store_values TEXT NOT NULL,
+              digest TEXT NOT NULL,
+              baseline BIGINT NOT NULL,
+              baseline_score BIGINT NOT NULL,
+              updated_at BIGINT NOT NULL))",
+     }},
 };
 
 // The tables the steps make, for telling our database from somebody else's.
-constexpr std::string_view kOurTables[] = {"schema_migrations", "players", "challenges",
-                                           "sessions",          "scores",  "rank_counts",
-                                           "achievements",      "reports"};
+constexpr std::string_view kOurTables[] = {
+    "schema_migrations", "players",      "challenges", "sessions", "scores",
+    "rank_counts",       "achievements", "reports",    "runs",     "progress"};
 
 bool isOurs(std::string_view table) {
   for (std::string_view ours : kOurTables)

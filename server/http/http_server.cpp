@@ -367,8 +367,27 @@ class Session : public std::enable_shared_from_this<Session> {
     const std::size_t limit = std::min<std::size_t>(core_.limits().headerBytes,
                                                     std::numeric_limits<std::uint32_t>::max());
     parser_->header_limit(static_cast<std::uint32_t>(limit));
-    parser_->body_limit(static_cast<std::uint64_t>(core_.limits().bodyBytes));
+    // The largest body any route takes, until the header says which route this is: Beast
+    // refuses a Content-Length over the limit as it finishes the header.
+    parser_->body_limit(static_cast<std::uint64_t>(
+        std::max(core_.limits().bodyBytes, core_.limits().largestBodyBytes)));
     parseHeader();
+  }
+
+  // The body this request's route takes.
+  std::size_t bodyLimit() const {
+    const Limits& limits = core_.limits();
+    if (!limits.routeBodyBytes) return limits.bodyBytes;
+    const auto& header = parser_->get();
+    const std::string_view target = header.target();
+    const std::string_view path = target.substr(0, target.find('?'));
+    try {
+      if (const std::optional<std::size_t> own =
+              limits.routeBodyBytes(header.method_string(), path))
+        return std::min(*own, std::max(limits.bodyBytes, limits.largestBodyBytes));
+    } catch (...) {
+    }
+    return limits.bodyBytes;
   }
 
   void readHeaderBytes() {
@@ -395,6 +414,12 @@ class Session : public std::enable_shared_from_this<Session> {
         if (parser_->is_header_done()) {
           if (headerBytes_ > core_.limits().headerBytes)
             return onReadError(bhttp::error::header_limit);
+          // No byte of the body is parsed yet (the parser stops after the header), so the
+          // route's own limit still applies to all of it.
+          const std::size_t allowed = bodyLimit();
+          const auto length = parser_->content_length();
+          if (length && *length > allowed) return onReadError(bhttp::error::body_limit);
+          parser_->body_limit(static_cast<std::uint64_t>(allowed));
           return onHeader();
         }
         if (ec == bhttp::error::need_more || used == 0) break;

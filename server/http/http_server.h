@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "server/api/message.h"
 #include "server/metrics.h"
@@ -16,6 +18,12 @@ namespace server::http {
 struct Limits {
   std::size_t headerBytes = 8 * 1024;  // request line + headers: 413 beyond
   std::size_t bodyBytes = 16 * 1024;   // 413 beyond (Content-Length or chunks)
+  // The few routes that take a larger body (uploaded runs): called on an io thread with a
+  // request's method and path (no query) once its headers are in, so it must be cheap; nothing
+  // keeps bodyBytes. What it answers is capped at largestBodyBytes.
+  std::function<std::optional<std::size_t>(std::string_view method, std::string_view path)>
+      routeBodyBytes;
+  std::size_t largestBodyBytes = 16 * 1024;
   // From the first byte of a request to its last: a client that trickles a request (or its
   // body) slower than this gets 408 and is disconnected.
   std::chrono::milliseconds readTimeout{10'000};

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "game/settings.h"
+#include "host/run_log.h"
+#include "server/api/validation.h"
 #include "server/auth/keys.h"
 #include "tests/app/temp_folder.h"
 #include "tests/server/device.h"
@@ -39,6 +41,7 @@ std::string patternOf(const std::string& path) {
     const std::size_t end = p.find('/', start);
     if (end != std::string::npos) p = p.substr(0, start) + "{id}" + p.substr(end);
   }
+  if (p.starts_with("/v1/runs/")) p = "/v1/runs/{id}";
   return p;
 }
 
@@ -48,6 +51,9 @@ class ApiTest : public ::testing::Test {
     ASSERT_TRUE(auth::initialise());
     database_ = db::openDatabase((folder_.path / "server.db").string(), 2);
     config_ = ServerConfig::gameDefaults();
+    // These tests rank reported scores; the game's own board ranks only verified runs
+    // (runs_api_test.cpp tests that).
+    config_.leaderboards.at(0).verified = false;
     config_.corsOrigins = {"https://play.example.org"};
     makeApi();
   }
@@ -359,11 +365,22 @@ TEST_F(ApiTest, OnlyConfiguredOriginsGetCors) {
 TEST_F(ApiTest, EveryDocumentedOperationIsServed) {
   const Device a;
   const std::string token = signIn(a);
+  // A run of the player's own, for the address of a run.
+  host::RunLog run;
+  run.start.scene = "Splash";
+  const Answer uploaded =
+      call("POST", "/v1/runs",
+           json{{"report", uuid(1)}, {"run", encodeBase64(run.encode())}}.dump(), token);
+  ASSERT_EQ(uploaded.status, 202) << uploaded.raw.body;
+  const std::string runId = std::to_string(uploaded.body["run"].get<std::int64_t>());
   for (const auto& [method, pattern] : testing::OpenApi::shipped().operations()) {
     std::string path = pattern;
     const std::size_t id = path.find("{id}");
     if (id != std::string::npos)
-      path.replace(id, 4, pattern.starts_with("/v1/leaderboards") ? kBoard : kFirstAchievement);
+      path.replace(id, 4,
+                   pattern.starts_with("/v1/leaderboards") ? kBoard
+                   : pattern.starts_with("/v1/runs")       ? runId
+                                                           : kFirstAchievement);
     const Answer answer = call(method, path, "{}", token);
     EXPECT_EQ(answer.raw.route, pattern) << method << " " << path;
     EXPECT_NE(answer.status, 404) << method << " " << path;
@@ -396,6 +413,21 @@ class DownDatabase : public db::Database {
     down();
   }
   std::vector<db::AchievementState> achievements(std::int64_t) override { down(); }
+  db::ScoreAnswer claimScore(std::string_view, std::int64_t, std::int64_t, std::string_view,
+                             std::int64_t) override {
+    down();
+  }
+  db::RunState addRun(std::int64_t, const db::RunUpload&, bool, std::int64_t) override { down(); }
+  std::optional<db::RunState> run(std::int64_t) override { down(); }
+  std::optional<db::Progress> progress(std::int64_t) override { down(); }
+  db::Progress setBaseline(std::int64_t, std::string_view, const db::Progress&,
+                           std::int64_t) override {
+    down();
+  }
+  std::optional<db::ClaimedRun> claimRun(std::string_view, std::int64_t, std::int64_t) override {
+    down();
+  }
+  bool finishRun(const db::ClaimedRun&, const db::RunOutcome&, std::int64_t) override { down(); }
 };
 
 TEST(ApiDatabaseDown, AnswersAre503WithoutTheDatabasesWords) {

@@ -18,6 +18,39 @@ TEST(ServerConfig, WithoutAFileTheServerKnowsTheGamesOwnBoardAndAchievements) {
     EXPECT_EQ(c.achievements[i].threshold, game::settings::kAchievementThresholds[i]);
   }
   EXPECT_FALSE(c.allowsOrigin("https://example.org"));
+  // The game's board ranks only runs the server replayed.
+  EXPECT_TRUE(c.leaderboards[0].verified);
+  EXPECT_FALSE(c.verifyThreads.has_value());
+  EXPECT_TRUE(c.assets.empty());
+}
+
+TEST(ServerConfig, BoardsAreVerifiedOnlyWhenTheFileSaysSo) {
+  const ServerConfig c = ServerConfig::parse(R"({
+    "leaderboards": [{"id": "daily"}, {"id": "trusted", "verified": true}],
+    "verify_threads": 0,
+    "assets": "/opt/wordslice/assets"
+  })",
+                                             "test.json");
+  EXPECT_FALSE(c.leaderboard("daily")->verified);
+  EXPECT_TRUE(c.leaderboard("trusted")->verified);
+  EXPECT_EQ(c.leaderboard("nightly"), nullptr);
+  EXPECT_EQ(c.verifyThreads, 0);
+  EXPECT_EQ(c.assets, "/opt/wordslice/assets");
+  // A file that leaves the boards out keeps the game's, verified.
+  EXPECT_TRUE(ServerConfig::parse("{}", "empty.json").leaderboards.at(0).verified);
+}
+
+// The config the server tests of reported scores run on: the game's defaults in every way but
+// the board's "verified".
+TEST(ServerConfig, TheClaimedScoresConfigIsTheGamesBoardUnverified) {
+  const ServerConfig c =
+      ServerConfig::load(WORDSLICE_SOURCE_DIR "/tests/server/claimed_scores.json");
+  const ServerConfig defaults = ServerConfig::gameDefaults();
+  ASSERT_EQ(c.leaderboards.size(), defaults.leaderboards.size());
+  EXPECT_EQ(c.leaderboards[0].id, defaults.leaderboards[0].id);
+  EXPECT_EQ(c.leaderboards[0].title, defaults.leaderboards[0].title);
+  EXPECT_FALSE(c.leaderboards[0].verified);
+  EXPECT_EQ(c.achievements.size(), defaults.achievements.size());
 }
 
 TEST(ServerConfig, AFileReplacesWhatItNamesAndKeepsTheRest) {
@@ -52,6 +85,10 @@ TEST(ServerConfig, MistakesAreNamedWithTheFile) {
       {R"({"cors_origins": ["https://a.org/"]})", "without a path"},
       {R"({"rate_limits": {"per_address": {"per_second": 0, "burst": 1}}})", "above 0"},
       {R"({"session_seconds": 0})", "session_seconds"},
+      {R"({"leaderboards": [{"id": "a", "verified": 1}]})", "\"verified\" must be true or false"},
+      {R"({"verify_threads": -1})", "verify_threads"},
+      {R"({"verify_threads": 1.5})", "verify_threads"},
+      {R"({"assets": ""})", "assets"},
   };
   for (const auto& c : cases) {
     try {

@@ -67,6 +67,8 @@ ServerProcess::ServerProcess(const std::string& folder, std::vector<std::string>
     : folder_(folder) {
   if (std::find(arguments.begin(), arguments.end(), "--listen") == arguments.end())
     arguments.insert(arguments.begin(), {"--listen", "127.0.0.1:0"});
+  if (std::find(arguments.begin(), arguments.end(), "--config") == arguments.end())
+    arguments.insert(arguments.end(), {"--config", kClaimedScoresConfig});
   pid_ = spawn(folder, arguments);
   static const std::regex ready("listening on http://127\\.0\\.0\\.1:([0-9]+)");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

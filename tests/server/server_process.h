@@ -12,11 +12,18 @@ namespace server::testing {
 
 // The real wordslice-server in a child process, on a free loopback port. Its stdout and
 // stderr go to files in `folder` (read back for messages).
+// The game's defaults with the game's board unverified (it ranks reported scores).
+inline constexpr const char* kClaimedScoresConfig =
+    WORDSLICE_SOURCE_DIR "/tests/server/claimed_scores.json";
+
 class ServerProcess {
  public:
   // Starts the program with `arguments` (and `--listen 127.0.0.1:0` unless they name where),
-  // and waits (at most 30 s)
-  // for its "listening on" line. Throws std::runtime_error with its stderr when it exits first.
+  // and waits (at most 30 s) for its "listening on" line. Throws std::runtime_error with its
+  // stderr when it exits first. Without a --config among `arguments` it runs on
+  // kClaimedScoresConfig: the game's defaults, but with the game's board ranking the scores
+  // reported to it, as the tests of reported scores (and the game's online client) expect;
+  // the default's verified board is tested with a --config of its own.
   ServerProcess(const std::string& folder, std::vector<std::string> arguments);
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;

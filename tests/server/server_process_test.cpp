@@ -33,11 +33,15 @@ const std::string kScores = "/v1/leaderboards/" + kBoard + "/scores";
 
 using app_tests::TempFolder;
 
-// A config that lets one test machine send as fast as it likes.
+// A config that lets one test machine send as fast as it likes, to the game's board ranking
+// the scores reported to it.
 std::string unlimitedConfig(const fs::path& folder) {
   const fs::path file = folder / "config.json";
-  std::ofstream(file) << R"({"rate_limits": {"per_address": {"per_second": 1e9, "burst": 1e9},
-                                             "per_player": {"per_second": 1e9, "burst": 1e9}}})";
+  const json unlimited = {{"per_second", 1e9}, {"burst", 1e9}};
+  std::ofstream(file) << json{{"leaderboards", {{{"id", kBoard}, {"verified", false}}}},
+                              {"rate_limits",
+                               {{"per_address", unlimited}, {"per_player", unlimited}}}}
+                             .dump();
   return file.string();
 }
 
