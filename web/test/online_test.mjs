@@ -47,7 +47,10 @@ class GameServer {
 
   // Starts it (on the port it had, when it had one) and waits for its ready line.
   start() {
-    const child = spawn(program, ["--site", site, "--listen", `127.0.0.1:${this.port}`, "--db", this.db],
+    // The game's board ranking reported scores, as this test counts them (the default config's
+    // board ranks only the runs the server replayed).
+    const child = spawn(program, ["--site", site, "--listen", `127.0.0.1:${this.port}`, "--db", this.db,
+                                  "--config", join(here, "../../tests/server/claimed_scores.json")],
                         { stdio: ["ignore", "pipe", "pipe"] });
     this.process = child;
     child.stderr.on("data", (d) => { this.log += d; });
