@@ -131,3 +131,26 @@ add_test(NAME browser.online
   COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/web/test/online_test.mjs ${CMAKE_BINARY_DIR}
           ${WORDSLICE_SERVER_PROGRAM})
 set_tests_properties(browser.online PROPERTIES TIMEOUT 300)
+
+# The replayer of recorded runs for node (tests/determinism/replay_runs.cpp, the desktop's
+# replay_runs built here): it reads the assets and the runs from the machine's own files
+# through node; its WebAssembly is inside the .js (the loader of emscripten 3.1.6 would fetch a
+# separate file with an address node's fetch refuses). The check records the bot's sessions with the desktop build's determinism_runs
+# (build/ci's by default, which `./test` builds and checks first, leaving its runs behind) and
+# checks that node replays every run to the end the desktop recorded.
+add_executable(replay_node ${CMAKE_CURRENT_SOURCE_DIR}/tests/determinism/replay_runs.cpp)
+target_include_directories(replay_node PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(replay_node PRIVATE wordslice_host)
+target_link_options(replay_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+                    -sEXIT_RUNTIME=1 -sSINGLE_FILE=1)
+set_target_properties(replay_node PROPERTIES SUFFIX .js)
+set(WORDSLICE_DETERMINISM_RECORDER ${CMAKE_SOURCE_DIR}/build/ci/determinism_runs CACHE FILEPATH
+    "The desktop build's determinism_runs, whose recorded runs node replays")
+get_filename_component(determinism_desktop ${WORDSLICE_DETERMINISM_RECORDER} DIRECTORY)
+add_test(NAME determinism.node
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/determinism/check_builds.py
+          --assets ${CMAKE_CURRENT_SOURCE_DIR}/assets --work ${CMAKE_BINARY_DIR}/determinism
+          --recorded ${determinism_desktop}/determinism/recorded-1
+          --recorder ${WORDSLICE_DETERMINISM_RECORDER}
+          --replayer "node $<TARGET_FILE:replay_node>" --seeds 1 50 --minutes 2 --jobs 4)
+set_tests_properties(determinism.node PROPERTIES PROCESSORS 4 TIMEOUT 900)

@@ -26,8 +26,9 @@ class MachinePop : public engine::Cloneable<MachinePop> {
   engine::Ref CoinAmountPlay;
   engine::Ref Score;
   engine::Ref BoxesAmountPlay;
-  // Play requested: one value for the whole process, kept across scene reloads.
-  static inline std::int32_t playNow = 0;
+  // Play requested: one value for the whole game, kept across scene reloads. One game runs
+  // on one thread, so each thread has its own (a server replays games on a pool of them).
+  static inline thread_local std::int32_t playNow = 0;
   std::int32_t BoxesExist = 3;
   std::int32_t letteradder = 0;
   std::int32_t randomSide = 0;

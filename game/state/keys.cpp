@@ -19,8 +19,9 @@ std::string wordz(std::size_t index) {
 
 const std::string& wordzKey(std::size_t index) {
   // A deque keeps every name where it is while it grows. Only derived text is kept here, so
-  // the game state stays in the store.
-  static std::deque<std::string> names;
+  // the game state stays in the store; one list per thread, so that games replayed on
+  // several threads at once never grow the same one.
+  static thread_local std::deque<std::string> names;
   while (names.size() <= index) names.push_back(wordz(names.size()));
   return names[index];
 }

@@ -64,8 +64,9 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
   std::string wrongWord;
   // The dark cover put up before an interstitial advertisement.
   engine::Ref black;
-  // The advertising counter: one value for the whole process, surviving scene loads.
-  static inline std::int32_t adNumber = 0;
+  // The advertising counter: one value for the whole game, surviving scene loads; one per
+  // thread, as each thread runs one game.
+  static inline thread_local std::int32_t adNumber = 0;
 
  private:
   // The leaderboard that receives the cumulative score; fixed at construction.
