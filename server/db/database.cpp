@@ -215,7 +215,7 @@ constexpr const char* kAddRun =
 // The oldest run of this version free to take whose player has nothing earlier still to
 // verify: a player's runs are verified one at a time, in the order they were uploaded.
 constexpr const char* kNextRun =
-    "SELECT r.id, r.player_id, r.lease, r.bytes FROM runs r"
+    "SELECT r.id, r.player_id, r.lease FROM runs r"
     " WHERE r.status IN ('queued', 'waiting_version') AND r.game_version = $1"
     " AND (r.lease_until IS NULL OR r.lease_until <= $2)"
     " AND NOT EXISTS (SELECT 1 FROM runs e WHERE e.player_id = r.player_id AND e.seq < r.seq"
@@ -226,6 +226,8 @@ constexpr const char* kTakeRun =
     "UPDATE runs SET lease = lease + 1, lease_until = $3, status = 'queued'"
     " WHERE id = $1 AND lease = $2 AND status IN ('queued', 'waiting_version')"
     " AND (lease_until IS NULL OR lease_until <= $4) RETURNING lease";
+// Read once the run is taken: a run may be 16 MB, and the candidates above are several.
+constexpr const char* kRunBytes = "SELECT bytes FROM runs WHERE id = $1";
 constexpr const char* kFinishRun =
     "UPDATE runs SET status = $3, reason = $4, replayed_digest = $5, replayed_score = $6,"
     " done_at = $7, lease_until = NULL"
@@ -553,7 +555,11 @@ class SqlDatabase final : public Database {
       for (const sql::Row& row : c.run(kNextRun, {std::string(gameVersion), now})) {
         const Rows taken = c.run(kTakeRun, {row.integer(0), row.integer(2), leaseUntil, now});
         if (taken.empty()) continue;
-        ClaimedRun claimed{row.integer(0), row.integer(1), taken[0].integer(0), row.text(3), {}};
+        ClaimedRun claimed{row.integer(0),
+                           row.integer(1),
+                           taken[0].integer(0),
+                           c.run(kRunBytes, {row.integer(0)}).at(0).text(0),
+                           {}};
         const Rows held = c.run(kProgressOf, {claimed.player});
         if (!held.empty()) claimed.progress = progressFrom(held[0]);
         return claimed;
