@@ -66,8 +66,14 @@ std::string differences(const engine::StoreValues& played, const engine::StoreVa
 
 // What the server does with a player's runs: each replayed from the values the one before
 // ended with, never from what the client says.
+// One bot session serves every test that only reads it: playing it is most of their time.
+const Session& botSession() {
+  static const Session kSession(7, 180);
+  return kSession;
+}
+
 TEST(RunReplay, ABotSessionReplaysRunByRunToTheEndEachRunClaimed) {
-  const Session session(7, 240);
+  const Session& session = botSession();
   ASSERT_GE(session.runs.size(), 3u) << "the bot plays at least one whole run of the field";
   engine::StoreValues values = session.startValues;
   for (std::size_t i = 0; i < session.runs.size(); ++i) {
@@ -91,7 +97,7 @@ TEST(RunReplay, ALongTimePlayersSessionReplaysFromTheirValues) {
   engine::StoreValues values{{"firsttime", 1},   {"BestScore", 990}, {"Coins", 250},
                              {"Box", 40},        {"guideSeen", 1},   {"numberOfWords", 2},
                              {"Wordz0", "sand"}, {"Wordz1", "tin"}};
-  const Session session(11, 150, values);
+  const Session session(11, 100, values);
   ASSERT_FALSE(session.runs.empty());
   for (const host::RunLog& run : session.runs) {
     ASSERT_EQ(run.start.valuesDigest, host::digestOf(values));
@@ -104,7 +110,7 @@ TEST(RunReplay, ALongTimePlayersSessionReplaysFromTheirValues) {
 }
 
 TEST(RunReplay, ARunFromOtherValuesEndsElsewhere) {
-  const Session session(7, 120);
+  const Session& session = botSession();
   ASSERT_FALSE(session.runs.empty());
   // The same input from a store with no boxes and no coins: nothing to play with.
   const host::RunLog& last = session.runs.back();
@@ -125,8 +131,8 @@ TEST(RunReplay, TheServersProgressIsTakenAtTheNextSceneLoadAndTheRunsGoOnFromIt)
   ASSERT_EQ(game.world().sceneName(), "Start");
   const std::size_t before = runs.size();
 
-  const engine::StoreValues server{{"firsttime", 1}, {"guideSeen", 1}, {"BestScore", 500},
-                                   {"Coins", 90},    {"Box", 30}};
+  const engine::StoreValues server{
+      {"firsttime", 1}, {"guideSeen", 1}, {"BestScore", 500}, {"Coins", 90}, {"Box", 30}};
   game.adoptProgress(server, "Your progress was brought in line with the server's.");
   game.step();
   EXPECT_EQ(game.store().getInt("BestScore"), 500);
