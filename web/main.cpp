@@ -77,6 +77,13 @@ EM_JS(float, js_line_height, (int pixels), {
 EM_JS(int, js_open_url, (const char* url), {
   return Module.openUrl(UTF8ToString(url)) ? 1 : 0;
 });
+
+// Once: when the page goes away (closed, reloaded, another address), ws_finish runs.
+EM_JS(void, js_finish_on_page_hide, (), {
+  if (Module.finishWatched) return;
+  Module.finishWatched = true;
+  window.addEventListener("pagehide", function() { Module._ws_finish(); });
+});
 // clang-format on
 
 namespace {
@@ -225,6 +232,7 @@ EMSCRIPTEN_KEEPALIVE int ws_init(int seed, float width, float height, const std:
       static_cast<std::uint64_t>(seed), engine::Vec2{width, height},
       std::span<const std::uint8_t>(font, static_cast<std::size_t>(fontLength)),
       services ? std::string(services) : std::string());
+  js_finish_on_page_hide();
   try {
     theGame->host->start("Splash");
   } catch (const std::exception& e) {
@@ -274,6 +282,15 @@ EMSCRIPTEN_KEEPALIVE void ws_scroll(double notches) {
 // focused: 0 when the page's tab was hidden, 1 when it shows again.
 EMSCRIPTEN_KEEPALIVE void ws_focus(int focused) {
   if (theGame) theGame->host->focusChanged(focused != 0);
+}
+
+// The page is going away: the run under way goes into the queue with the others and
+// everything is saved, as QUIT does on the desktop; the next page sends it. Nothing is
+// recorded after it.
+EMSCRIPTEN_KEEPALIVE void ws_finish() {
+  if (!theGame) return;
+  theGame->host->finishRuns();
+  theGame->store.commit();
 }
 
 // One frame of `seconds` of real time. Returns 1 once the game has asked to quit.

@@ -123,6 +123,19 @@ export async function openGame(browser, address, { viewport, touch = false, cont
       if (!r) throw new Error(`no active ${path} to tap`);
       return game.finger([[r.cx, r.cy]]);
     },
+    // Plays the field out: frames until its last box has gone and the menu is back (a tile every
+    // 3 s and one every 4 s: 100 boxes in under three minutes), at most `frames` frames.
+    async playOut(frames = 24000) {
+      let s = await game.state();
+      for (let i = 0; i < frames && !onMenu(s); i += 600) s = await game.step(600);
+      return s;
+    },
+    // Frames and real time until the server has told the outcome of a run other than `before`
+    // (the number of the last run told until then) and nothing waits to go.
+    runTold(before, seconds = 60) {
+      return game.settle((t) => t.services.lastRun && t.services.lastRun.run !== before &&
+                                !t.services.runChecking && t.services.waiting === 0, seconds);
+    },
     // Steps until `ready(state)` holds, at most `frames` frames.
     async until(ready, frames = 600) {
       let s = await game.state();

@@ -6,8 +6,10 @@
 // browser's storage, and once the server is started again on the same database and port, it is
 // delivered and counted once. Between the two, the desktop game (the same build's program,
 // beside the server) plays a word on the same server: it sees both browser players on its
-// LEADERBOARD, and a browser player sees it on theirs. Last, a browser without Ed25519 plays on
-// unsigned, and ?services= with nothing plays the local profile.
+// LEADERBOARD, and a browser player sees it on theirs. Then a browser player plays the field to
+// its last box, and the server, which plays that run again with the game's own code, says it is
+// verified and keeps the browser's values as the player's progress. Last, a browser without
+// Ed25519 plays on unsigned, and ?services= with nothing plays the local profile.
 //
 //   node web/test/online_test.mjs BUILD_FOLDER SERVER_PROGRAM
 //      (the web preset's build/web; a desktop build's wordslice-server, build/ci's by default)
@@ -232,21 +234,25 @@ try {
   // --- a desktop player on the same server: each sees the other ---------------------------------
   console.log("a desktop player on the same server");
   // The desktop's own scenario of a first word (seed 81 cuts VERSO, 50 points), signed in with
-  // --services, then its LEADERBOARD once the report has landed.
+  // --services, the field played out and its run taken by the server, then its LEADERBOARD.
+  // Presses are pointer downs and ups at the controls (game pixels from the bottom left), as
+  // a finger's: the server plays again only what the game was fed.
+  const press = (x, y) => [`down ${x} ${y}`, `up ${x} ${y}`];
   const script = join(folder, "desktop.scn");
   writeFileSync(script, [
-    "player Desk", `services ${server.url}`, "seed 81", "store desktop.db", "set int guideSeen 1",
+    "player Desk", `services ${server.url}`, "seed 81", "store desktop.db",
     "wait 2 frames", "wait services", "expect signed-in true", "wait 2s",
-    "click Canvas/PlayMenu/PlayButton",
+    ...press(157.5, 250), "wait 1 frame", ...press(270, 590),  // SKIP, PLAY
     "wait 235 frames", "drag world -6.5 2 0 6.5 2 0 over 3 frames",
     "wait 57 frames", "drag world -6.5 2 0 6.5 2 0 over 8 frames",
     "wait 112 frames", "drag world -6.5 2 0 6.5 2 0 over 8 frames",
     "wait 112 frames", "drag world -6.5 2 0 6.5 2 0 over 8 frames",
     "wait 52 frames", "drag world -6.5 2 0 6.5 2 0 over 8 frames",
-    "click Canvas/WordButton", "wait 1 frame", "expect int BestScore == 50", "wait services",
-    "set int Box 1", "wait 3s",
-    "click Canvas/PlayMenu/WheelButton", "wait 1 frame", "click Canvas/EndMenu/MenuButton", "wait 1 frame",
-    "click Canvas/LeaderboardButton", "wait services", "expect screen leaderboard",
+    ...press(400, 90), "wait 1 frame", "expect int BestScore == 50", "wait services",
+    "wait 180s", "expect int Box <= 0", "wait services", "expect log \"again and took it\"",
+    // The summary over the menu, then LEADERBOARD.
+    ...press(172.5, 259), "wait 2 frames", ...press(172.5, 259), "wait 2 frames",
+    "wait services", "expect screen leaderboard",
     "expect screen-line \"Signed in as Desk - 3 players\"",
     `expect screen-line " ${first.playerName} ${first.best} "`,
     `expect screen-line " ${second.playerName} ${second.best} "`,
@@ -287,6 +293,7 @@ try {
 
   await server.start();
   s = await first.settle((t) => t.services.waiting === 0, 90);
+
   check("once the server is back the report is delivered", s.services.waiting === 0, JSON.stringify(s.services));
   const left = ((await first.saved()).online?.reports ?? []).filter((r) => r.id === report?.id);
   check("and taken off the browser's storage", left.length === 0, JSON.stringify(left));
@@ -300,6 +307,49 @@ try {
   check("the first player's page logged no errors but the refused connections", unexpected.length === 0,
         unexpected.join(" | "));
   await first.context.close();
+
+  // --- a browser player's run, played again by the server ------------------------------------
+  console.log("a browser player's run, played again by the server");
+  const runner = await openGame(browser, `${server.url}/?seed=5&manual`, phone);
+  s = await runner.until(onGuide);
+  s = await runner.settle(signedIn);
+  check("the player whose run is checked is signed in", signedIn(s), s.services.status);
+  await runner.tap("Canvas/Guide/Skip");
+  s = await runner.until(onMenu, 60);
+  await runner.tap("Canvas/PlayMenu/PlayButton");
+  const runWord = await runner.sliceAWord(phone.viewport.height);
+  check("the player slices a word in the run", words.has(runWord), `word "${runWord}"`);
+  await runner.page.keyboard.press("Enter");
+  s = await runner.step(30);
+  const runBest = s.store.BestScore;
+  const runBefore = s.services.lastRun?.run;
+  // The rest of the boxes, a tile every 3 s and one every 4 s: the field's reload to the menu
+  // after the last one ends the run.
+  s = await runner.playOut();
+  check("the field is played to its last box", onMenu(s) && s.store.Box <= 0 && runBest > 0,
+        `scene ${s.scene}, boxes ${s.store.Box}, best ${runBest}`);
+  s = await runner.runTold(runBefore);
+  const runId = s.services.lastRun?.run;
+  check("the page hears that the server played the run again and took it",
+        s.services.lastRun?.status === "verified", JSON.stringify(s.services));
+  // The server itself, asked with the player's own session.
+  const runnerRecords = (await runner.saved()).online?.values ?? {};
+  const sessionName = Object.keys(runnerRecords).find((k) => k.startsWith(`session ${server.url} `));
+  const token = sessionName ? JSON.parse(runnerRecords[sessionName]).token : "";
+  const asPlayer = async (path) => {
+    const answer = await fetch(server.url + path, { headers: { Authorization: `Bearer ${token}` } });
+    return answer.status === 200 ? answer.json() : { status: answer.status, text: await answer.text() };
+  };
+  const told2 = await asPlayer(`/v1/runs/${runId}`);
+  check("the server says the run is verified", told2.status === "verified" && told2.score === runBest,
+        JSON.stringify(told2));
+  const kept = await asPlayer("/v1/me/progress");
+  const sorted = (values) => JSON.stringify(Object.keys(values ?? {}).sort().map((k) => [k, values[k]]));
+  check("the server's progress of the player is the browser's store, best score and all",
+        kept.revision >= 1 && kept.values?.BestScore === runBest && sorted(kept.values) === sorted(s.store),
+        `server ${JSON.stringify(kept)}; browser ${JSON.stringify(s.store)}`);
+  check("the run's page logged no errors", runner.errors.length === 0, runner.errors.join(" | "));
+  await runner.context.close();
 
   // --- a browser without Ed25519: no sign-in, said once, and the game plays on ------------------
   console.log("a browser without Ed25519");
