@@ -29,8 +29,10 @@ std::string scenario(const std::string& server, const std::string& player,
   };
   return "player " + player + "\nservices " + server + "\nseed 81\nstore " + player +
          ".db\n"
-         "wait 2 frames\nwait services\n"
-         "expect signed-in true\n"
+         // Fixed frames up to PLAY, so that the tiles fly the same way in every run of the test:
+         // waiting for the server's answers here would move PLAY by a varying number of frames,
+         // and with it where the tiles are when the drags below cut across the field.
+         "wait 5 frames\n"
          "wait 2s\n" +
          press("157.5", "250") +                   // the guide's SKIP
          "wait 1 frame\n" + press("270", "590") +  // PLAY
@@ -43,9 +45,12 @@ std::string scenario(const std::string& server, const std::string& player,
          "wait 1 frame\n"
          "expect int BestScore == 50\n"
          "wait services\n"
+         "expect signed-in true\n"
          "wait 180s\n"
          "expect int Box <= 0\n"
-         "wait services\n"
+         // The server plays the three minutes again before it answers: on a busy machine
+         // that takes more than the ten seconds one wait gives.
+         "wait services\nwait services\nwait services\n"
          "expect log \"again and took it\"\n"
          "expect no-log \"did not take run\"\n"
          "expect no-log \"replaces this device's\"\n"
