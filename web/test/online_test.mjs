@@ -249,7 +249,10 @@ try {
     "wait 112 frames", "drag world -6.5 2 0 6.5 2 0 over 8 frames",
     "wait 52 frames", "drag world -6.5 2 0 6.5 2 0 over 8 frames",
     ...press(400, 90), "wait 1 frame", "expect int BestScore == 50", "wait services",
-    "wait 180s", "expect int Box <= 0", "wait services", "expect log \"again and took it\"",
+    // The server plays the field's three minutes again before it answers: more than the ten
+    // seconds of one wait on a busy machine.
+    "wait 180s", "expect int Box <= 0", "wait services", "wait services", "wait services",
+    "expect log \"again and took it\"",
     // The summary over the menu, then LEADERBOARD.
     ...press(172.5, 259), "wait 2 frames", ...press(172.5, 259), "wait 2 frames",
     "wait services", "expect screen leaderboard",
