@@ -310,6 +310,9 @@ RunLog RunLog::decode(std::string_view bytes) {
   s.valuesDigest = r.fixed64("the digest of the values");
   if (s.scene.empty()) Reader::fail("it names no scene");
   const std::uint64_t count = r.varint("the number of events");
+  if (count > kMaxEvents)
+    throw RunTooLargeError("the run holds " + std::to_string(count) + " events, more than " +
+                           std::to_string(kMaxEvents));
   // Every event takes at least a byte: a count beyond what is left cannot be true.
   if (count > r.left()) Reader::fail("it counts more events than it holds");
   run.events.reserve(count);

@@ -115,7 +115,8 @@ struct RunLog {
 
   // The compact binary form (docs/server.md): "WSRUN" 0x01, then the fields; little-endian,
   // variable-length integers. decode() throws RunFormatError for anything that is not such a
-  // text, names what is wrong, and never reads past the end.
+  // text, names what is wrong, and never reads past the end; RunTooLargeError for a run of
+  // more than kMaxEvents events.
   std::string encode() const;
   static RunLog decode(std::string_view bytes);
 
@@ -125,6 +126,12 @@ struct RunLog {
 class RunFormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+// A run that counts more events than RunLog::kMaxEvents: refused before any is read, so that a
+// large body of tiny events costs no memory.
+class RunTooLargeError : public RunFormatError {
+ public:
+  using RunFormatError::RunFormatError;
 };
 
 }  // namespace host

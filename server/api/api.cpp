@@ -463,6 +463,8 @@ json progressJson(const std::optional<db::Progress>& progress) {
 }  // namespace
 
 Response Api::uploadRun(const Call& call) {
+  constexpr const char* kTooLarge =
+      "A run holds at most 1,000,000 events and an hour of play; upload it in parts.";
   const std::int64_t id = signedInPlayer(call);
   const json body = parseBody(call.request);
   const std::string report = reportField(body);
@@ -472,12 +474,13 @@ Response Api::uploadRun(const Call& call) {
   host::RunLog run;
   try {
     run = host::RunLog::decode(*bytes);
+  } catch (const host::RunTooLargeError&) {
+    refuse(413, "run_too_large", kTooLarge);
   } catch (const host::RunFormatError& e) {
     refuse(400, "bad_run", std::string("The run cannot be read: ") + e.what() + ".");
   }
   if (run.events.size() > host::RunLog::kMaxEvents || run.seconds() > host::RunLog::kMaxGameSeconds)
-    refuse(413, "run_too_large",
-           "A run holds at most 1,000,000 events and an hour of play; upload it in parts.");
+    refuse(413, "run_too_large", kTooLarge);
   db::RunUpload upload;
   upload.report = report;
   upload.run = text;

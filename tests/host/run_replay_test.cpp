@@ -225,6 +225,14 @@ TEST(RunLogFormat, ADamagedOrDoctoredRunIsRefusedWithWhatIsWrong) {
   }
 }
 
+TEST(RunLogFormat, MoreEventsThanTheLimitAreRefusedAsTooLargeBeforeAnyIsRead) {
+  host::RunLog run = smallRun();
+  run.events.resize(host::RunLog::kMaxEvents + 1, run.events.front());
+  EXPECT_THROW(host::RunLog::decode(run.encode()), host::RunTooLargeError);
+  run.events.resize(host::RunLog::kMaxEvents);
+  EXPECT_EQ(host::RunLog::decode(run.encode()).events.size(), host::RunLog::kMaxEvents);
+}
+
 TEST(RunLogFormat, TheLimitsCountFramesAndTheirTime) {
   host::RunLog run = smallRun();
   EXPECT_EQ(run.frames(), 60);
