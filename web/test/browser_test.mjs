@@ -151,22 +151,23 @@ try {
   await desk.click("Canvas/Cabinet/CountButton");
   await desk.click("Canvas/PullButton");
   s = await desk.step(60);
-  const scoreBefore = s.store.score ?? 0;
+  const scoreBefore = s.store.BestScore ?? 0;
   const dealt = [1, 2, 3, 4, 5].map((i) => s.labels[`Canvas/Cabinet/Slot${i}/Letter`] ?? "").join("").toLowerCase();
   check("the pull deals four letters", /^[a-z]{4}$/.test(dealt), `dealt "${dealt}"`);
   s = await desk.click("Canvas/Cabinet/WordButton");
   s = await desk.step(6);
   // The dealt letters are judged against the word list: a word is shown with its points and
-  // they are added to the wheel's score; anything else scores nothing.
+  // they are added to the cumulative score (the wheel's own score stays as a new game set it);
+  // anything else scores nothing.
   const result = s.labels["Canvas/Cabinet/Result"] ?? "";
   if (words.has(dealt)) {
     const points = /^(\w+) - (\d+)$/.exec(result);
     check("the wheel's word is judged a word", points && points[1] === dealt, `result "${result}"`);
-    check("its points are stored", points && s.store.score === scoreBefore + Number(points[2]),
-          `score ${scoreBefore} then ${s.store.score}`);
+    check("its points are stored", points && s.store.BestScore === scoreBefore + Number(points[2]),
+          `score ${scoreBefore} then ${s.store.BestScore}`);
   } else {
-    check("letters that are no word are judged so", result === "" && s.store.score === scoreBefore,
-          `"${dealt}": result "${result}", score ${scoreBefore} then ${s.store.score}`);
+    check("letters that are no word are judged so", result === "" && (s.store.BestScore ?? 0) === scoreBefore,
+          `"${dealt}": result "${result}", score ${scoreBefore} then ${s.store.BestScore}`);
   }
   check("the wheel shows the stored score", s.labels["Canvas/WheelScore"] === `Score: ${s.store.score}`,
         `shown ${s.labels["Canvas/WheelScore"]}, stored ${s.store.score}`);
