@@ -82,7 +82,8 @@ server::db::RunUpload uploadOf(const host::RunLog& run, std::uint64_t report) {
   return upload;
 }
 
-void oneCore(const std::vector<std::vector<host::RunLog>>& sessions,
+// `botSeconds`: the wall time the bot took to play the same sessions, recording them.
+void oneCore(const std::vector<std::vector<host::RunLog>>& sessions, double botSeconds,
              const host::ReplayAssets& assets, const fs::path& folder) {
   std::size_t runs = 0;
   double gameSeconds = 0;
@@ -125,7 +126,10 @@ void oneCore(const std::vector<std::vector<host::RunLog>>& sessions,
                       {"game_seconds_per_run", gameSeconds / static_cast<double>(runs)},
                       {"replayed_per_second", static_cast<double>(runs) / replaySeconds},
                       {"verified_per_second", static_cast<double>(verified) / verifySeconds},
-                      {"game_seconds_replayed_per_second", gameSeconds / replaySeconds}}}}
+                      {"game_seconds_replayed_per_second", gameSeconds / replaySeconds},
+                      {"game_seconds_verified_per_second", gameSeconds / verifySeconds},
+                      {"game_seconds_played_by_the_bot_per_second", gameSeconds / botSeconds},
+                      {"verified_to_bot", botSeconds / verifySeconds}}}}
                    .dump()
             << std::endl;
 }
@@ -261,9 +265,11 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   const host::ReplayAssets assets(engine::Resources::defaultRoot(argv[0]));
   std::vector<std::vector<host::RunLog>> sessions;
+  const auto botStart = Clock::now();
   for (int s = 0; s < sessionCount; ++s)
     sessions.push_back(botSession(static_cast<std::uint64_t>(s) + 1, 120));
-  oneCore(sessions, assets, folder);
+  const double botSeconds = since(botStart);
+  oneCore(sessions, botSeconds, assets, folder);
   const int status = loopback(sessions, argv[1], uploadSeconds, folder);
   fs::remove_all(folder);
   return status;
