@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "game/settings.h"
@@ -113,8 +114,15 @@ TEST(RunsProcess, RunsOfARealSizeAreTakenVerifiedAndCountedWhileOtherBodiesStayS
   const auto top = ana.send(server.port(), "GET", "/v1/leaderboards/" + kBoard + "/top");
   EXPECT_EQ(json::parse(top->body)["total"], 0);
 
-  const auto metrics = ana.send(server.port(), "GET", "/metrics");
-  ASSERT_TRUE(metrics.has_value());
+  // The verifier counts a run just after the database holds its outcome, which the client may
+  // read first: a moment's wait, bounded.
+  std::optional<HttpResponse> metrics;
+  for (int tries = 0; tries < 100; ++tries) {
+    metrics = ana.send(server.port(), "GET", "/metrics");
+    ASSERT_TRUE(metrics.has_value());
+    if (metrics->body.find("wordslice_run_verify_seconds_count 1\n") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   EXPECT_NE(metrics->body.find("wordslice_runs_verified_total 1\n"), std::string::npos);
   EXPECT_NE(metrics->body.find("wordslice_run_verify_seconds_count 1\n"), std::string::npos);
   EXPECT_EQ(server.terminate(), 0);
