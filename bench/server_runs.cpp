@@ -33,8 +33,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/bot/bot.h"
-#include "app/local_game.h"
 #include "engine/core/resources.h"
 #include "host/run_log.h"
 #include "host/run_replay.h"
@@ -46,6 +44,7 @@
 #include "server/metrics.h"
 #include "server/runs/verifier.h"
 #include "tests/server/device.h"
+#include "tests/support/bot_session.h"
 
 namespace {
 
@@ -55,20 +54,6 @@ using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::vector<host::RunLog> botSession(std::uint64_t seed, double seconds) {
-  app::HostOptions options;
-  options.seed = seed;
-  options.echoLog = false;
-  app::LocalGame game(options);
-  std::vector<host::RunLog> runs;
-  game.recordRuns([&](host::RunLog run) { runs.push_back(std::move(run)); });
-  game.start("Splash");
-  app::Bot bot(game);
-  bot.playFor(seconds);
-  game.finishRuns();
-  return runs;
 }
 
 server::db::RunUpload uploadOf(const host::RunLog& run, std::uint64_t report) {
@@ -267,7 +252,7 @@ int main(int argc, char** argv) {
   std::vector<std::vector<host::RunLog>> sessions;
   const auto botStart = Clock::now();
   for (int s = 0; s < sessionCount; ++s)
-    sessions.push_back(botSession(static_cast<std::uint64_t>(s) + 1, 120));
+    sessions.push_back(testing_support::BotSession(static_cast<std::uint64_t>(s) + 1, 120).runs);
   const double botSeconds = since(botStart);
   oneCore(sessions, botSeconds, assets, folder);
   const int status = loopback(sessions, argv[1], uploadSeconds, folder);

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/bot/bot.h"
 #include "app/local_game.h"
 #include "engine/core/random.h"
 #include "host/run_log.h"
+#include "tests/support/bot_session.h"
 
 namespace {
 
@@ -18,31 +18,7 @@ const host::ReplayAssets& assets() {
   return kAssets;
 }
 
-// A session of the bot from the splash screen on, cut into the runs its host recorded.
-struct Session {
-  std::unique_ptr<app::LocalGame> game;
-  std::vector<host::RunLog> runs;
-  std::vector<engine::StoreValues> ends;  // the store's values as each run ended
-  engine::StoreValues startValues;
-
-  Session(std::uint64_t seed, double gameSeconds, engine::StoreValues values = {}) {
-    app::HostOptions options;
-    options.seed = seed;
-    options.echoLog = false;
-    game = std::make_unique<app::LocalGame>(options);
-    host::replaceValues(game->store(), values);
-    game->store().commit();
-    startValues = game->store().allValues();
-    game->recordRuns([this](host::RunLog run) {
-      runs.push_back(std::move(run));
-      ends.push_back(game->store().allValues());
-    });
-    game->start("Splash");
-    app::Bot bot(*game);
-    bot.playFor(gameSeconds);
-    game->finishRuns();
-  }
-};
+using Session = testing_support::BotSession;
 
 std::string shown(const engine::StoreValue& v) {
   if (const auto* n = std::get_if<std::int32_t>(&v)) return std::to_string(*n);
@@ -75,7 +51,7 @@ const Session& botSession() {
 TEST(RunReplay, ABotSessionReplaysRunByRunToTheEndEachRunClaimed) {
   const Session& session = botSession();
   ASSERT_GE(session.runs.size(), 3u) << "the bot plays at least one whole run of the field";
-  engine::StoreValues values = session.startValues;
+  engine::StoreValues values = session.start;
   for (std::size_t i = 0; i < session.runs.size(); ++i) {
     SCOPED_TRACE("run " + std::to_string(i + 1) + " of " + std::to_string(session.runs.size()) +
                  ", scene " + session.runs[i].start.scene);

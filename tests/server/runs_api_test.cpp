@@ -69,7 +69,7 @@ TEST_P(RunsTest, AnUploadedRunIsReplayedAndItsEndBecomesTheProgress) {
 // player uploads the same input with the last run claiming more: the board counts what the
 // input makes.
 TEST_P(RunsTest, ABotsSessionRunByRunIsVerifiedAndRankedAtWhatItScored) {
-  const BotSession session = botSession(7, 240);
+  const BotSession session(7, 240);
   ASSERT_GE(session.runs.size(), 3u);
   const std::int32_t scored = host::claimOf(session.ends.back()).score;
   ASSERT_GT(scored, 0);

@@ -1,7 +1,5 @@
 #include "tests/server/runs_fixture.h"
 
-#include "app/bot/bot.h"
-#include "app/local_game.h"
 #include "engine/core/random.h"
 #include "engine/core/resources.h"
 #include "game/settings.h"
@@ -40,23 +38,6 @@ Played playHonestly(host::RunLog run, const engine::StoreValues& start) {
   EXPECT_TRUE(replay.replayed) << replay.problem;
   run.claim = replay.reached;
   return {std::move(run), replay.endValues};
-}
-
-BotSession botSession(std::uint64_t seed, double gameSeconds) {
-  app::HostOptions options;
-  options.seed = seed;
-  options.echoLog = false;
-  app::LocalGame game(options);
-  BotSession session;
-  game.recordRuns([&](host::RunLog run) {
-    session.runs.push_back(std::move(run));
-    session.ends.push_back(game.store().allValues());
-  });
-  game.start("Splash");
-  app::Bot bot(game);
-  bot.playFor(gameSeconds);
-  game.finishRuns();
-  return session;
 }
 
 std::string runBody(const std::string& report, const host::RunLog& run) {

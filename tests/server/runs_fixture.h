@@ -14,6 +14,7 @@
 #include "server/api/api.h"
 #include "server/runs/verifier.h"
 #include "tests/app/temp_folder.h"
+#include "tests/support/bot_session.h"
 
 namespace server::testing {
 
@@ -32,13 +33,9 @@ struct Played {
 };
 Played playHonestly(host::RunLog run, const engine::StoreValues& start);
 
-// The bot's session from the splash screen on, `gameSeconds` of play cut into the runs the
-// game recorded: what a real player's game uploads, words found and scored.
-struct BotSession {
-  std::vector<host::RunLog> runs;
-  std::vector<engine::StoreValues> ends;  // the store's values as each run ended
-};
-BotSession botSession(std::uint64_t seed, double gameSeconds);
+// The bot's session from the splash screen on, cut into the runs the game recorded: what a
+// real player's game uploads, words found and scored.
+using testing_support::BotSession;
 
 // The body of POST /v1/runs.
 std::string runBody(const std::string& report, const host::RunLog& run);
