@@ -106,8 +106,6 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
   games.local = host::gameServicesOptions(options.player, options.signInFails, options.signedOut);
   games.server = options.services;
   games.playerFromCommandLine = !options.player.empty();
-  // A server that has never seen this player gets this store's values as the first progress.
-  games.localValues = [this] { return store_->allValues(); };
   games_ = std::make_unique<engine::OnlineGameServices>(mainQueue_, log_, *records_, *online_,
                                                         *http_, *signer_, std::move(games));
 
