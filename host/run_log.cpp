@@ -196,10 +196,13 @@ RunClaim claimOf(const engine::StoreValues& values) {
   claim.score = number(game::keys::kBestScore);
   claim.coins = number(game::keys::kCoins);
   claim.boxes = number(game::keys::kBox);
+  // The entries the game reads as found words (game::keys::wordzIndex), not every key that
+  // shares their prefix.
   const std::string_view prefix = game::keys::kWordzPrefix;
   for (auto it = values.lower_bound(prefix); it != values.end() && it->first.starts_with(prefix);
        ++it)
-    if (const auto* text = std::get_if<std::string>(&it->second); text && !text->empty())
+    if (const auto* text = std::get_if<std::string>(&it->second);
+        text && !text->empty() && game::keys::wordzIndex(it->first))
       ++claim.foundWords;
   return claim;
 }

@@ -1,7 +1,5 @@
 #include "host/run_replay.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -19,14 +17,6 @@
 namespace host {
 
 namespace {
-
-std::string readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in || in.bad()) throw std::runtime_error("cannot read " + file.string());
-  return text.str();
-}
 
 // A player's platform without a window, sound, network or files: what a run is replayed on.
 struct ReplayPlatform {
@@ -52,11 +42,19 @@ struct ReplayPlatform {
 }  // namespace
 
 ReplayAssets::ReplayAssets(const std::filesystem::path& root) {
-  texts_["dictionary"] = readFile(root / "dictionary");
+  // Read as the game reads them, so a file it could not read is refused here, saying why.
+  engine::Resources files(root);
+  auto keep = [&](const std::string& name) {
+    const std::optional<std::string_view> text = files.text(name);
+    if (!text)
+      throw std::runtime_error("cannot read " + files.pathOf(name).string() + ": " +
+                               files.problemOf(name));
+    texts_[name] = std::string(*text);
+  };
+  keep("dictionary");
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(root / "scenes", ec))
-    if (entry.path().extension() == ".json")
-      texts_["scenes/" + entry.path().filename().string()] = readFile(entry.path());
+    if (entry.path().extension() == ".json") keep("scenes/" + entry.path().filename().string());
   if (ec) throw std::runtime_error("cannot read the scenes in " + (root / "scenes").string());
 }
 

@@ -13,6 +13,7 @@
 #include "server/api/validation.h"
 #include "server/auth/keys.h"
 #include "tests/app/temp_folder.h"
+#include "tests/server/api_request.h"
 #include "tests/server/device.h"
 #include "tests/server/openapi_check.h"
 
@@ -73,15 +74,7 @@ class ApiTest : public ::testing::Test {
 
   Answer call(const std::string& method, const std::string& target, const std::string& body = "",
               const std::string& token = "", const std::string& address = "127.0.0.1") {
-    Request r;
-    r.method = method;
-    const std::size_t q = target.find('?');
-    r.path = target.substr(0, q);
-    if (q != std::string::npos) r.query = target.substr(q + 1);
-    r.body = body;
-    if (!token.empty()) r.authorization = "Bearer " + token;
-    r.clientAddress = address;
-    Response response = api_->handle(r);
+    Response response = api_->handle(testing::apiRequest(method, target, body, token, address));
     if (response.route != "unmatched" && response.route != "preflight" && response.status != 405) {
       EXPECT_EQ(response.route, patternOf(target));
       for (const std::string& problem : testing::OpenApi::shipped().check(

@@ -5,6 +5,7 @@
 #include "game/settings.h"
 #include "server/api/validation.h"
 #include "server/auth/keys.h"
+#include "tests/server/api_request.h"
 #include "tests/server/device.h"
 #include "tests/server/openapi_check.h"
 #include "tests/server/postgres_cluster.h"
@@ -89,15 +90,7 @@ void RunsTest::TearDown() {
 
 RunsTest::Answer RunsTest::call(const std::string& method, const std::string& target,
                                 const std::string& body, const std::string& token) {
-  Request r;
-  r.method = method;
-  const std::size_t q = target.find('?');
-  r.path = target.substr(0, q);
-  if (q != std::string::npos) r.query = target.substr(q + 1);
-  r.body = body;
-  if (!token.empty()) r.authorization = "Bearer " + token;
-  r.clientAddress = "127.0.0.1";
-  const Response response = api_->handle(r);
+  const Response response = api_->handle(apiRequest(method, target, body, token));
   EXPECT_EQ(response.route, patternOf(target));
   for (const std::string& problem : OpenApi::shipped().check(
            method, response.route, response.status, response.contentType, response.body))
