@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/run_journal.h"
 #include "engine/core/fault.h"
 #include "engine/core/scene_loader.h"
 #include "engine/platform/curl_http_client.h"
@@ -83,6 +84,7 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
                                   named ? engine::SqliteStore::WhenForeign::kRefuse
                                         : engine::SqliteStore::WhenForeign::kKeepAside);
     sqlite = opened.store.get();
+    sqlite_ = sqlite;
     sqlite->setNoticeHandler([this](const std::string& sentence) { log_.notice(sentence); });
     store_ = std::move(opened.store);
     storeNotice_ = std::move(opened.notice);
@@ -143,6 +145,26 @@ engine::Platform LocalPlatform::platform() {
 LocalGame::LocalGame(HostOptions options)
     : LocalPlatform(options),
       host::GameHost(LocalPlatform::platform(), hostSettings(options)),
-      options_(std::move(options)) {}
+      options_(std::move(options)) {
+  // The run being played is kept in the store's file with every commit, so that a game killed
+  // mid-run hands it over when it starts again.
+  if (engine::SqliteStore* file = savingFile()) {
+    try {
+      journal_ = std::make_unique<RunJournal>(*file, runRecorder());
+    } catch (const engine::StoreError& e) {
+      log().write(std::string("Runs: ") + e.what() +
+                  "; the run being played is kept in memory only");
+      return;
+    }
+    if (!journal_->problem().empty())
+      log().write(
+          "Runs: the run the game was playing when it last ended could not be read, and "
+          "is dropped: " +
+          journal_->problem());
+    if (journal_->leftOver()) handOverLeftOver(*journal_->leftOver());
+  }
+}
+
+LocalGame::~LocalGame() = default;
 
 }  // namespace app

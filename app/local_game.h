@@ -17,10 +17,13 @@
 #include "engine/platform/online_game_services.h"
 #include "engine/platform/online_records.h"
 #include "engine/platform/platform.h"
+#include "engine/store/sqlite_store.h"
 #include "engine/store/store.h"
 #include "host/game_host.h"
 
 namespace app {
+
+class RunJournal;
 
 // How a run of the game on this computer is set up. The command line, the scenario runner,
 // the replayer and the benchmarks fill one of these in and hand it to a LocalGame.
@@ -88,9 +91,17 @@ class LocalPlatform {
   engine::OnlineGameServices& games() { return *games_; }
   engine::HouseAds& ads() { return ads_; }
 
+ protected:
+  // The store's file when it saves to one, for the records kept beside the values.
+  engine::SqliteStore* savingFile() const {
+    return sqlite_ != nullptr && sqlite_->savesProgress() ? sqlite_ : nullptr;
+  }
+
  private:
   engine::Log log_;
   std::unique_ptr<engine::Store> store_;
+  // The file store_ writes to (the store itself, or the one it wraps), or null.
+  engine::SqliteStore* sqlite_ = nullptr;
   std::optional<std::string> storeNotice_;
   engine::Resources resources_;
   std::unique_ptr<engine::AppServices> app_;
@@ -112,6 +123,7 @@ class LocalPlatform {
 class LocalGame : public LocalPlatform, public host::GameHost {
  public:
   explicit LocalGame(HostOptions options);
+  ~LocalGame() override;
 
   const HostOptions& options() const { return options_; }
 
@@ -123,6 +135,8 @@ class LocalGame : public LocalPlatform, public host::GameHost {
 
  private:
   HostOptions options_;
+  // The run being played, kept in the store's file (none with a store in memory).
+  std::unique_ptr<RunJournal> journal_;
 };
 
 }  // namespace app

@@ -53,7 +53,8 @@ GameHost::GameHost(engine::Platform platform, HostSettings settings)
       {[this] { return digestText(digestOf(platform_.store.allValues())); },
        [this](engine::StoreValues values, std::string notice) {
          adoptProgress(std::move(values), std::move(notice));
-       }});
+       },
+       [this](std::function<void(engine::StoreValues)> take) { offerBaseline(std::move(take)); }});
   recordRuns([this](RunLog run) {
     engine::GameServices::RunUpload upload;
     upload.startDigest = digestText(run.start.valuesDigest);
@@ -70,6 +71,14 @@ GameHost::~GameHost() {
 
 void GameHost::start(const std::string& scene) {
   firstScene_ = scene;
+  if (leftOver_ && runFinished_) {
+    // The game ended without finishing this run; the store holds the values it made up to its
+    // last commit, which is where the kept run ends too.
+    platform_.log.write("Runs: the run the game was playing when it last ended is handed over");
+    const engine::StoreValues& values = platform_.store.allValues();
+    runEnded(std::move(*leftOver_), values, digestOf(values));
+  }
+  leftOver_.reset();
   if (runFinished_) recorder_.begin(runStart(scene, true, digestOf(platform_.store.allValues())));
   world_->loadSceneNow(scene);
 }
@@ -80,6 +89,7 @@ bool GameHost::step(double realDelta) {
   realDelta = frameSeconds(micros);
   platform_.ads.tick(realDelta);
   platform_.games.tick(realDelta);
+  recorder_.frameBegins(micros);
   bool ran = false;
   if (covering() != nullptr) {
     // The game stands still under the advertisement or the game services' screen, as an app
@@ -90,7 +100,7 @@ bool GameHost::step(double realDelta) {
     world_->frame(realDelta);
     ran = true;
   }
-  recorder_.stepped(micros);
+  recorder_.frameEnds();
   pointerAfterFrame_ = world_->input().position();
   downAfterFrame_ = world_->input().down();
   return ran;
@@ -139,15 +149,15 @@ void GameHost::sceneLoading(const std::string& scene) {
   std::optional<std::uint64_t> digest;
   if (recorder_.running()) {
     const engine::StoreValues& values = platform_.store.allValues();
-    RunClaim claim = claimOf(values);
-    claim.valuesDigest = digestOf(values);
-    digest = claim.valuesDigest;
-    RunLog run = recorder_.finish(claim);
-    if (!adopting_ && claim.valuesDigest != run.start.valuesDigest) runFinished_(std::move(run));
+    digest = digestOf(values);
+    RunLog run = recorder_.finish({});
+    // Adopted values supersede the run that ends here.
+    if (!adopting_) runEnded(std::move(run), values, *digest);
   }
   if (adopting_) {
     replaceValues(platform_.store, *adopting_);
     adopting_.reset();
+    baselineWanted_ = nullptr;  // the server has progress to give, so it takes no baseline
     platform_.log.notice(adoptNotice_);
     digest.reset();
   }
@@ -156,14 +166,34 @@ void GameHost::sceneLoading(const std::string& scene) {
         runStart(scene, false, digest ? *digest : digestOf(platform_.store.allValues())));
 }
 
+void GameHost::runEnded(RunLog run, const engine::StoreValues& values, std::uint64_t digest) {
+  run.claim = claimOf(values);
+  run.claim.valuesDigest = digest;
+  if (baselineWanted_) {
+    std::exchange(baselineWanted_, nullptr)(values);
+    return;
+  }
+  if (digest != run.start.valuesDigest) runFinished_(std::move(run));
+}
+
 void GameHost::finishRuns() {
   if (!recorder_.running()) return;
   const engine::StoreValues& values = platform_.store.allValues();
-  RunClaim claim = claimOf(values);
-  claim.valuesDigest = digestOf(values);
-  RunLog run = recorder_.finish(claim);
-  if (claim.valuesDigest != run.start.valuesDigest) runFinished_(std::move(run));
+  runEnded(recorder_.finish({}), values, digestOf(values));
   runFinished_ = nullptr;
+  // The run handed over and the run kept in the file go in one commit, so a run is never
+  // handed over twice.
+  world_->commitStore();
+}
+
+void GameHost::offerBaseline(std::function<void(engine::StoreValues)> take) {
+  const engine::StoreValues& values = platform_.store.allValues();
+  if (!recorder_.running() || digestOf(values) == recorder_.start().valuesDigest) {
+    baselineWanted_ = nullptr;
+    take(values);
+    return;
+  }
+  baselineWanted_ = std::move(take);
 }
 
 void GameHost::adoptProgress(engine::StoreValues values, std::string notice) {

@@ -97,6 +97,17 @@ class GameHost : public engine::Client {
   // Ends the run being recorded as the program ends (QUIT, the window closed), handing it over
   // as above; nothing is recorded after it.
   void finishRuns();
+  // The run the game was playing when it last ended without finishing it, found by a platform
+  // that keeps the run being played (the desktop, in the store's file): handed over in start()
+  // as if it had ended with the store's values. Before start().
+  void handOverLeftOver(RunLog run) { leftOver_ = std::move(run); }
+  // The run being recorded, for a platform that keeps it as it grows.
+  const RunRecorder& runRecorder() const { return recorder_; }
+  // Hands `take` the values a server may hold as the player's first progress, so that every
+  // run after it starts from values the server knows: now, when the run being played has
+  // changed nothing; else those the run ends with, at the next scene load, and that run is not
+  // handed over (the values hold what it made). A second call before then replaces the first.
+  void offerBaseline(std::function<void(engine::StoreValues)> take);
   // Takes `values` in place of the store's, at the next scene load (at once, by reloading the
   // scene, unless the slicing field is in play), and tells the player `notice`. The run that
   // ends there is superseded and not handed over.
@@ -124,6 +135,8 @@ class GameHost : public engine::Client {
   // The state the game stands in between two frames, for the run that begins with the next.
   RunStart runStart(const std::string& scene, bool sessionStart, std::uint64_t digest) const;
   void sceneLoading(const std::string& scene);
+  // Hands the run to runFinished_ unless it changed nothing or a baseline takes its end.
+  void runEnded(RunLog run, const engine::StoreValues& values, std::uint64_t digest);
   void feed(RunEvent event) {
     if (recorder_.running()) recorder_.fed(std::move(event));
   }
@@ -142,6 +155,8 @@ class GameHost : public engine::Client {
   // Where the pointer stood after the last frame: a run that begins with the next starts so.
   engine::Vec2 pointerAfterFrame_{};
   bool downAfterFrame_ = false;
+  std::optional<RunLog> leftOver_;
+  std::function<void(engine::StoreValues)> baselineWanted_;
   std::optional<engine::StoreValues> adopting_;
   std::string adoptNotice_;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "engine/core/time.h"
 #include "game/state/keys.h"
@@ -148,6 +149,86 @@ class Reader {
 
 constexpr std::size_t kKeyCount = std::size(engine::Input::kKeyNames);
 
+void writeEvents(Writer& w, std::span<const RunEvent> events) {
+  w.varint(events.size());
+  for (const RunEvent& e : events) {
+    w.byte(static_cast<std::uint8_t>(e.kind));
+    switch (e.kind) {
+      case RunEvent::Kind::Frames:
+        w.varint(e.count);
+        w.varint(e.micros);
+        break;
+      case RunEvent::Kind::Down:
+      case RunEvent::Kind::Move:
+      case RunEvent::Kind::Up:
+      case RunEvent::Kind::ScreenSize:
+        w.vec(e.position);
+        break;
+      case RunEvent::Kind::Key:
+        w.byte(static_cast<std::uint8_t>(e.key));
+        break;
+      case RunEvent::Kind::Type:
+        w.text(e.text);
+        break;
+      case RunEvent::Kind::Focus:
+      case RunEvent::Kind::FullScreen:
+        w.byte(e.flag ? 1 : 0);
+        break;
+      case RunEvent::Kind::Scroll:
+        w.f32(e.notches);
+        break;
+    }
+  }
+}
+
+void readEvents(Reader& r, std::vector<RunEvent>& into) {
+  const std::uint64_t count = r.varint("the number of events");
+  if (count > RunLog::kMaxEvents)
+    throw RunTooLargeError("the run holds " + std::to_string(count) + " events, more than " +
+                           std::to_string(RunLog::kMaxEvents));
+  // Every event takes at least a byte: a count beyond what is left cannot be true.
+  if (count > r.left()) Reader::fail("it counts more events than it holds");
+  into.reserve(into.size() + count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    RunEvent e;
+    const std::uint8_t kind = r.byte("an event");
+    if (kind > static_cast<std::uint8_t>(RunEvent::Kind::ScreenSize))
+      Reader::fail("event " + std::to_string(i + 1) + " is of no known kind");
+    e.kind = static_cast<RunEvent::Kind>(kind);
+    switch (e.kind) {
+      case RunEvent::Kind::Frames:
+        e.count = r.uint32("a frame count");
+        e.micros = r.uint32("a frame's length");
+        break;
+      case RunEvent::Kind::Down:
+      case RunEvent::Kind::Move:
+      case RunEvent::Kind::Up:
+        e.position = r.pointer("a pointer position");
+        break;
+      case RunEvent::Kind::ScreenSize:
+        e.position = r.screen("a screen size");
+        break;
+      case RunEvent::Kind::Key: {
+        const std::uint8_t key = r.byte("a key");
+        if (key >= kKeyCount) Reader::fail("event " + std::to_string(i + 1) + " is no known key");
+        e.key = static_cast<engine::Input::Key>(key);
+        break;
+      }
+      case RunEvent::Kind::Type:
+        e.text = r.text("a typed text");
+        break;
+      case RunEvent::Kind::Focus:
+      case RunEvent::Kind::FullScreen:
+        e.flag = r.flag("a flag");
+        break;
+      case RunEvent::Kind::Scroll:
+        e.notches = r.f32("a scroll");
+        break;
+    }
+    into.push_back(std::move(e));
+  }
+}
+
 }  // namespace
 
 double frameSeconds(std::uint32_t micros) {
@@ -232,6 +313,18 @@ double RunLog::seconds() const {
   return s;
 }
 
+std::string encodeEvents(std::span<const RunEvent> events) {
+  Writer w;
+  writeEvents(w, events);
+  return w.take();
+}
+
+void decodeEvents(std::string_view bytes, std::vector<RunEvent>& into) {
+  Reader r(bytes);
+  readEvents(r, into);
+  if (!r.atEnd()) Reader::fail("there are bytes after its events");
+}
+
 std::string RunLog::encode() const {
   Writer w;
   for (char c : kMagic) w.byte(static_cast<std::uint8_t>(c));
@@ -251,35 +344,7 @@ std::string RunLog::encode() const {
   w.signedVarint(start.adNumber);
   w.vec(start.screen);
   w.fixed64(start.valuesDigest);
-  w.varint(events.size());
-  for (const RunEvent& e : events) {
-    w.byte(static_cast<std::uint8_t>(e.kind));
-    switch (e.kind) {
-      case RunEvent::Kind::Frames:
-        w.varint(e.count);
-        w.varint(e.micros);
-        break;
-      case RunEvent::Kind::Down:
-      case RunEvent::Kind::Move:
-      case RunEvent::Kind::Up:
-      case RunEvent::Kind::ScreenSize:
-        w.vec(e.position);
-        break;
-      case RunEvent::Kind::Key:
-        w.byte(static_cast<std::uint8_t>(e.key));
-        break;
-      case RunEvent::Kind::Type:
-        w.text(e.text);
-        break;
-      case RunEvent::Kind::Focus:
-      case RunEvent::Kind::FullScreen:
-        w.byte(e.flag ? 1 : 0);
-        break;
-      case RunEvent::Kind::Scroll:
-        w.f32(e.notches);
-        break;
-    }
-  }
+  writeEvents(w, events);
   w.fixed64(claim.valuesDigest);
   w.signedVarint(claim.score);
   w.signedVarint(claim.coins);
@@ -312,51 +377,7 @@ RunLog RunLog::decode(std::string_view bytes) {
   s.screen = r.screen("the screen size");
   s.valuesDigest = r.fixed64("the digest of the values");
   if (s.scene.empty()) Reader::fail("it names no scene");
-  const std::uint64_t count = r.varint("the number of events");
-  if (count > kMaxEvents)
-    throw RunTooLargeError("the run holds " + std::to_string(count) + " events, more than " +
-                           std::to_string(kMaxEvents));
-  // Every event takes at least a byte: a count beyond what is left cannot be true.
-  if (count > r.left()) Reader::fail("it counts more events than it holds");
-  run.events.reserve(count);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    RunEvent e;
-    const std::uint8_t kind = r.byte("an event");
-    if (kind > static_cast<std::uint8_t>(RunEvent::Kind::ScreenSize))
-      Reader::fail("event " + std::to_string(i + 1) + " is of no known kind");
-    e.kind = static_cast<RunEvent::Kind>(kind);
-    switch (e.kind) {
-      case RunEvent::Kind::Frames:
-        e.count = r.uint32("a frame count");
-        e.micros = r.uint32("a frame's length");
-        break;
-      case RunEvent::Kind::Down:
-      case RunEvent::Kind::Move:
-      case RunEvent::Kind::Up:
-        e.position = r.pointer("a pointer position");
-        break;
-      case RunEvent::Kind::ScreenSize:
-        e.position = r.screen("a screen size");
-        break;
-      case RunEvent::Kind::Key: {
-        const std::uint8_t key = r.byte("a key");
-        if (key >= kKeyCount) Reader::fail("event " + std::to_string(i + 1) + " is no known key");
-        e.key = static_cast<engine::Input::Key>(key);
-        break;
-      }
-      case RunEvent::Kind::Type:
-        e.text = r.text("a typed text");
-        break;
-      case RunEvent::Kind::Focus:
-      case RunEvent::Kind::FullScreen:
-        e.flag = r.flag("a flag");
-        break;
-      case RunEvent::Kind::Scroll:
-        e.notches = r.f32("a scroll");
-        break;
-    }
-    run.events.push_back(std::move(e));
-  }
+  readEvents(r, run.events);
   run.claim.valuesDigest = r.fixed64("the claimed digest");
   run.claim.score = r.int32("the claimed score");
   run.claim.coins = r.int32("the claimed coins");

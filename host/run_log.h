@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -122,6 +123,12 @@ struct RunLog {
 
   friend bool operator==(const RunLog&, const RunLog&) = default;
 };
+
+// Some of a run's events in the binary form RunLog::encode gives them (their count, then each),
+// for a run kept in pieces while it is played (the desktop's app::RunJournal); decodeEvents()
+// appends them to `into` and throws as RunLog::decode does.
+std::string encodeEvents(std::span<const RunEvent> events);
+void decodeEvents(std::string_view bytes, std::vector<RunEvent>& into);
 
 class RunFormatError : public std::runtime_error {
  public:

@@ -8,23 +8,25 @@ void RunRecorder::begin(RunStart start) {
   run_ = RunLog{};
   run_.start = std::move(start);
   running_ = true;
+  ++generation_;
+  if (underWay_) {
+    // The frame of the scene load, which the run just ended gave up.
+    for (const RunEvent& e : underWay_->fed) run_.events.push_back(e);
+    addFrame(underWay_->micros);
+    underWay_->merged = false;
+  }
 }
 
 void RunRecorder::fed(RunEvent event) {
   fed_.push_back(std::move(event));
 }
 
-void RunRecorder::stepped(std::uint32_t micros) {
-  if (!running_) {
-    fed_.clear();
-    return;
-  }
-  for (RunEvent& e : fed_) run_.events.push_back(std::move(e));
-  fed_.clear();
+void RunRecorder::addFrame(std::uint32_t micros) {
   if (!run_.events.empty()) {
     RunEvent& last = run_.events.back();
     if (last.kind == RunEvent::Kind::Frames && last.micros == micros && last.count < UINT32_MAX) {
       ++last.count;
+      if (underWay_) underWay_->merged = true;
       return;
     }
   }
@@ -35,7 +37,25 @@ void RunRecorder::stepped(std::uint32_t micros) {
   run_.events.push_back(frames);
 }
 
+void RunRecorder::frameBegins(std::uint32_t micros) {
+  underWay_.emplace();
+  underWay_->fed = std::move(fed_);
+  underWay_->micros = micros;
+  fed_.clear();
+  if (!running_) return;
+  for (const RunEvent& e : underWay_->fed) run_.events.push_back(e);
+  addFrame(micros);
+}
+
 RunLog RunRecorder::finish(RunClaim claim) {
+  if (running_ && underWay_) {
+    // Take the frame under way back out, then the events fed before it.
+    if (underWay_->merged)
+      --run_.events.back().count;
+    else
+      run_.events.pop_back();
+    run_.events.resize(run_.events.size() - underWay_->fed.size());
+  }
   running_ = false;
   run_.claim = claim;
   return std::exchange(run_, RunLog{});

@@ -117,14 +117,10 @@ class LocalStorage final : public web::BrowserStorage {
   std::string key_;
 };
 
-// `store`: the game's values, which a server that has no progress of this player yet gets as
-// the first.
-engine::OnlineGameServices::Options servicesOptions(std::string defaultServer,
-                                                    const engine::Store& store) {
+engine::OnlineGameServices::Options servicesOptions(std::string defaultServer) {
   engine::OnlineGameServices::Options options;
   options.local = host::gameServicesOptions("Player", false, false);
   options.defaultServer = std::move(defaultServer);
-  options.localValues = [&store] { return store.allValues(); };
   return options;
 }
 
@@ -153,7 +149,7 @@ struct WebGame {
   WebGame(std::uint64_t seed, engine::Vec2 screen, std::span<const std::uint8_t> font,
           std::string services)
       : games(mainQueue, log, records, store.onlineRecords(), http, signer,
-              servicesOptions(std::move(services), store)),
+              servicesOptions(std::move(services))),
         art(game::Art::make(font)) {
     host::HostSettings settings;
     settings.seed = seed;

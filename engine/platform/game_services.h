@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "engine/core/math.h"
-#include "engine/store/store.h"
 #include "engine/platform/overlay.h"
 #include "engine/platform/services_account.h"
+#include "engine/store/store.h"
 
 namespace engine {
 
@@ -42,11 +42,14 @@ class GameServices : public Overlay {
   };
   virtual void reportRun(RunUpload upload) { (void)upload; }
   // How the client reads and replaces the player's progress, handed over by the host: the
-  // digest of the store's values now, and the values the server holds, to be taken instead of
-  // the local ones at the next scene load, with a sentence for the player.
+  // digest of the store's values now; the values the server holds, to be taken instead of the
+  // local ones at the next scene load, with a sentence for the player; and the values a server
+  // with no progress of the player's may take as their first, handed to the function given as
+  // soon as no run being played holds changes beyond them (now, or when that run ends).
   struct ProgressAccess {
     std::function<std::string()> digest;
     std::function<void(StoreValues values, std::string notice)> adopt;
+    std::function<void(std::function<void(StoreValues values)> take)> baseline;
   };
   virtual void setProgressAccess(ProgressAccess access) { (void)access; }
   // The online account the settings screen shows, or null when these services have none.

@@ -861,8 +861,15 @@ void OnlineGameServices::progressAfterRun(const json& outstanding, const std::st
 }
 
 void OnlineGameServices::sendFirstProgress() {
-  const StoreValues values = options_.localValues ? options_.localValues() : StoreValues{};
-  if (!values.empty()) queueReport(std::string(kProgressPath), json{{"values", jsonOf(values)}});
+  if (!progress_.baseline || baselineAsked_) return;
+  baselineAsked_ = true;
+  // The host hands the values over once no run being played holds changes beyond them, so that
+  // the runs after it start from what the server then holds.
+  progress_.baseline([this, at = server(), key = publicKey()](StoreValues values) {
+    baselineAsked_ = false;
+    if (at != server() || key != publicKey() || runsQueuedHere()) return;
+    if (!values.empty()) queueReport(std::string(kProgressPath), json{{"values", jsonOf(values)}});
+  });
 }
 
 void OnlineGameServices::agreed(const json& progress) {

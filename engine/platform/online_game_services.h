@@ -61,9 +61,6 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
     // The sender's backoff after a failed delivery: the first wait, doubling up to the last.
     double firstRetrySeconds = 1;
     double lastRetrySeconds = 30;
-    // The store's values as they are now, for the player's first progress on a server that has
-    // none yet (the platform's store). Unset: that first progress is never sent.
-    std::function<StoreValues()> localValues;
     // How often the outcome of the last run sent is asked for, and at most how many times.
     double runPollSeconds = 2;
     int runPolls = 30;
@@ -220,9 +217,10 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
   bool shownFresh_ = false;   // fetched since the screen opened
 
   ProgressAccess progress_;
-  int asking_ = 0;     // runs' outcomes and the server's progress on their way
-  int polls_ = 0;      // times the outstanding run's outcome was asked for
-  double pollAt_ = 0;  // the clock_ before which it is not asked again
+  bool baselineAsked_ = false;  // the host will hand over the first progress
+  int asking_ = 0;              // runs' outcomes and the server's progress on their way
+  int polls_ = 0;               // times the outstanding run's outcome was asked for
+  double pollAt_ = 0;           // the clock_ before which it is not asked again
   std::optional<RunOutcome> lastOutcome_;
 };
 

@@ -47,6 +47,7 @@ struct SqliteOnlineRecords::Statements {
 };
 
 void SqliteOnlineRecords::writeChanges(sqlite3* db) {
+  if (!hasChanges()) return;
   if (!statements_) statements_ = std::make_unique<Statements>(db);
   Statements& q = *statements_;
   const Changes& c = changes();

@@ -30,6 +30,12 @@ constexpr StoreMigration kSteps[] = {
      "CREATE TABLE online_reports(seq INTEGER NOT NULL PRIMARY KEY, id TEXT NOT NULL UNIQUE, "
      "server TEXT NOT NULL, public_key TEXT NOT NULL, path TEXT NOT NULL, body TEXT NOT NULL, "
      "queued_at INTEGER NOT NULL) STRICT"},
+    // 4: the run being played, kept in pieces with every commit of the values it made, so that
+    // a game that ended without finishing it (killed, a power cut) hands it over when it starts
+    // again: part 0 is the run's start, parts 1... its events in order, part -1 the last event,
+    // which may still grow (host::RunJournal).
+    {"the run being played",
+     "CREATE TABLE open_run(part INTEGER NOT NULL PRIMARY KEY, bytes BLOB NOT NULL) STRICT"},
     // Add the next step here.
 };
 

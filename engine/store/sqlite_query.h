@@ -28,6 +28,11 @@ class SqliteQuery {
                             SQLITE_UTF8) != SQLITE_OK)
       fail();
   }
+  void blob(int index, std::string_view bytes) {
+    if (sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) !=
+        SQLITE_OK)
+      fail();
+  }
   void number(int index, std::int64_t value) {
     if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail();
   }
@@ -37,6 +42,7 @@ class SqliteQuery {
     if (rc != SQLITE_DONE) fail();
     return false;
   }
+  // A text or a blob column's bytes.
   std::string columnText(int index) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
     return text == nullptr

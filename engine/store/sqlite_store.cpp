@@ -953,8 +953,7 @@ void SqliteStore::commit() {
       }
       c.upsert.run();
     }
-    for (CommitPart* part : parts_)
-      if (part->hasChanges()) part->writeChanges(c.db.get());
+    for (CommitPart* part : parts_) part->writeChanges(c.db.get());
     c.commit.run();
   } catch (const std::runtime_error& failure) {
     if (sqlite3_get_autocommit(c.db.get()) == 0) {

@@ -131,13 +131,17 @@ class SqliteStore final : public Store {
   sqlite3* database() const;
 
   // Rows another owner keeps in this file and writes in the store's own commit, so that they
-  // last exactly when the frame's values do (the online services' queue of reports).
+  // last exactly when the frame's values do (the online services' queue of reports, the run
+  // being played).
   class CommitPart {
    public:
     virtual ~CommitPart() = default;
+    // Changes that need a commit of their own. A part whose changes only matter beside the
+    // values (the run being played) says false and still writes them in every commit.
     virtual bool hasChanges() const = 0;
-    // Inside the commit's transaction, on database(); throws (StoreError, or any
-    // std::runtime_error) to undo the whole commit, which then stays pending.
+    // Inside every commit's transaction, on database(), whatever made the commit happen;
+    // throws (StoreError, or any std::runtime_error) to undo the whole commit, which then
+    // stays pending.
     virtual void writeChanges(sqlite3* db) = 0;
     // Once the transaction that wrote them has committed.
     virtual void changesCommitted() = 0;

@@ -189,11 +189,12 @@ TEST(DiskFull, TheRunGoesOnSaysSoAndEndsWithItsExitCode) {
                 store.string()),
       std::string::npos)
       << said;
-  // What was saved before the disk filled is there, whole.
+  // What was saved before the disk filled is there, whole. (The last commit, as the game
+  // closes, may still fit: it no longer carries the run being played.)
   auto reopened = engine::SqliteStore::open(store.string());
   EXPECT_FALSE(reopened.notice.has_value());
   EXPECT_GE(reopened.store->getInt("Coins"), 1000);
-  EXPECT_LT(reopened.store->getInt("Coins"), 1039);
+  EXPECT_LE(reopened.store->getInt("Coins"), 1039);
   EXPECT_EQ(reopened.store->getInt("firsttime"), 1);
 }
 

@@ -60,6 +60,7 @@
 #include "engine/store/sqlite_store.h"
 #include "game/state/keys.h"
 #include "game/words/word_list.h"
+#include "host/run_log.h"
 
 namespace {
 
@@ -222,7 +223,8 @@ std::multiset<std::string> idsIn(const std::string& path, const char* sql) {
   return ids;
 }
 
-// The last run, not killed: plays until every queued report has been answered (30 s at most).
+// The last run, not killed: plays until every queued report has been answered, ends its run
+// as the program would, and waits for that to be answered too (30 s at most).
 [[noreturn]] void deliverAndExit(const fs::path& store, const std::string& services) {
   app::HostOptions options;
   options.store = store.string();
@@ -231,15 +233,36 @@ std::multiset<std::string> idsIn(const std::string& path, const char* sql) {
   std::ostringstream err;
   auto host = app::startHost(options, "Splash", {}, "crash_test", err);
   if (!host) std::_Exit(3);
+  bool finished = false;
   for (int i = 0; i < 15000; ++i) {
     host->step(1.0 / 60);
     if (i > 10 && host->games().reportsWaiting() == 0) {
-      host.reset();
-      std::_Exit(0);
+      if (finished) {
+        host.reset();
+        std::_Exit(0);
+      }
+      host->finishRuns();
+      finished = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   std::_Exit(5);
+}
+
+// One text from an SQLite file's query, or nothing.
+std::optional<std::string> textIn(const std::string& path, const char* sql) {
+  std::optional<std::string> text;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    sqlite3_exec(
+        db, sql,
+        [](void* into, int, char** values, char**) {
+          *static_cast<std::optional<std::string>*>(into) = values[0] ? values[0] : "";
+          return 0;
+        },
+        &text, nullptr);
+  sqlite3_close(db);
+  return text;
 }
 
 [[noreturn]] void playUntilKilled(const fs::path& store, std::uint64_t seed, int fd, bool torn,
@@ -576,6 +599,12 @@ int main(int argc, char** argv) {
     if (child == 0) deliverAndExit(store, services);
     int status = 0;
     ::waitpid(child, &status, 0);
+    // The server replays the runs it was sent in their order, on threads of its own.
+    for (int i = 0; i < 600 && textIn(server->database,
+                                      "SELECT count(*) FROM runs WHERE status IN ('queued', "
+                                      "'waiting_version')") != "0";
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server->stop();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
       checker.fault(
@@ -591,6 +620,24 @@ int main(int argc, char** argv) {
       checker.fault(kills, std::to_string(lost) + " queued reports never reached the server");
     std::cout << "crash_test: " << queuedIds.size() << " reports found queued after kills, "
               << counted.size() << " counted by the server\n";
+    // The server took every run, the ones cut short by a kill included (the file kept each as
+    // far as the values it held), and holds exactly the progress the file does.
+    const auto held = textIn(server->database, "SELECT digest FROM progress");
+    auto opened = engine::SqliteStore::open(store.string());
+    const std::string here = host::digestText(host::digestOf(opened.store->allValues()));
+    const auto runs = idsIn(server->database, "SELECT status FROM runs");
+    std::cout << "crash_test: the server replayed " << runs.count("verified") << " runs; "
+              << runs.size() - runs.count("verified") << " it did not take\n";
+    if (held != here)
+      checker.fault(kills, "the server holds progress " + held.value_or("(none)") +
+                               ", the file's values are " + here);
+    for (const std::string& outcome : {std::string("mismatch"), std::string("refused")})
+      if (runs.count(outcome) > 0)
+        checker.fault(kills, std::to_string(runs.count(outcome)) + " runs " + outcome + ": " +
+                                 textIn(server->database,
+                                        "SELECT group_concat(coalesce(reason, '-'), ', ') FROM "
+                                        "runs WHERE status IN ('mismatch', 'refused')")
+                                     .value_or(""));
   }
   std::cout << "crash_test: " << kills << " kills, " << checker.faults << " faults, " << reportsSeen
             << " commits reported, score " << checker.lastBest << " with " << checker.lastWords

@@ -127,6 +127,47 @@ TEST(RunReplay, TheServersProgressIsTakenAtTheNextSceneLoadAndTheRunsGoOnFromIt)
   EXPECT_EQ(runs.back().claim.coins, 80);
 }
 
+// The first progress a server takes must be values the runs after it start from: while the
+// run being played has changed the store, it waits for that run's end and takes its place.
+TEST(RunReplay, TheFirstProgressIsTheValuesNoRunHoldsChangesBeyond) {
+  app::HostOptions options;
+  options.echoLog = false;
+  app::LocalGame game(options);
+  std::vector<host::RunLog> runs;
+  game.recordRuns([&](host::RunLog run) { runs.push_back(std::move(run)); });
+  game.start("Splash");
+  for (int i = 0; i < 400; ++i) game.step();
+  ASSERT_EQ(game.world().sceneName(), "Start");
+
+  // Nothing changed since the menu was loaded again: the values as they are, at once.
+  game.world().reloadScene();
+  for (int i = 0; i < 5; ++i) game.step();
+  std::vector<engine::StoreValues> taken;
+  game.offerBaseline([&](engine::StoreValues values) { taken.push_back(std::move(values)); });
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0], game.store().allValues());
+
+  // A purchase at the menu, then the baseline is asked for: it comes when the run ends, with
+  // the values it ended with, and that run is not handed over.
+  game.store().setInt("Coins", 44);
+  game.step();
+  const std::size_t before = runs.size();
+  game.offerBaseline([&](engine::StoreValues values) { taken.push_back(std::move(values)); });
+  EXPECT_EQ(taken.size(), 1u);
+  game.world().reloadScene();
+  game.step();
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(std::get<std::int32_t>(taken[1].at("Coins")), 44);
+  EXPECT_EQ(runs.size(), before);
+
+  // The next run starts from them.
+  game.store().setInt("Coins", 40);
+  game.step();
+  game.finishRuns();
+  ASSERT_EQ(runs.size(), before + 1);
+  EXPECT_EQ(runs.back().start.valuesDigest, host::digestOf(taken[1]));
+}
+
 TEST(RunLogFormat, DigestsDependOnEveryKeyTypeAndValue) {
   const engine::StoreValues base{{"Coins", 5}, {"Wordz0", "sand"}};
   const std::vector<engine::StoreValues> others = {

@@ -69,7 +69,6 @@ class DesktopDevice {
     // Short waits, so that a test sees a server come back within a few seconds.
     options.firstRetrySeconds = 0.1;
     options.lastRetrySeconds = 0.4;
-    options.localValues = [this] { return values_; };
     options.runPollSeconds = 0.2;
     services_ = std::make_unique<OnlineGameServices>(queue_, log_, records_, *online_, http_,
                                                      signer_, std::move(options));
@@ -85,11 +84,13 @@ class DesktopDevice {
   engine::StoreValues& values() { return values_; }
   const std::vector<std::string>& notices() const { return notices_; }
   void giveProgressAccess() {
-    services_->setProgressAccess({[this] { return host::digestText(host::digestOf(values_)); },
-                                  [this](engine::StoreValues values, std::string notice) {
-                                    values_ = std::move(values);
-                                    notices_.push_back(std::move(notice));
-                                  }});
+    services_->setProgressAccess(
+        {[this] { return host::digestText(host::digestOf(values_)); },
+         [this](engine::StoreValues values, std::string notice) {
+           values_ = std::move(values);
+           notices_.push_back(std::move(notice));
+         },
+         [this](std::function<void(engine::StoreValues)> take) { take(values_); }});
   }
   engine::Log& log() { return log_; }
 

@@ -162,7 +162,6 @@ class OnlineGameServicesTest : public testing::Test {
     options.server = std::move(server);
     options.firstRetrySeconds = 1;
     options.lastRetrySeconds = 8;
-    options.localValues = [this] { return localValues_; };
     options.runPollSeconds = 1;
     options.runPolls = 5;
     services_.emplace(queue_, log_, records_, *online_, http_, signer_, std::move(options));
@@ -176,10 +175,12 @@ class OnlineGameServicesTest : public testing::Test {
   // The host's hold on the store's values: their digest is `localDigest_`, and what the
   // services hand over is kept in `adopted_`.
   void giveProgressAccess() {
-    services_->setProgressAccess({[this] { return localDigest_; },
-                                  [this](StoreValues values, std::string notice) {
-                                    adopted_.emplace_back(std::move(values), std::move(notice));
-                                  }});
+    services_->setProgressAccess(
+        {[this] { return localDigest_; },
+         [this](StoreValues values, std::string notice) {
+           adopted_.emplace_back(std::move(values), std::move(notice));
+         },
+         [this](std::function<void(StoreValues)> take) { take(localValues_); }});
   }
   void frames(int count) {
     for (int i = 0; i < count; ++i) frame();
