@@ -51,6 +51,19 @@ inline constexpr std::string_view kGuideSeen = "guideSeen";
 // Sent and Sent0 to Sent19: what the run summary shows (game/state/run_record.h).
 inline constexpr std::string_view kFieldRunPrefix = "fieldRun";
 inline constexpr std::string_view kWheelRunPrefix = "wheelRun";
+// The daily challenge's run (game::DailyChallenge), beside the field's and the wheel's: its
+// summary under this prefix as above.
+inline constexpr std::string_view kDailyRunPrefix = "dailyRun";
+// Integer: 1 while a daily run is in play. Text: its date ("YYYY-MM-DD"). Integer: 1 when it is
+// practice (the day counted already). Integer: the boxes left of its supply. Text: its words,
+// each followed by a comma.
+inline constexpr std::string_view kDailyActive = "dailyActive";
+inline constexpr std::string_view kDailyDate = "dailyDate";
+inline constexpr std::string_view kDailyPractice = "dailyPractice";
+inline constexpr std::string_view kDailyBox = "dailyBox";
+inline constexpr std::string_view kDailyWords = "dailyWords";
+// Integer, one key per day played: this prefix and the date, holding that day's counted points.
+inline constexpr std::string_view kDailyDayPrefix = "dailyDay";
 // The player's settings (game::PlayerSettings). Each reads 0 when absent, and 0 is the
 // setting a new player starts with.
 // Integer 0..100: how far below full the player turned the sound down, in percent (0: full).

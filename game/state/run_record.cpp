@@ -60,7 +60,10 @@ bool parseSubmission(std::string_view text, RunRecord::Submission& out) {
 }  // namespace
 
 RunRecord::RunRecord(engine::Store& store, Kind kind)
-    : store_(store), prefix_(kind == Kind::field ? keys::kFieldRunPrefix : keys::kWheelRunPrefix) {}
+    : store_(store),
+      prefix_(kind == Kind::field   ? keys::kFieldRunPrefix
+              : kind == Kind::wheel ? keys::kWheelRunPrefix
+                                    : keys::kDailyRunPrefix) {}
 
 std::string RunRecord::key(std::string_view name) const {
   std::string k(prefix_);

@@ -32,7 +32,7 @@ class RunRecord {
  public:
   static constexpr std::size_t kKeptSubmissions = 20;
 
-  enum class Kind { field, wheel };
+  enum class Kind { field, wheel, daily };
   enum class Verdict { newWord, alreadyFound, notAWord };
 
   struct Submission {
