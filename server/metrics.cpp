@@ -43,6 +43,16 @@ std::uint64_t Metrics::runsDone(std::string_view status) const {
   return it == runsDone_.end() ? 0 : it->second;
 }
 
+void Metrics::countDailyRefused() {
+  const std::lock_guard lock(mutex_);
+  ++dailyRefused_;
+}
+
+std::uint64_t Metrics::dailyRefused() const {
+  const std::lock_guard lock(mutex_);
+  return dailyRefused_;
+}
+
 void Metrics::countDatabaseError() {
   const std::lock_guard lock(mutex_);
   ++databaseErrors_;
@@ -116,6 +126,11 @@ std::string Metrics::prometheusText() const {
          "# TYPE wordslice_runs_waiting_total counter\n"
          "wordslice_runs_waiting_total "
       << runsWaiting_
+      << "\n# HELP wordslice_daily_refused_total Verified daily runs not ranked: the player's "
+         "day had one already.\n"
+         "# TYPE wordslice_daily_refused_total counter\n"
+         "wordslice_daily_refused_total "
+      << dailyRefused_
       << "\n# HELP wordslice_run_verify_seconds Time one run's verification took.\n"
          "# TYPE wordslice_run_verify_seconds histogram\n";
   std::uint64_t cumulative = 0;

@@ -27,6 +27,9 @@ class Metrics {
   void countRunWaiting();
   // A run's verification ended: "verified", "mismatch" or "refused", after `seconds` of work.
   void recordRunVerified(std::string_view status, double seconds);
+  // A verified run's daily result that did not rank: the player's day had a verified run
+  // already (one counted daily run a day), or its day is after the server's tomorrow.
+  void countDailyRefused();
 
   std::string prometheusText() const;
 
@@ -34,6 +37,8 @@ class Metrics {
   std::uint64_t requests(std::string_view route, int status) const;
   // For tests: the runs this process's verifiers ended with this status.
   std::uint64_t runsDone(std::string_view status) const;
+  // For tests: the daily results countDailyRefused counted.
+  std::uint64_t dailyRefused() const;
 
  private:
   struct Latency {
@@ -49,6 +54,7 @@ class Metrics {
   std::uint64_t databaseErrors_ = 0;
   std::uint64_t rateLimited_ = 0;
   std::uint64_t runsWaiting_ = 0;
+  std::uint64_t dailyRefused_ = 0;
   std::map<std::string, std::uint64_t, std::less<>> runsDone_;  // by status
   Latency verifying_;
 };

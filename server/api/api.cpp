@@ -1,5 +1,6 @@
 #include "server/api/api.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -7,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/daily/daily_challenge.h"
 #include "host/run_log.h"
 #include "server/api/validation.h"
 #include "server/auth/keys.h"
@@ -94,7 +96,7 @@ json boardJson(std::string_view board, const db::BoardPage& page) {
 // One request on its way through: what was sent, the id in the path, and the time.
 struct Api::Call {
   const Request& request;
-  std::string id;  // the {id} of the route, when it has one
+  std::string id;  // what stood for the route's {id} or {date}, when it has one
   std::int64_t now;
   std::uint64_t requestId;
 };
@@ -110,13 +112,13 @@ struct Api::Route {
 
 namespace {
 
-// Matches `path` to `pattern`; on a match, `id` holds what stood for "{id}" (one segment, the
-// only placeholder a pattern has).
+// Matches `path` to `pattern`; on a match, `id` holds what stood for the placeholder ("{id}",
+// "{date}": one segment, and a pattern has one at most).
 bool matches(std::string_view pattern, std::string_view path, std::string_view& id) {
-  constexpr std::string_view kId = "{id}";
-  const std::size_t at = pattern.find(kId);
+  const std::size_t at = pattern.find('{');
   if (at == std::string_view::npos) return pattern == path;
-  const std::string_view before = pattern.substr(0, at), after = pattern.substr(at + kId.size());
+  const std::size_t close = pattern.find('}', at);
+  const std::string_view before = pattern.substr(0, at), after = pattern.substr(close + 1);
   if (path.size() < before.size() + after.size() || !path.starts_with(before) ||
       !path.ends_with(after))
     return false;
@@ -164,6 +166,9 @@ const std::vector<Api::Route>& Api::routes() {
       {"POST", "/v1/achievements/{id}/progress", &Api::progress, true},
       {"POST", "/v1/runs", &Api::uploadRun, true, kLargeBodyBytes},
       {"GET", "/v1/runs/{id}", &Api::runStatus, true},
+      {"POST", "/v1/daily/{date}/scores", &Api::submitDaily, true},
+      {"GET", "/v1/daily/{date}/top", &Api::dailyTop, true},
+      {"GET", "/v1/daily/{date}/around-me", &Api::dailyAroundMe, true},
   };
   return kRoutes;
 }
@@ -238,6 +243,12 @@ Response Api::handle(const Request& request) {
     const std::string routeName = response.route;
     response = errorResponse(409, "progress_exists",
                              "This player's progress is kept already; it moves on only by runs.");
+    response.route = routeName;
+  } catch (const db::AlreadyPlayed&) {
+    const std::string routeName = response.route;
+    response = errorResponse(409, "already_played",
+                             "This player's daily run of that day counted already; the later "
+                             "ones are practice.");
     response.route = routeName;
   } catch (const db::ReportConflict&) {
     const std::string routeName = response.route;
@@ -537,6 +548,108 @@ Response Api::setProgress(const Call& call) {
   baseline.baseline = true;
   baseline.baselineScore = host::claimOf(*values).score;
   return ok(progressJson(db_.setBaseline(id, report, baseline, call.now)));
+}
+
+namespace {
+
+constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
+// The longest word a daily run reports: far past any word of the game's list.
+constexpr std::size_t kMaxWordBytes = 64;
+
+// Days since 1970 of a time, UTC: a new daily board at every midnight UTC.
+std::int64_t dayOfTime(std::int64_t ms) {
+  return ms >= 0 ? ms / kDayMs : -((-ms + kDayMs - 1) / kDayMs);
+}
+
+std::int64_t countField(const json& body, const char* name, const char* range) {
+  const json& value = field(body, name, json::value_t::number_integer, "a whole number");
+  // Whole numbers past 64 bits arrive as floating point, so the field check refused them.
+  const bool inRange = value.is_number_unsigned() ? value.get<std::uint64_t>() <= kMaxScore
+                                                  : value.get<std::int64_t>() >= 0 &&
+                                                        value.get<std::int64_t>() <= kMaxScore;
+  if (!inRange) refuse(400, range, std::string("\"") + name + "\" must be from 0 to 2147483647.");
+  return value.get<std::int64_t>();
+}
+
+std::string wordField(const json& body) {
+  std::string word = textField(body, "longest");
+  const bool letters =
+      std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  if (word.size() > kMaxWordBytes || !letters)
+    refuse(400, "bad_field", "\"longest\" must be a word of at most 64 letters a-z, or empty.");
+  return word;
+}
+
+json dailyRowJson(const db::DailyRow& row) {
+  return {{"rank", row.rank},         {"player", row.player},    {"name", row.name},
+          {"score", row.score},       {"words", row.words},      {"longest", row.longest},
+          {"verified", row.verified}, {"at", formatTime(row.at)}};
+}
+
+json dailyJson(const std::string& date, const db::DailyPage& page) {
+  json rows = json::array();
+  for (const db::DailyRow& row : page.rows) rows.push_back(dailyRowJson(row));
+  return {{"date", date}, {"total", page.total}, {"rows", std::move(rows)}};
+}
+
+}  // namespace
+
+std::string Api::dailyDate(const Call& call) const {
+  const std::int64_t today = dayOfTime(call.now);
+  if (call.id == "today") return game::DailyChallenge::dateText(today);
+  const std::optional<std::int64_t> day = game::DailyChallenge::dayOf(call.id);
+  if (!day) refuse(400, "bad_date", "The day must be a date YYYY-MM-DD (UTC) or \"today\".");
+  // A day ahead of the server's is one a player's clock may already be in; none after that.
+  if (*day > today + 1)
+    refuse(400, "bad_date", "The day " + call.id + " has not begun anywhere yet.");
+  return call.id;
+}
+
+bool Api::verifiesRuns() const {
+  // Unset is a verifier thread per hardware thread.
+  return config_.verifyThreads.value_or(1) > 0;
+}
+
+Response Api::submitDaily(const Call& call) {
+  const std::int64_t id = signedInPlayer(call);
+  const std::string date = dailyDate(call);
+  const json body = parseBody(call.request);
+  db::DailyScore daily;
+  daily.date = date;
+  daily.score = countField(body, "score", "bad_score");
+  daily.words = countField(body, "words", "bad_field");
+  daily.longest = wordField(body);
+  const std::string report = reportField(body);
+  // A server that replays runs ranks the replays only: the claim waits for its run's replay.
+  const db::DailyAnswer answer = db_.reportDaily(daily, id, !verifiesRuns(), report, call.now);
+  return ok(
+      {{"date", date}, {"score", answer.score}, {"rank", answer.rank}, {"kept", answer.kept}});
+}
+
+Response Api::dailyTop(const Call& call) {
+  const std::string date = dailyDate(call);
+  int limit = kDefaultTop;
+  if (const std::optional<std::string> text = queryValue(call.request.query, "limit")) {
+    const std::optional<std::int64_t> n = parseInteger(*text, 1, kMaxTop);
+    if (!n) refuse(400, "bad_query", "\"limit\" must be a whole number from 1 to 100.");
+    limit = static_cast<int>(*n);
+  }
+  return ok(dailyJson(date, db_.dailyTop(date, limit)));
+}
+
+Response Api::dailyAroundMe(const Call& call) {
+  const std::int64_t id = signedInPlayer(call);
+  const std::string date = dailyDate(call);
+  int radius = kDefaultRadius;
+  if (const std::optional<std::string> text = queryValue(call.request.query, "radius")) {
+    const std::optional<std::int64_t> n = parseInteger(*text, 0, kMaxRadius);
+    if (!n) refuse(400, "bad_query", "\"radius\" must be a whole number from 0 to 25.");
+    radius = static_cast<int>(*n);
+  }
+  const db::DailyPage page = db_.dailyAround(date, id, radius);
+  json answer = dailyJson(date, page);
+  answer["me"] = page.me ? dailyRowJson(*page.me) : json(nullptr);
+  return ok(answer);
 }
 
 std::string formatTime(std::int64_t ms) {

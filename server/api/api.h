@@ -74,7 +74,16 @@ class Api {
   Response runStatus(const Call&);
   Response myProgress(const Call&);
   Response setProgress(const Call&);
+  Response submitDaily(const Call&);
+  Response dailyTop(const Call&);
+  Response dailyAroundMe(const Call&);
   static const std::vector<Route>& routes();
+
+  // The day a daily route's {date} names, "YYYY-MM-DD" ("today" is the server's, in UTC); 400
+  // for a text that is no date or a day after tomorrow.
+  std::string dailyDate(const Call& call) const;
+  // Whether this server replays runs, so that only replays rank on the daily boards.
+  bool verifiesRuns() const;
 
   // The player the bearer token belongs to; throws 401 when there is none or it expired, 429
   // when the player is over their rate.

@@ -249,6 +249,65 @@ constexpr const char* kNextProgress =
     "UPDATE progress SET revision = revision + 1, store_values = $3, digest = $4, updated_at = $5"
     " WHERE player_id = $1 AND revision = $2";
 
+constexpr const char* kDailyReport = "daily";
+// A player's row of a day. PostgreSQL: locked until the commit, so a report and a replay of the
+// same player and day apply one after the other.
+#define DAILY_ENTRY                                                                  \
+  "SELECT score, words, longest, verified, ranked, report, run_id FROM daily_scores" \
+  " WHERE day = $1 AND player_id = $2"
+constexpr const char* kDailyEntry = DAILY_ENTRY;
+constexpr const char* kDailyEntryLocked = DAILY_ENTRY " FOR UPDATE";
+#undef DAILY_ENTRY
+// A plain INSERT: two first reports of one player and day at once make the second fail on the
+// key and run again, finding the first's row.
+constexpr const char* kAddDaily =
+    "INSERT INTO daily_scores (day, player_id, score, words, longest, verified, ranked, report,"
+    " run_id, reached_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)";
+// A verified replay replaces the claim it was reported by.
+constexpr const char* kVerifyDaily =
+    "UPDATE daily_scores SET score = $3, words = $4, longest = $5, verified = 1, ranked = 1,"
+    " report = NULL, run_id = $6, reached_at = $7 WHERE day = $1 AND player_id = $2";
+constexpr const char* kRunUploadedAt = "SELECT uploaded_at FROM runs WHERE id = $1";
+#define DAILY_ROW                                                                     \
+  "SELECT d.player_id, p.name, d.score, d.words, d.longest, d.verified, d.reached_at" \
+  " FROM daily_scores d JOIN players p ON p.id = d.player_id WHERE d.day = $1 AND d.ranked = 1"
+// The rows ranked above (score $2 reached at $3 by player $4), and below.
+#define DAILY_ABOVE                                                                       \
+  " AND (d.score > $2 OR (d.score = $2 AND (d.reached_at < $3 OR (d.reached_at = $3 AND " \
+  "d.player_id < $4))))"
+#define DAILY_BELOW                                                                       \
+  " AND (d.score < $2 OR (d.score = $2 AND (d.reached_at > $3 OR (d.reached_at = $3 AND " \
+  "d.player_id > $4))))"
+constexpr const char* kDailyTop =
+    DAILY_ROW " ORDER BY d.score DESC, d.reached_at, d.player_id LIMIT $2";
+constexpr const char* kDailyPlayerRow = DAILY_ROW " AND d.player_id = $2";
+constexpr const char* kDailyAbove =
+    DAILY_ROW DAILY_ABOVE " ORDER BY d.score, d.reached_at DESC, d.player_id DESC LIMIT $5";
+constexpr const char* kDailyBelow =
+    DAILY_ROW DAILY_BELOW " ORDER BY d.score DESC, d.reached_at, d.player_id LIMIT $5";
+constexpr const char* kDailyRanksAbove =
+    "SELECT COUNT(*) FROM daily_scores d WHERE d.day = $1 AND d.ranked = 1" DAILY_ABOVE;
+#undef DAILY_BELOW
+#undef DAILY_ABOVE
+#undef DAILY_ROW
+constexpr const char* kDailyTotal =
+    "SELECT COUNT(*) FROM daily_scores WHERE day = $1 AND ranked = 1";
+
+DailyRow dailyRowFrom(const sql::Row& row, std::int64_t rank) {
+  return DailyRow{rank,           row.integer(0), row.text(1),         row.integer(2),
+                  row.integer(3), row.text(4),    row.integer(5) != 0, row.integer(6)};
+}
+
+DailyEntry dailyEntryFrom(const std::string& date, const sql::Row& row) {
+  DailyEntry entry;
+  entry.score = DailyScore{date, row.integer(0), row.integer(1), row.text(2)};
+  entry.verified = row.integer(3) != 0;
+  entry.ranked = row.integer(4) != 0;
+  if (!row.isNull(5)) entry.report = row.text(5);
+  entry.run = row.optionalInteger(6);
+  return entry;
+}
+
 Progress progressFrom(const sql::Row& row) {
   return Progress{row.integer(0), row.text(1), row.text(2), row.integer(3) != 0, row.integer(4)};
 }
@@ -601,7 +660,85 @@ class SqlDatabase final : public Database {
           throw std::invalid_argument("a replayed score outside 0..2^31-1 reached the database");
         keepBest(c, board, claimed.player, score, now);
       }
+      if (outcome.daily) recordDaily(c, *outcome.daily, claimed, now);
       return true;
+    });
+  }
+
+  DailyAnswer reportDaily(const DailyScore& daily, std::int64_t player, bool ranks,
+                          std::string_view report, std::int64_t now) override {
+    if (daily.score < 0 || daily.score > kMaxScore || daily.words < 0 || daily.words > kMaxScore)
+      throw std::invalid_argument("a daily score outside 0..2^31-1 reached the database");
+    return transact(Access::kWrite, [&](sql::Connection& c) {
+      if (auto answered = findReport(c, report, kDailyReport, player, daily.date,
+                                     static_cast<double>(daily.score))) {
+        return DailyAnswer{answered->integer(4), answered->integer(5), answered->integer(6) != 0};
+      }
+      const Rows held = c.run(postgres_ ? kDailyEntryLocked : kDailyEntry, {daily.date, player});
+      DailyAnswer answer;
+      if (!held.empty()) {
+        // The day counted already. A replay's own figures reported again (the game uploads the
+        // run and reports it) are that run's; anything else is a second run of the day.
+        const DailyEntry entry = dailyEntryFrom(daily.date, held[0]);
+        if (!entry.verified || entry.score != daily)
+          throw AlreadyPlayed("the player's daily run of " + daily.date + " counted already");
+        answer = dailyStanding(c, daily.date, player);
+      } else {
+        c.run(kAddDaily,
+              {daily.date, player, daily.score, daily.words, daily.longest, std::int64_t{0},
+               std::int64_t{ranks ? 1 : 0}, std::string(report), nullptr, now});
+        if (ranks) answer = dailyStanding(c, daily.date, player);
+        answer.kept = ranks;
+      }
+      c.run(kSaveReport, {std::string(report), player, std::string(kDailyReport), daily.date,
+                          static_cast<double>(daily.score), answer.score, answer.rank,
+                          std::int64_t{answer.kept ? 1 : 0}, nullptr, nullptr, now});
+      return answer;
+    });
+  }
+
+  DailyPage dailyTop(std::string_view date, int limit) override {
+    return transact(Access::kRead, [&](sql::Connection& c) {
+      const std::string day(date);
+      DailyPage page;
+      page.total = c.run(kDailyTotal, {day}).at(0).integer(0);
+      if (limit <= 0) return page;
+      const Rows rows = c.run(kDailyTop, {day, std::int64_t{limit}});
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        page.rows.push_back(dailyRowFrom(rows[i], static_cast<std::int64_t>(i) + 1));
+      return page;
+    });
+  }
+
+  DailyPage dailyAround(std::string_view date, std::int64_t player, int radius) override {
+    return transact(Access::kRead, [&](sql::Connection& c) {
+      const std::string day(date);
+      DailyPage page;
+      page.total = c.run(kDailyTotal, {day}).at(0).integer(0);
+      const Rows mine = c.run(kDailyPlayerRow, {day, player});
+      if (mine.empty()) return page;
+      DailyRow me = dailyRowFrom(mine[0], 0);
+      const std::vector<Value> at{day, me.score, me.at, player, std::int64_t{std::max(radius, 0)}};
+      me.rank = c.run(kDailyRanksAbove, {day, me.score, me.at, player}).at(0).integer(0) + 1;
+      // Read away from the player: the nearest above come first, so they go in backwards.
+      const Rows above = c.run(kDailyAbove, at);
+      for (std::size_t i = above.size(); i-- > 0;)
+        page.rows.push_back(dailyRowFrom(above[i], me.rank - static_cast<std::int64_t>(i) - 1));
+      page.rows.push_back(me);
+      const Rows below = c.run(kDailyBelow, at);
+      for (std::size_t i = 0; i < below.size(); ++i)
+        page.rows.push_back(dailyRowFrom(below[i], me.rank + static_cast<std::int64_t>(i) + 1));
+      page.me = std::move(me);
+      return page;
+    });
+  }
+
+  std::optional<DailyEntry> dailyEntry(std::string_view date, std::int64_t player) override {
+    return transact(Access::kLoneRead, [&](sql::Connection& c) -> std::optional<DailyEntry> {
+      const std::string day(date);
+      const Rows rows = c.run(kDailyEntry, {day, player});
+      if (rows.empty()) return std::nullopt;
+      return dailyEntryFrom(day, rows[0]);
     });
   }
 
@@ -759,6 +896,38 @@ class SqlDatabase final : public Database {
     });
   }
 
+  // A verified run's daily result: the day's row unless the player has a verified one of that
+  // day already (a claim waiting for this replay is replaced). Its time is the run's upload,
+  // the nearest the server knows to when it was played.
+  void recordDaily(sql::Connection& c, const DailyScore& daily, const ClaimedRun& claimed,
+                   std::int64_t now) {
+    if (daily.score < 0 || daily.score > kMaxScore || daily.words < 0 || daily.words > kMaxScore)
+      throw std::invalid_argument("a replayed daily score outside 0..2^31-1 reached the database");
+    const Rows held =
+        c.run(postgres_ ? kDailyEntryLocked : kDailyEntry, {daily.date, claimed.player});
+    if (!held.empty() && held[0].integer(3) != 0) return;
+    const Rows uploaded = c.run(kRunUploadedAt, {claimed.id});
+    const std::int64_t at = uploaded.empty() ? now : uploaded[0].integer(0);
+    if (held.empty()) {
+      c.run(kAddDaily, {daily.date, claimed.player, daily.score, daily.words, daily.longest,
+                        std::int64_t{1}, std::int64_t{1}, nullptr, claimed.id, at});
+    } else {
+      c.run(kVerifyDaily,
+            {daily.date, claimed.player, daily.score, daily.words, daily.longest, claimed.id, at});
+    }
+  }
+
+  // The player's ranked score of a day and its rank; 0 and 0 off the board.
+  static DailyAnswer dailyStanding(sql::Connection& c, const std::string& day,
+                                   std::int64_t player) {
+    const Rows mine = c.run(kDailyPlayerRow, {day, player});
+    if (mine.empty()) return {};
+    const DailyRow row = dailyRowFrom(mine[0], 0);
+    return DailyAnswer{
+        row.score, c.run(kDailyRanksAbove, {day, row.score, row.at, player}).at(0).integer(0) + 1,
+        false};
+  }
+
   // Keeps `score` as the player's best on the board when it beats the one kept, moving the
   // rank counts with it; the player's best and rank afterwards.
   ScoreAnswer keepBest(sql::Connection& c, const std::string& boardId, std::int64_t player,
@@ -819,6 +988,21 @@ class SqlDatabase final : public Database {
 };
 
 }  // namespace
+
+// A database of its own (a test's) that keeps no daily boards answers as one that is away.
+DailyAnswer Database::reportDaily(const DailyScore&, std::int64_t, bool, std::string_view,
+                                  std::int64_t) {
+  throw Unavailable("this database keeps no daily boards");
+}
+DailyPage Database::dailyTop(std::string_view, int) {
+  throw Unavailable("this database keeps no daily boards");
+}
+DailyPage Database::dailyAround(std::string_view, std::int64_t, int) {
+  throw Unavailable("this database keeps no daily boards");
+}
+std::optional<DailyEntry> Database::dailyEntry(std::string_view, std::int64_t) {
+  throw Unavailable("this database keeps no daily boards");
+}
 
 bool isPostgresUrl(const std::string& where) {
   return where.starts_with("postgresql://") || where.starts_with("postgres://");

@@ -78,6 +78,59 @@ class ProgressExists : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A second counted daily run of one player and day, from another report: 409. The game counts
+// only the first run of a day; the later ones are practice.
+class AlreadyPlayed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A daily run's figures: its points, how many words it found and the longest of them.
+struct DailyScore {
+  std::string date;  // "YYYY-MM-DD", the UTC day the run was played for
+  std::int64_t score = 0;
+  std::int64_t words = 0;
+  std::string longest;
+  friend bool operator==(const DailyScore&, const DailyScore&) = default;
+};
+
+// A daily score report's answer: the player's ranked score of the day after it and its rank
+// (0 and 0 while the player is not on the day's board), and whether this report's score is
+// the one on it.
+struct DailyAnswer {
+  std::int64_t score = 0;
+  std::int64_t rank = 0;
+  bool kept = false;
+  friend bool operator==(const DailyAnswer&, const DailyAnswer&) = default;
+};
+
+struct DailyRow {
+  std::int64_t rank = 0;  // 0 for a row that is not on the board
+  std::int64_t player = 0;
+  std::string name;
+  std::int64_t score = 0;
+  std::int64_t words = 0;
+  std::string longest;
+  bool verified = false;  // from a run this server replayed
+  std::int64_t at = 0;    // when it was reached (a claim's report, a run's upload)
+  friend bool operator==(const DailyRow&, const DailyRow&) = default;
+};
+
+struct DailyPage {
+  std::vector<DailyRow> rows;  // in rank order
+  std::int64_t total = 0;      // players on the day's board
+  std::optional<DailyRow> me;  // around a player: their row, when it is on the board
+};
+
+// What a player's row of a day holds, ranked or not: where it came from.
+struct DailyEntry {
+  DailyScore score;
+  bool verified = false;
+  bool ranked = false;
+  std::optional<std::string> report;  // the score report that claimed it
+  std::optional<std::int64_t> run;    // the verified run that made it
+};
+
 // A player's progress as the server holds it: the game store's values that the player's next
 // run must start from. Only the server's own replays move it on (docs/server.md, "Runs").
 struct Progress {
@@ -140,6 +193,9 @@ struct RunOutcome {
   std::optional<std::int64_t> replayedScore;
   std::optional<Progress> progress;
   std::vector<std::pair<std::string, std::int64_t>> scores;
+  // A verified run that finished the player's counted daily run of a day: ranked on that day's
+  // board unless the player has a verified run of that day already (finishRun records it).
+  std::optional<DailyScore> daily;
 };
 
 class Database {
@@ -220,6 +276,25 @@ class Database {
   // verified again once its lease runs out).
   virtual bool finishRun(const ClaimedRun& claimed, const RunOutcome& outcome,
                          std::int64_t now) = 0;
+
+  // Daily boards: one a UTC day ("YYYY-MM-DD"), one row a player at most; ranked as the other
+  // boards (higher score first, then earlier, then by player number).
+  //
+  // A client's report of its counted daily run. `ranks`: it goes on the day's board (a server
+  // that does not verify runs); otherwise it is kept unranked until the run's replay replaces
+  // it. Idempotent by `report` as submitScore (the same report again answers alike; the same
+  // id with another player, day or score is ReportConflict). AlreadyPlayed when the player's
+  // row of that day came from another report, or from a replay that ended otherwise (a report
+  // of the replayed run's own figures is answered, never kept).
+  virtual DailyAnswer reportDaily(const DailyScore& daily, std::int64_t player, bool ranks,
+                                  std::string_view report, std::int64_t now);
+  // The first `limit` rows of a day's board.
+  virtual DailyPage dailyTop(std::string_view date, int limit);
+  // Up to `radius` rows above the player, the player, up to `radius` below, and the player's
+  // row as `me`; no rows and no `me` when the player is not on the day's board.
+  virtual DailyPage dailyAround(std::string_view date, std::int64_t player, int radius);
+  // The player's row of a day, ranked or not.
+  virtual std::optional<DailyEntry> dailyEntry(std::string_view date, std::int64_t player);
 };
 
 // Opens the database a --db value names: "postgresql://..." (or "postgres://...") for

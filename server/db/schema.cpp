@@ -114,12 +114,35 @@ const std::vector<Migration> kMigrations = {
               baseline_score BIGINT NOT NULL,
               updated_at BIGINT NOT NULL))",
      }},
+    {4,
+     "the daily challenge's boards, one a UTC day",
+     {
+         // A player's counted run of one day ("YYYY-MM-DD"), at most one: what a score report
+         // claimed (`report`) or what a verified replay made (`run_id`, `verified` 1). Only
+         // `ranked` rows are on the day's board; a claim on a server that verifies runs waits
+         // unranked for its replay. `reached_at` orders equal scores, as on the other boards.
+         R"(CREATE TABLE daily_scores (
+              day TEXT NOT NULL,
+              player_id BIGINT NOT NULL REFERENCES players (id),
+              score BIGINT NOT NULL,
+              words BIGINT NOT NULL,
+              longest TEXT NOT NULL,
+              verified BIGINT NOT NULL,
+              ranked BIGINT NOT NULL,
+              report TEXT,
+              run_id BIGINT,
+              reached_at BIGINT NOT NULL,
+              PRIMARY KEY (day, player_id)))",
+         // Rank order of a day's board.
+         "CREATE INDEX daily_scores_by_rank"
+         " ON daily_scores (day, ranked, score DESC, reached_at, player_id)",
+     }},
 };
 
 // The tables the steps make, for telling our database from somebody else's.
 constexpr std::string_view kOurTables[] = {
-    "schema_migrations", "players",      "challenges", "sessions", "scores",
-    "rank_counts",       "achievements", "reports",    "runs",     "progress"};
+    "schema_migrations", "players", "challenges", "sessions", "scores",      "rank_counts",
+    "achievements",      "reports", "runs",       "progress", "daily_scores"};
 
 bool isOurs(std::string_view table) {
   for (std::string_view ours : kOurTables)

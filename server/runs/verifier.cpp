@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 
+#include "game/daily/daily_challenge.h"
 #include "game/state/keys.h"
 #include "host/run_log.h"
 #include "server/api/validation.h"
@@ -125,13 +126,48 @@ bool Verifier::verifyNext() {
   const db::RunOutcome outcome = judge(claimed->run, claimed->progress);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (db_.finishRun(*claimed, outcome, clock_())) {
-    metrics_.recordRunVerified(outcome.status, seconds);
-    if (outcome.status == db::kRunRefused)
-      logLine("run " + std::to_string(claimed->id) + " of player " +
-              std::to_string(claimed->player) + " refused: " + outcome.reason);
-  }
+  record(*claimed, outcome, seconds);
   return true;
+}
+
+bool Verifier::record(const db::ClaimedRun& claimed, const db::RunOutcome& judged, double seconds) {
+  constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
+  const std::int64_t now = clock_();
+  db::RunOutcome outcome = judged;
+  bool dailyRefused = false;
+  if (outcome.daily) {
+    // A day after the server's tomorrow is no day any player is in: a device's clock far off.
+    const std::optional<std::int64_t> day = game::DailyChallenge::dayOf(outcome.daily->date);
+    if (!day || *day > (now >= 0 ? now / kDayMs : -1) + 1) {
+      outcome.daily.reset();
+      dailyRefused = true;
+    }
+  }
+  if (!db_.finishRun(claimed, outcome, now)) return false;
+  metrics_.recordRunVerified(outcome.status, seconds);
+  if (outcome.status == db::kRunRefused)
+    logLine("run " + std::to_string(claimed.id) + " of player " + std::to_string(claimed.player) +
+            " refused: " + outcome.reason);
+  // The day's row is this run's unless the player's day had a verified run already.
+  if (outcome.daily) {
+    try {
+      const std::optional<db::DailyEntry> entry =
+          db_.dailyEntry(outcome.daily->date, claimed.player);
+      dailyRefused = !entry || entry->run != claimed.id;
+    } catch (const std::exception& e) {
+      // The run is recorded; only the count of refused daily results misses it.
+      logLine(std::string("reading a verified run's daily result failed: ") + e.what());
+    }
+  }
+  if (dailyRefused) metrics_.countDailyRefused();
+  return true;
+}
+
+std::optional<db::DailyScore> Verifier::dailyScoreOf(const engine::StoreValues& start,
+                                                     const engine::StoreValues& end) {
+  const std::optional<game::DailyResult> result = game::dailyResultOf(start, end);
+  if (!result) return std::nullopt;
+  return db::DailyScore{result->date, result->points, result->words, result->longest};
 }
 
 db::RunOutcome Verifier::judge(const std::string& runBase64,
@@ -176,6 +212,8 @@ db::RunOutcome Verifier::judge(const std::string& runBase64,
     for (const ServerConfig::Leaderboard& board : config_.leaderboards)
       if (board.verified) outcome.scores.emplace_back(board.id, counted);
   }
+  // A day's board ranks only what was replayed to the end the client claimed.
+  if (outcome.status == db::kRunVerified) outcome.daily = dailyScoreOf(held, replay.endValues);
   return outcome;
 }
 

@@ -68,6 +68,16 @@ class Verifier {
   db::RunOutcome judge(const std::string& runBase64,
                        const std::optional<db::Progress>& heldProgress) const;
 
+  // The counted daily run a verified replay finished, read from the values it started from and
+  // ended with (game::dailyResultOf): nothing when the run finished none.
+  static std::optional<db::DailyScore> dailyScoreOf(const engine::StoreValues& start,
+                                                    const engine::StoreValues& end);
+
+  // Records a judged run (finishRun) and counts it; false when its lease or the player's
+  // progress moved meanwhile. A daily result that does not rank (the player's day counted
+  // already, or a day after the server's tomorrow) is counted as refused.
+  bool record(const db::ClaimedRun& claimed, const db::RunOutcome& outcome, double seconds);
+
  private:
   static constexpr int kPollMs = 250;
   void loop();
