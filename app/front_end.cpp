@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/platform/desktop_app.h"
 #include "frontend/frontend.h"
 #include "game/art/art.h"
 #include "game/art/glyphs.h"
@@ -95,7 +96,11 @@ int playWindowed(LocalGame& host, engine::Client& driver, std::int64_t frames, s
   options.frames = frames;
   const std::size_t logged = host.log().written();
   TypingClient client(host, driver);
-  if (frontend::run(client, host.log(), options) == 0) return 0;
+  auto* desktop = dynamic_cast<engine::DesktopApp*>(&host.app());
+  if (desktop) desktop->setClipboard(frontend::copyToClipboard);
+  const int code = frontend::run(client, host.log(), options);
+  if (desktop) desktop->setClipboard(nullptr);
+  if (code == 0) return 0;
   // The front end wrote why to the debug log.
   const auto& lines = host.log().lines();
   err << "wordslice: no window could be opened"

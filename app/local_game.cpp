@@ -16,6 +16,7 @@
 #include "engine/store/data_dir.h"
 #include "engine/store/memory_store.h"
 #include "engine/store/sqlite_store.h"
+#include "game/daily/daily_challenge.h"
 #include "game/settings.h"
 #include "host/service_options.h"
 
@@ -52,6 +53,11 @@ host::HostSettings hostSettings(const HostOptions& options) {
   host::HostSettings settings;
   settings.seed = options.seed;
   settings.screen = options.screen;
+  if (const auto day = game::DailyChallenge::dayOf(options.date)) {
+    // Noon of that day, all day long.
+    const std::int64_t seconds = *day * 86400 + 43200;
+    settings.clock = [seconds] { return seconds; };
+  }
   return settings;
 }
 

@@ -56,6 +56,8 @@ struct HostOptions {
   std::string services;
   bool echoLog = true;  // the debug log also goes to stderr
   engine::Vec2 screen{540, 960};
+  // The date the game plays on, "YYYY-MM-DD" (UTC), whatever the clock says; empty: today's.
+  std::string date;
   // Given the store as opened, returns the store the game runs on: a tool's wrapper around it
   // (the crash test reports every commit before it is made). Unset: the store as opened.
   std::function<std::unique_ptr<engine::Store>(std::unique_ptr<engine::Store>)> wrapStore;

@@ -154,4 +154,8 @@ bool screenshot(engine::World& world, int frames, const std::string& path, const
   return screenshot(client, world.log(), frames, path, options);
 }
 
+bool copyToClipboard(std::string_view text) {
+  return SDL_SetClipboardText(std::string(text).c_str()) == 0;
+}
+
 }  // namespace frontend

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "engine/core/world.h"
 #include "engine/platform/client.h"
@@ -55,5 +56,8 @@ bool screenshot(engine::Client& client, engine::Log& log, int frames, const std:
                 const Options& options = {});
 bool screenshot(engine::World& world, int frames, const std::string& path,
                 const Options& options = {});
+
+// Puts `text` on the desktop's clipboard, while a window is open; false when SDL refused.
+bool copyToClipboard(std::string_view text);
 
 }  // namespace frontend

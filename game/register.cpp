@@ -2,6 +2,7 @@
 
 #include "engine/core/registry.h"
 #include "game/book/word_book.h"
+#include "game/daily/daily_screen.h"
 #include "game/field/box.h"
 #include "game/field/cutter.h"
 #include "game/field/intro.h"
@@ -44,6 +45,7 @@ void registerGame(engine::Registry& registry) {
   registry.add<Guide>();
   registry.add<VerdictBadge>();
   registry.add<RunSummary>();
+  registry.add<DailyScreen>();
   registry.add<SettingsMenu>();
   registry.add<WordBook>();
 }

@@ -1,6 +1,7 @@
 #include "host/game_host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/physics/physics.h"
@@ -38,7 +39,10 @@ RunEvent at(RunEvent::Kind kind, engine::Vec2 position) {
 }  // namespace
 
 GameHost::GameHost(engine::Platform platform, HostSettings settings)
-    : platform_(platform), random_(settings.seed), overlays_{&platform_.ads, &platform_.games} {
+    : platform_(platform),
+      random_(settings.seed),
+      overlays_{&platform_.ads, &platform_.games},
+      clock_(std::move(settings.clock)) {
   engine::registerEngineComponents(registry_);
   game::registerGame(registry_);
   // Each host starts from a new process's values: play not requested, the advertising
@@ -69,8 +73,19 @@ GameHost::~GameHost() {
   world_.reset();
 }
 
+void GameHost::readDay() {
+  if (dayPinned_) return;
+  const std::int64_t seconds = clock_ ? clock_()
+                                      : std::chrono::duration_cast<std::chrono::seconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count();
+  // Floor division: a second before 1970 is the day before.
+  world_->setUtcDay(seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400));
+}
+
 void GameHost::start(const std::string& scene) {
   firstScene_ = scene;
+  readDay();
   if (leftOver_ && runFinished_) {
     // The game ended without finishing this run; the store holds the values it made up to its
     // last commit, which is where the kept run ends too.
@@ -129,6 +144,7 @@ RunStart GameHost::runStart(const std::string& scene, bool sessionStart,
   s.playNow = figures.playNow;
   s.adNumber = figures.adNumber;
   s.screen = world_->screenSize();
+  s.utcDay = world_->utcDay();
   s.valuesDigest = digest;
   return s;
 }
@@ -142,6 +158,8 @@ bool GameHost::restoreRunStart(const RunStart& start) {
   downAfterFrame_ = start.pointerDown;
   game::restoreProcessWideState({start.playNow, start.adNumber});
   world_->setScreenSize(start.screen);
+  world_->setUtcDay(start.utcDay);
+  dayPinned_ = true;
   return true;
 }
 
@@ -161,6 +179,7 @@ void GameHost::sceneLoading(const std::string& scene) {
     platform_.log.notice(adoptNotice_);
     digest.reset();
   }
+  readDay();
   if (runFinished_)
     recorder_.begin(
         runStart(scene, false, digest ? *digest : digestOf(platform_.store.allValues())));

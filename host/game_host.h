@@ -22,6 +22,9 @@ namespace host {
 struct HostSettings {
   std::uint64_t seed = 1;  // of the engine's random numbers
   engine::Vec2 screen{540, 960};
+  // Seconds since 1970 (UTC): the game's date comes from it, read at every scene load. Unset:
+  // the system's clock.
+  std::function<std::int64_t()> clock;
 };
 
 // The game, for every front end: the registry of every class a scene may name, the seeded
@@ -135,6 +138,8 @@ class GameHost : public engine::Client {
   // The state the game stands in between two frames, for the run that begins with the next.
   RunStart runStart(const std::string& scene, bool sessionStart, std::uint64_t digest) const;
   void sceneLoading(const std::string& scene);
+  // Sets the world's date from the clock, unless a replay pinned it.
+  void readDay();
   // Hands the run to runFinished_ unless it changed nothing or a baseline takes its end.
   void runEnded(RunLog run, const engine::StoreValues& values, std::uint64_t digest);
   void feed(RunEvent event) {
@@ -156,6 +161,9 @@ class GameHost : public engine::Client {
   engine::Vec2 pointerAfterFrame_{};
   bool downAfterFrame_ = false;
   std::optional<RunLog> leftOver_;
+  std::function<std::int64_t()> clock_;
+  // A replay plays the day its run was played on, whatever the clock says.
+  bool dayPinned_ = false;
   std::function<void(engine::StoreValues)> baselineWanted_;
   std::optional<engine::StoreValues> adopting_;
   std::string adoptNotice_;

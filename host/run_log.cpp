@@ -343,6 +343,7 @@ std::string RunLog::encode() const {
   w.signedVarint(start.playNow);
   w.signedVarint(start.adNumber);
   w.vec(start.screen);
+  w.signedVarint(start.utcDay);
   w.fixed64(start.valuesDigest);
   writeEvents(w, events);
   w.fixed64(claim.valuesDigest);
@@ -375,6 +376,7 @@ RunLog RunLog::decode(std::string_view bytes) {
   s.playNow = r.int32("the play flag");
   s.adNumber = r.int32("the advertising counter");
   s.screen = r.screen("the screen size");
+  s.utcDay = r.signedVarint("the date");
   s.valuesDigest = r.fixed64("the digest of the values");
   if (s.scene.empty()) Reader::fail("it names no scene");
   readEvents(r, run.events);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -78,6 +79,18 @@ EM_JS(int, js_open_url, (const char* url), {
   return Module.openUrl(UTF8ToString(url)) ? 1 : 0;
 });
 
+EM_JS(int, js_copy_text, (const char* text), {
+  return Module.copyText(UTF8ToString(text)) ? 1 : 0;
+});
+
+EM_JS(char*, js_page_address, (), {
+  const text = location.origin + location.pathname;
+  const size = lengthBytesUTF8(text) + 1;
+  const ptr = _malloc(size);
+  stringToUTF8(text, ptr, size);
+  return ptr;
+});
+
 // Once: when the page goes away (closed, reloaded, another address), ws_finish runs.
 EM_JS(void, js_finish_on_page_hide, (), {
   if (Module.finishWatched) return;
@@ -117,6 +130,14 @@ class LocalStorage final : public web::BrowserStorage {
   std::string key_;
 };
 
+// The page's address, for what the player shares.
+std::string pageAddress() {
+  char* text = js_page_address();
+  std::string address(text);
+  std::free(text);
+  return address;
+}
+
 engine::OnlineGameServices::Options servicesOptions(std::string defaultServer) {
   engine::OnlineGameServices::Options options;
   options.local = host::gameServicesOptions("Player", false, false);
@@ -135,7 +156,10 @@ struct WebGame {
   LocalStorage servicesStorage{"wordslice.services"};
   web::WebServiceRecords records{servicesStorage};
   engine::Resources resources{"/assets"};
-  web::WebApp app{[](std::string_view url) { return js_open_url(std::string(url).c_str()) != 0; }};
+  web::WebApp app{
+      [](std::string_view url) { return js_open_url(std::string(url).c_str()) != 0; },
+      [](std::string_view text) { return js_copy_text(std::string(text).c_str()) != 0; },
+      pageAddress()};
   engine::MainQueue mainQueue;
   web::FetchHttpClient http;
   web::WebCryptoSigner signer{log};

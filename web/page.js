@@ -492,6 +492,33 @@
     }
   }
 
+  // SHARE: the browser's clipboard, or (where the page may not use it) a hidden text field
+  // copied the old way. The page also keeps the text for tests to read.
+  function copyText(text) {
+    window.wordsliceCopied = text;
+    if (navigator.clipboard && window.isSecureContext) {
+      navigator.clipboard.writeText(text).catch(() => copyByField(text));
+      return true;
+    }
+    return copyByField(text);
+  }
+  function copyByField(text) {
+    const field = document.createElement("textarea");
+    field.value = text;
+    field.style.position = "fixed";
+    field.style.opacity = "0";
+    document.body.appendChild(field);
+    field.select();
+    let copied = false;
+    try {
+      copied = document.execCommand("copy");
+    } catch (e) {
+      copied = false;
+    }
+    field.remove();
+    return copied;
+  }
+
   async function start() {
     const services = servicesAddress();
     const fontBytes = new Uint8Array(await (await fetch("font.ttf")).arrayBuffer());
@@ -501,6 +528,7 @@
       measureText,
       lineHeight: (pixels) => fontMetrics(pixels).lineHeight,
       openUrl: (url) => !!window.open(url, "_blank", "noopener"),
+      copyText,
     });
     layout();
     const seed = params.has("seed") ? Number(params.get("seed")) >>> 0 : (Math.random() * 2 ** 31) >>> 0;

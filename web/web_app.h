@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/platform/app_services.h"
@@ -13,14 +14,21 @@ namespace web {
 class WebApp final : public engine::AppServices {
  public:
   using Opener = std::function<bool(std::string_view url)>;
-  explicit WebApp(Opener open) : open_(std::move(open)) {}
+  using Copier = std::function<bool(std::string_view text)>;
+  explicit WebApp(Opener open, Copier copy = nullptr, std::string address = {})
+      : open_(std::move(open)), copy_(std::move(copy)), address_(std::move(address)) {}
 
   void quit() override { quit_ = true; }
   bool openUrl(std::string_view url) override;
   bool quitRequested() const override { return quit_; }
+  // The browser's clipboard, and the page's address (without its query), for SHARE.
+  bool copyText(std::string_view text) override { return copy_ && copy_(text); }
+  std::string pageAddress() const override { return address_; }
 
  private:
   Opener open_;
+  Copier copy_;
+  std::string address_;
   bool quit_ = false;
 };
 

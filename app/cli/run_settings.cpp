@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/daily/daily_challenge.h"
+
 namespace app {
 
 namespace {
@@ -102,6 +104,19 @@ const RunSetting kSettings[] = {
      },
      [](const HostOptions& h, const std::string&) {
        return h.services.empty() ? Words() : Words{{quoteText(h.services)}};
+     }},
+    {"date", "YYYY-MM-DD",
+     "the date the game plays on, in UTC (default: today's); the daily challenge is that day's",
+     [](const std::vector<Word>& v, const fs::path&, RunSetting::Target run,
+        std::string_view what) {
+       const std::string given = nonEmpty(v[0], what, "a date");
+       if (!game::DailyChallenge::dayOf(given))
+         throw ScriptError(std::string(what) + ": \"" + given +
+                           "\" is not a date: give YYYY-MM-DD, such as 2026-12-25");
+       run.host.date = given;
+     },
+     [](const HostOptions& h, const std::string&) {
+       return h.date.empty() ? Words() : Words{{quoteText(h.date)}};
      }},
     {"scene", "NAME", "the first scene (the program's default is Splash)",
      [](const std::vector<Word>& v, const fs::path&, RunSetting::Target run,

@@ -139,6 +139,11 @@ Expectation Expectation::parse(const std::vector<Word>& words) {
     needWords(words, 3, (kind + " \"TEXT\"").c_str());
     e.kind = kind == "log" ? Kind::Log : kind == "no-log" ? Kind::NoLog : Kind::Opened;
     e.subject = words[2].text;
+  } else if (kind == "clipboard") {
+    needWords(words, 4, "clipboard OP \"TEXT\"");
+    e.kind = Kind::Clipboard;
+    e.op = parseOp(words[2], true);
+    e.text = words[3].text;
   } else if (kind == "scene") {
     needWords(words, 3, "scene NAME");
     e.kind = Kind::Scene;
@@ -157,7 +162,7 @@ Expectation Expectation::parse(const std::vector<Word>& words) {
   } else {
     throw ScriptError(
         "expect: expected int, text, label, active, exists, count, log, no-log, scene, "
-        "interstitial, signed-in, opened, screen or screen-line, found \"" +
+        "interstitial, signed-in, opened, clipboard, screen or screen-line, found \"" +
         kind + "\"");
   }
   return e;
@@ -191,6 +196,8 @@ std::string Expectation::describe() const {
       return "the game to open " + quoteText(subject);
     case Kind::Screen:
       return "screen " + subject;
+    case Kind::Clipboard:
+      return std::string("clipboard ") + opName(op) + " " + quoteText(text);
     case Kind::ScreenLine:
       return "a screen line containing " + quoteText(subject);
   }
@@ -256,6 +263,13 @@ std::optional<std::string> Expectation::check(LocalGame& host) const {
     case Kind::SignedIn:
       if (host.games().isSignedIn() == flag) return std::nullopt;
       return boolText(!flag);
+    case Kind::Clipboard: {
+      const engine::RecordingApp* app = host.recordingApp();
+      if (!app) return "a windowed run, whose clipboard is the desktop's";
+      if (app->copiedTexts().empty()) return "nothing copied";
+      if (compare(app->copiedTexts().back(), op, text)) return std::nullopt;
+      return quoteText(app->copiedTexts().back());
+    }
     case Kind::Opened: {
       const engine::RecordingApp* app = host.recordingApp();
       if (!app) return "a windowed run, whose addresses are not recorded";

@@ -26,6 +26,7 @@ struct Expectation {
     Scene,         // expect scene NAME
     Interstitial,  // expect interstitial true|false    (the advertisement covers the screen)
     SignedIn,      // expect signed-in true|false
+    Clipboard,     // expect clipboard OP "TEXT": the last text copied
     Opened,        // expect opened "URL"               (the game asked to open it)
     Screen,        // expect screen leaderboard|achievements|none   (the game services' screen)
     ScreenLine,    // expect screen-line "TEXT"         (some line of that screen contains it)

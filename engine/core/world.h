@@ -70,6 +70,10 @@ class World {
   // The window's (or headless run's) size in pixels.
   Vec2 screenSize() const { return screenSize_; }
   void setScreenSize(Vec2 size) { screenSize_ = size; }
+  // Today's date in UTC, as days since 1970-01-01: the host sets it at every scene load (and a
+  // replay to the day the run was played), so the game reads one day for a whole run.
+  std::int64_t utcDay() const { return utcDay_; }
+  void setUtcDay(std::int64_t day) { utcDay_ = day; }
 
   // --- objects -------------------------------------------------------------------------
   // A new active object at the end of the creation order. No step runs until awaken().
@@ -229,6 +233,7 @@ class World {
   Scheduler scheduler_;
   Input input_;
   Vec2 screenSize_{540, 960};
+  std::int64_t utcDay_ = 0;
 
   std::vector<std::unique_ptr<Object>> objects_;  // creation order, templates included
   std::unordered_map<ObjectId, Object*> byId_;

@@ -16,6 +16,14 @@ class AppServices {
   // (returns false) and nothing runs.
   virtual bool openUrl(std::string_view url) = 0;
   virtual bool quitRequested() const = 0;
+  // Puts `text` on the system's clipboard; false where there is none (or it refused).
+  virtual bool copyText(std::string_view text) {
+    (void)text;
+    return false;
+  }
+  // The address the game is played at, for what the player shares: the web page's; empty on
+  // the desktop.
+  virtual std::string pageAddress() const { return {}; }
   // A signal asked the program to stop (SIGTERM, Ctrl-C): long work inside one frame, such as
   // loading a large scene, ends early so that the program can end cleanly after the frame.
   virtual bool stopRequested() const { return false; }
@@ -33,11 +41,18 @@ class RecordingApp : public AppServices {
   bool quitRequested() const override { return quit_; }
   bool stopRequested() const override;
   const std::vector<std::string>& openedUrls() const { return opened_; }
+  // A clipboard of its own: what was copied, oldest first.
+  bool copyText(std::string_view text) override {
+    copied_.emplace_back(text);
+    return true;
+  }
+  const std::vector<std::string>& copiedTexts() const { return copied_; }
   void resetQuit() { quit_ = false; }
 
  private:
   bool quit_ = false;
   std::vector<std::string> opened_;
+  std::vector<std::string> copied_;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ class DesktopApp : public AppServices {
   bool openUrl(std::string_view url) override;
   bool quitRequested() const override { return quit_; }
   bool stopRequested() const override;
+  // The window's clipboard, once the front end that owns the window hands it over.
+  bool copyText(std::string_view text) override { return clipboard_ && clipboard_(text); }
+  void setClipboard(std::function<bool(std::string_view)> clipboard) {
+    clipboard_ = std::move(clipboard);
+  }
 
   // Reaps the openers that have ended, without waiting; returns how many are still running.
   std::size_t reapOpeners();
@@ -34,6 +40,7 @@ class DesktopApp : public AppServices {
   std::string opener_;
   std::vector<int> running_;  // process ids
   bool quit_ = false;
+  std::function<bool(std::string_view)> clipboard_;
 };
 
 }  // namespace engine

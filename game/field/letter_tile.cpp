@@ -6,11 +6,12 @@
 #include "engine/physics/collider.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/text.h"
+#include "game/daily/daily_challenge.h"
 #include "game/field/letter_tables.h"
 #include "game/field/machine_pop.h"
 #include "game/state/keys.h"
-#include "game/state/run_record.h"
 #include "game/state/player_settings.h"
+#include "game/state/run_record.h"
 
 namespace game {
 
@@ -36,7 +37,8 @@ void LetterTile::onStart() {
 }
 
 std::string LetterTile::LetterSelection() {
-  const std::int32_t r = world().random().range(0, drawRange());
+  MachinePop& machine = world().requireWithTag("Machine").require<MachinePop>();
+  const std::int32_t r = machine.launchRandom().range(0, drawRange());
   if (const int index = letterIndexFor(r); index != kNoLetter) {
     const auto i = static_cast<std::size_t>(index);
     pinLetter = slot(LetterArray, i, "LetterArray");
@@ -45,8 +47,8 @@ std::string LetterTile::LetterSelection() {
     object().require<engine::Renderer>().material.texture =
         slot(LetterBox, i, "LetterBox") + std::string(PlayerSettings::letterTextureSuffix(size));
   }
-  addSaturating(world().store(), keys::kBox, -1);
-  world().requireWithTag("Machine").require<MachinePop>().checkBox();
+  machine.payBox();
+  machine.checkBox();
   return pinLetter;
 }
 
@@ -63,13 +65,15 @@ void LetterTile::onTriggerEnter(engine::Collider& other) {
   if (monkeyDone == 0) {
     auto& label = w.requireWithTag("Finish").require<engine::Text>();
     label.setText(label.getText() + letter);
-    RunRecord run(w.store(), RunRecord::Kind::field);
+    // A daily run counts its tiles and coins apart, and its coins buy nothing.
+    const bool daily = DailyChallenge(w.store()).active();
+    RunRecord run(w.store(), daily ? RunRecord::Kind::daily : RunRecord::Kind::field);
     run.addTile();
     // A coin about one cut in ten: exactly 0.9 drops nothing.
     if (w.random().fraction() > 0.9f) {
       coin->setActive(true);
       coin->require<engine::Body>().addImpulse({0, 33, 0});
-      addSaturating(w.store(), keys::kCoins, 1);
+      if (!daily) addSaturating(w.store(), keys::kCoins, 1);
       run.addCoin();
       w.audio().playAt(coinSound, object().position(), 1);
     }

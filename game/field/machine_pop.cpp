@@ -6,6 +6,7 @@
 #include "engine/physics/body.h"
 #include "engine/platform/app_services.h"
 #include "engine/ui/text.h"
+#include "game/daily/daily_challenge.h"
 #include "game/services/test_gpg_menu.h"
 #include "game/settings.h"
 #include "game/state/keys.h"
@@ -31,19 +32,28 @@ void MachinePop::onStart() {
     store.setInt(keys::kCoins, 10);
     store.setInt(keys::kFirstTime, 1);
   }
+  DailyChallenge daily(store);
+  // A daily run the game ended in the middle of (killed, closed) is over: it never counts.
+  if (playNow != 1) daily.abandon();
   showCoins();
   if (playNow != 1) return;
+  if (daily.active()) dailyRandom_.emplace(DailyChallenge::seedOf(daily.day().value_or(0)));
   Boxestext->setActive(true);
   // The play screen's count shows the boxes from the first frame of play, in the words the box
   // check writes; it would otherwise read "Boxes: 0" until the first tile pays its box.
-  setLabel(boxesLeft, "Boxes: ", store.getInt(keys::kBox));
+  setLabel(boxesLeft, "Boxes: ", daily.active() ? daily.boxes() : store.getInt(keys::kBox));
   playMenu->setActive(false);
   world().scheduler().repeat(*this, BoxesExist, BoxesExist, [this] { Pop(); });
   world().scheduler().repeat(*this, 4, 4, [this] { PopTwo(); });
 }
 
+engine::Random& MachinePop::launchRandom() {
+  if (dailyRandom_) return *dailyRandom_;
+  return world().random();
+}
+
 void MachinePop::launch(const engine::Ref& templ, std::int32_t& side, std::int32_t& push) {
-  engine::Random& random = world().random();
+  engine::Random& random = launchRandom();
   side = random.range(-7, 7);
   if (letteradder < 0 || static_cast<std::size_t>(letteradder) >= Letterz.size())
     throw engine::Fault("Letterz has no slot " + std::to_string(letteradder));
@@ -76,6 +86,15 @@ void MachinePop::wordify() {
   const std::string letters = label.getText();
   const std::string word = lowerCase(letters);
   auto& judge = object().require<WordListDictionary>();
+  if (dailyRandom_) {
+    judge.wordToCheck = word;
+    const DailyJudgement judged = judge.checkDaily();
+    if (!word.empty())
+      RunRecord(world().store(), RunRecord::Kind::daily)
+          .addSubmission(word, letters, judged.verdict, judged.points);
+    label.setText("");
+    return;
+  }
   const std::size_t found = judge.foundWords().size();
   judge.wordToCheck = word;
   judge.check();
@@ -83,8 +102,26 @@ void MachinePop::wordify() {
   label.setText("");
 }
 
+void MachinePop::payBox() {
+  if (dailyRandom_)
+    DailyChallenge(world().store()).payBox();
+  else
+    addSaturating(world().store(), keys::kBox, -1);
+}
+
 void MachinePop::checkBox() {
   engine::Store& store = world().store();
+  if (dailyRandom_) {
+    DailyChallenge daily(store);
+    setLabel(boxesLeft, "Boxes: ", daily.boxes());
+    if (daily.boxes() == 0) {
+      // The day's card waits on the daily screen.
+      daily.end();
+      playNow = 0;
+      world().loadScene("Daily");
+    }
+    return;
+  }
   setLabel(boxesLeft, "Boxes: ", store.getInt(keys::kBox));
   // Only exactly 0 ends play: two tiles that pay in the same frame can leave -1 behind.
   if (store.getInt(keys::kBox) == 0) {
@@ -191,6 +228,7 @@ void MachinePop::reflect(engine::Reflector& r) {
   r.operation("BuyBoxes", [this] { BuyBoxes(); });
   r.operation("playGame", [this] { playGame(); });
   r.operation("checkBox", [this] { checkBox(); });
+  r.operation("payBox", [this] { payBox(); });
 }
 
 }  // namespace game

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/random.h"
 #include "engine/core/ref.h"
 
 namespace game {
@@ -57,6 +59,12 @@ class MachinePop : public engine::Cloneable<MachinePop> {
   virtual void BuyBoxes();
   virtual void playGame();
   virtual void checkBox();
+  // A launched tile pays its box: the daily run's supply in a daily run, else the player's.
+  virtual void payBox();
+  // The random numbers a launch and its tile's letter are drawn from: in a daily run the day's
+  // own, drawn from nothing else, so that every player gets the same tiles from the same
+  // launches whatever they cut; else the game's.
+  engine::Random& launchRandom();
   void onLoad() override {}
   // The player looked away (another window, a minimised window, a hidden tab) while tiles are
   // flying: the game pauses itself as the II button would, and stays paused until RESUME.
@@ -68,6 +76,9 @@ class MachinePop : public engine::Cloneable<MachinePop> {
  private:
   // Launches a tile from `templ` and returns the side push it was given.
   void launch(const engine::Ref& templ, std::int32_t& side, std::int32_t& push);
+
+  // The day's random numbers while a daily run is in play.
+  std::optional<engine::SeededRandom> dailyRandom_;
 };
 
 }  // namespace game

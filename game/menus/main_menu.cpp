@@ -14,6 +14,10 @@ void MainMenu::playWheel() {
   world().loadScene("Wheel");
 }
 
+void MainMenu::openDaily() {
+  world().loadScene("Daily");
+}
+
 void MainMenu::QuitGame() {
   world().services().app.quit();
 }
@@ -39,6 +43,7 @@ void MainMenu::goBack() {
 void MainMenu::reflect(engine::Reflector& r) {
   r.operation("playField", [this] { playField(); });
   r.operation("playWheel", [this] { playWheel(); });
+  r.operation("openDaily", [this] { openDaily(); });
   r.operation("QuitGame", [this] { QuitGame(); });
   r.operation("openBook", [this] { openBook(); });
   r.operation("openSettings", [this] { openSettings(); });

@@ -15,6 +15,8 @@ class MainMenu : public engine::Cloneable<MainMenu> {
 
   virtual void playField();
   virtual void playWheel();
+  // The daily challenge's screen ("Daily").
+  virtual void openDaily();
   virtual void QuitGame();
   virtual void openBook();
   virtual void openSettings();

@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/game_services.h"
 #include "engine/ui/text.h"
+#include "game/daily/daily_challenge.h"
 #include "game/services/test_gpg_menu.h"
 #include "game/settings.h"
 #include "game/state/keys.h"
@@ -68,6 +69,12 @@ void WordListDictionary::tellWordListProblem(const std::string& sentence) {
 }
 
 void WordListDictionary::onStart() {
+  if (DailyChallenge(world().store()).active()) {
+    // A daily run shows its own score and words, from nothing.
+    textOn(bestScore).setText("0");
+    showDailyWords();
+    return;
+  }
   textOn(bestScore).setText(std::to_string(world().store().getInt(keys::kBestScore)));
 }
 
@@ -126,6 +133,38 @@ void WordListDictionary::check() {
   world().scheduler().start(*this, rightAlarm());
   textOn(rightWordtxt).setText(w + " - " + std::to_string(totalScore));
   writeOutTheWords();
+}
+
+DailyJudgement WordListDictionary::checkDaily() {
+  DailyChallenge daily(world().store());
+  RunRecord record(world().store(), RunRecord::Kind::daily);
+  const std::string w = wordToCheck;
+  if (!checkWord(w)) {
+    colorKick = 0;
+    object().require<engine::AudioSource>().playOneShot(wrongWord, 1);
+    world().scheduler().start(*this, wrongAlarm());
+    textOn(createtheword).setText("");
+    return {};
+  }
+  colorKick = 1;
+  object().require<engine::AudioSource>().playOneShot(rightWord, 1);
+  world().scheduler().start(*this, rightAlarm());
+  if (daily.hasWord(w)) {
+    textOn(rightWordtxt).setText("You already have this word");
+    return {RunRecord::Verdict::alreadyFound, 0};
+  }
+  totalScore = wordPoints(w);
+  daily.addWord(w);
+  textOn(bestScore).setText("Score: " + std::to_string(record.figures().points + totalScore));
+  textOn(rightWordtxt).setText(w + " - " + std::to_string(totalScore));
+  showDailyWords();
+  return {RunRecord::Verdict::newWord, totalScore};
+}
+
+void WordListDictionary::showDailyWords() {
+  std::string text = " ";
+  for (const std::string& word : DailyChallenge(world().store()).words()) text += word + ", ";
+  textOn(listofWords).setText(text);
 }
 
 void WordListDictionary::writeOutTheWords() {
@@ -195,6 +234,8 @@ engine::Sequence WordListDictionary::wrongAlarm() {
 }
 
 void WordListDictionary::adCheck() {
+  // No advertisement during a daily run, and its words do not count towards one.
+  if (DailyChallenge(world().store()).active()) return;
   adNumber = adNumber + 1;
   if (adNumber < 7) return;
   black->setActive(true);

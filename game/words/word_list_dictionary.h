@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/sequence.h"
+#include "game/state/run_record.h"
 #include "game/words/word_list.h"
 
 namespace game {
@@ -22,6 +23,12 @@ namespace game {
 // `colorKick` (1 valid, 0 invalid). The object carrying it needs an engine::AudioSource, and
 // every reference below must be set in the scene; a missing one ends the step that reaches
 // for it with the engine's fault report.
+// How a word of a daily run was judged, and the points it made.
+struct DailyJudgement {
+  RunRecord::Verdict verdict = RunRecord::Verdict::notAWord;
+  std::int32_t points = 0;
+};
+
 class WordListDictionary : public engine::Cloneable<WordListDictionary> {
  public:
   static constexpr std::string_view kTypeName = "WordListDictionary";
@@ -89,6 +96,10 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
   void createWord();
   // Judges wordToCheck (see the .cpp for the exact order of effects).
   void check();
+  // Judges wordToCheck in a daily run: against the same list, at the same points, but a word
+  // scores once per daily run and goes to the run's words (game::DailyChallenge), never to the
+  // found-word list, the cumulative score or the leaderboard.
+  DailyJudgement checkDaily();
   // Stores every found-word entry under its index and their count (one past the last index),
   // and shows the non-empty ones.
   void writeOutTheWords();
@@ -110,6 +121,8 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
 
  private:
   bool checkWord(std::string_view word) const;
+  // The found-words label, with the daily run's words.
+  void showDailyWords();
   void tellWordListProblem(const std::string& sentence);
   engine::Sequence rightAlarm();
   engine::Sequence wrongAlarm();

@@ -206,8 +206,8 @@ class ServerProcess {
   pid_t pid_ = -1;
 };
 
-// The ids of a table's rows in an SQLite file: the reports a store has queued, or those a
-// server has counted.
+// The first column of a query's rows in an SQLite file: the ids of the reports a store has
+// queued, or of those a server has counted.
 std::multiset<std::string> idsIn(const std::string& path, const char* sql) {
   std::multiset<std::string> ids;
   sqlite3* db = nullptr;
@@ -249,20 +249,11 @@ std::multiset<std::string> idsIn(const std::string& path, const char* sql) {
   std::_Exit(5);
 }
 
-// One text from an SQLite file's query, or nothing.
+// The first value of an SQLite file's query, or nothing.
 std::optional<std::string> textIn(const std::string& path, const char* sql) {
-  std::optional<std::string> text;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-    sqlite3_exec(
-        db, sql,
-        [](void* into, int, char** values, char**) {
-          *static_cast<std::optional<std::string>*>(into) = values[0] ? values[0] : "";
-          return 0;
-        },
-        &text, nullptr);
-  sqlite3_close(db);
-  return text;
+  const auto rows = idsIn(path, sql);
+  if (rows.empty()) return std::nullopt;
+  return *rows.begin();
 }
 
 [[noreturn]] void playUntilKilled(const fs::path& store, std::uint64_t seed, int fd, bool torn,

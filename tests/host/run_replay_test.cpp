@@ -96,14 +96,24 @@ TEST(RunReplay, ARunFromOtherValuesEndsElsewhere) {
   EXPECT_NE(replay.reached, last.claim);
 }
 
-TEST(RunReplay, TheServersProgressIsTakenAtTheNextSceneLoadAndTheRunsGoOnFromIt) {
-  app::HostOptions options;
-  options.echoLog = false;
-  app::LocalGame game(options);
+// A game in memory played from the splash screen to the slicing field's menu, its runs caught.
+struct MenuGame {
+  std::unique_ptr<app::LocalGame> game;
   std::vector<host::RunLog> runs;
-  game.recordRuns([&](host::RunLog run) { runs.push_back(std::move(run)); });
-  game.start("Splash");
-  for (int i = 0; i < 400; ++i) game.step();  // the splash, the title, the menu
+  MenuGame() {
+    app::HostOptions options;
+    options.echoLog = false;
+    game = std::make_unique<app::LocalGame>(options);
+    game->recordRuns([this](host::RunLog run) { runs.push_back(std::move(run)); });
+    game->start("Splash");
+    for (int i = 0; i < 400; ++i) game->step();  // the splash, the title, the menu
+  }
+};
+
+TEST(RunReplay, TheServersProgressIsTakenAtTheNextSceneLoadAndTheRunsGoOnFromIt) {
+  MenuGame menu;
+  app::LocalGame& game = *menu.game;
+  std::vector<host::RunLog>& runs = menu.runs;
   ASSERT_EQ(game.world().sceneName(), "Start");
   const std::size_t before = runs.size();
 
@@ -130,13 +140,9 @@ TEST(RunReplay, TheServersProgressIsTakenAtTheNextSceneLoadAndTheRunsGoOnFromIt)
 // The first progress a server takes must be values the runs after it start from: while the
 // run being played has changed the store, it waits for that run's end and takes its place.
 TEST(RunReplay, TheFirstProgressIsTheValuesNoRunHoldsChangesBeyond) {
-  app::HostOptions options;
-  options.echoLog = false;
-  app::LocalGame game(options);
-  std::vector<host::RunLog> runs;
-  game.recordRuns([&](host::RunLog run) { runs.push_back(std::move(run)); });
-  game.start("Splash");
-  for (int i = 0; i < 400; ++i) game.step();
+  MenuGame menu;
+  app::LocalGame& game = *menu.game;
+  std::vector<host::RunLog>& runs = menu.runs;
   ASSERT_EQ(game.world().sceneName(), "Start");
 
   // Nothing changed since the menu was loaded again: the values as they are, at once.
@@ -223,7 +229,7 @@ TEST(RunLogFormat, ADamagedOrDoctoredRunIsRefusedWithWhatIsWrong) {
   const Case cases[] = {
       {"empty", "", "does not begin as a run"},
       {"another file", "PK\x03\x04 not a run at all", "does not begin as a run"},
-      {"a later format", std::string("WSRUN\x02", 6), "format 2"},
+      {"a later format", std::string("WSRUN\x03", 6), "format 3"},
       {"cut short", good.substr(0, good.size() / 2), "ends inside"},
       {"bytes after the end", good + "x", "bytes after its end"},
       {"a pointer far off screen", withPointer(1e7f), "far outside any screen"},

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{
             "expect",
             "expect: expected int, text, label, active, exists, count, log, "
-            "no-log, scene, interstitial, signed-in, opened, screen or screen-line, found \"\""},
+            "no-log, scene, interstitial, signed-in, opened, clipboard, screen or screen-line, found \"\""},
         Malformed{"expect int Coins = 3",
                   "expected a comparison (==, !=, <, <=, > or >=), "
                   "found \"=\""},

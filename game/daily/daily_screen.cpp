@@ -1,0 +1,118 @@
+#include "game/daily/daily_screen.h"
+
+#include "engine/core/world.h"
+#include "engine/platform/app_services.h"
+#include "engine/ui/text.h"
+#include "game/daily/daily_challenge.h"
+#include "game/field/machine_pop.h"
+#include "game/state/run_record.h"
+
+namespace game {
+
+namespace {
+
+constexpr int kBoardDays = 10;
+
+void setText(const engine::Ref& holder, const std::string& text) {
+  holder->require<engine::Text>().setText(text);
+}
+
+std::string upper(std::string word) {
+  for (char& c : word)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return word;
+}
+
+}  // namespace
+
+void DailyScreen::onStart() {
+  engine::Store& store = world().store();
+  const DailyChallenge daily(store);
+  const std::int64_t today = world().utcDay();
+  setText(date, "DAILY " + DailyChallenge::dateText(today));
+  const auto played = daily.pointsOf(today);
+  setText(status, played ? "Today's run: " + std::to_string(*played) + " points"
+                         : "Today's run is waiting: " + std::to_string(DailyChallenge::kBoxes) +
+                               " boxes, the same tiles for everyone");
+  setText(playLabel, played ? "PRACTICE" : "PLAY");
+  const std::int32_t days = daily.streak(today);
+  setText(streak, "Streak: " + std::to_string(days) + (days == 1 ? " day" : " days"));
+
+  std::string lines = "Your days\n";
+  int shown = 0;
+  for (std::int64_t day = today; day > today - 366 && shown < kBoardDays; --day) {
+    if (const auto points = daily.pointsOf(day)) {
+      lines += DailyChallenge::dateText(day) + "   " + std::to_string(*points) + "\n";
+      ++shown;
+    }
+  }
+  if (shown == 0) lines += "none yet\n";
+  setText(board, lines);
+
+  const bool ended = RunRecord(store, RunRecord::Kind::daily).ended();
+  card->setActive(ended);
+  if (ended) {
+    setText(cardText, cardLines());
+    setText(shareLabel, "SHARE");
+  }
+}
+
+std::string DailyScreen::cardLines() const {
+  engine::Store& store = world().store();
+  const DailyChallenge daily(store);
+  const RunRecord::Figures f = RunRecord(store, RunRecord::Kind::daily).figures();
+  std::string text = DailyChallenge::dateText(daily.day().value_or(world().utcDay()));
+  if (daily.practice()) text += " (practice)";
+  text += "\n" + std::to_string(f.words) + (f.words == 1 ? " word, " : " words, ") +
+          std::to_string(f.points) + " points";
+  if (!f.best.empty()) text += "\nlongest " + upper(f.best);
+  std::string words;
+  for (const std::string& w : daily.words()) words += (words.empty() ? "" : ", ") + w;
+  if (!words.empty()) text += "\n" + words;
+  return text;
+}
+
+std::string DailyScreen::shareText() const {
+  engine::Store& store = world().store();
+  const DailyChallenge daily(store);
+  const RunRecord::Figures f = RunRecord(store, RunRecord::Kind::daily).figures();
+  return dailyShareText(DailyChallenge::dateText(daily.day().value_or(world().utcDay())), f.words,
+                        f.points, f.best, world().services().app.pageAddress());
+}
+
+void DailyScreen::play() {
+  DailyChallenge(world().store()).begin(world().utcDay());
+  MachinePop::playNow = 1;
+  world().loadScene("Start");
+}
+
+void DailyScreen::share() {
+  const bool copied = world().services().app.copyText(shareText());
+  setText(shareLabel, copied ? "COPIED" : "NO CLIPBOARD");
+}
+
+void DailyScreen::closeCard() {
+  RunRecord(world().store(), RunRecord::Kind::daily).dismiss();
+  card->setActive(false);
+}
+
+void DailyScreen::back() {
+  world().loadScene("Intro");
+}
+
+void DailyScreen::reflect(engine::Reflector& r) {
+  r.field("date", date);
+  r.field("status", status);
+  r.field("streak", streak);
+  r.field("board", board);
+  r.field("playLabel", playLabel);
+  r.field("card", card);
+  r.field("cardText", cardText);
+  r.field("shareLabel", shareLabel);
+  r.operation("play", [this] { play(); });
+  r.operation("share", [this] { share(); });
+  r.operation("closeCard", [this] { closeCard(); });
+  r.operation("back", [this] { back(); });
+}
+
+}  // namespace game
