@@ -94,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"set int Coins 3000000000",
                   "set int: expected a 32-bit whole number, found "
                   "\"3000000000\""},
-        Malformed{
-            "expect",
-            "expect: expected int, text, label, active, exists, count, log, "
-            "no-log, scene, interstitial, signed-in, opened, clipboard, screen or screen-line, found \"\""},
+        Malformed{"expect",
+                  "expect: expected int, text, label, active, exists, count, log, "
+                  "no-log, scene, interstitial, signed-in, opened, clipboard, screen or "
+                  "screen-line, found \"\""},
         Malformed{"expect int Coins = 3",
                   "expected a comparison (==, !=, <, <=, > or >=), "
                   "found \"=\""},
