@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/platform/overlay.h"
@@ -41,6 +43,32 @@ class GameServices : public Overlay {
     std::string endDigest;
   };
   virtual void reportRun(RunUpload upload) { (void)upload; }
+  // The daily challenge: a day's counted run (date "YYYY-MM-DD") goes into the queue as a
+  // report does, and the day's board is asked for. Nothing happens on the local profile, which
+  // has no board of days: the game shows the player's own days instead.
+  struct DailyRow {
+    std::int64_t rank = 0;
+    std::string name;
+    std::int32_t score = 0;
+    std::int32_t words = 0;
+    std::string longest;
+    friend bool operator==(const DailyRow&, const DailyRow&) = default;
+  };
+  struct DailyBoard {
+    std::string date;
+    std::int64_t total = 0;  // players ranked that day
+    std::vector<DailyRow> top;
+    std::optional<DailyRow> me;  // the player's own row, when ranked
+  };
+  virtual void reportDaily(std::string_view date, std::int32_t score, std::int32_t words,
+                           std::string_view longest) {
+    (void)date, (void)score, (void)words, (void)longest;
+  }
+  // `answer` gets the board (on the main thread, in a later frame) once it is read; never when
+  // it cannot be (offline, the local profile).
+  virtual void fetchDaily(std::string_view date, std::function<void(DailyBoard)> answer) {
+    (void)date, (void)answer;
+  }
   // How the client reads and replaces the player's progress, handed over by the host: the
   // digest of the store's values now; the values the server holds, to be taken instead of the
   // local ones at the next scene load, with a sentence for the player; and the values a server

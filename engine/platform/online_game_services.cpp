@@ -708,6 +708,63 @@ void OnlineGameServices::reportRun(RunUpload upload) {
                    dumped(json{{"start", upload.startDigest}, {"end", upload.endDigest}}));
 }
 
+void OnlineGameServices::reportDaily(std::string_view date, std::int32_t score, std::int32_t words,
+                                     std::string_view longest) {
+  if (!online()) return;
+  queueReport("/v1/daily/" + pathSegment(date) + "/scores",
+              json{{"score", score}, {"words", words}, {"longest", std::string(longest)}});
+}
+
+namespace {
+
+std::optional<GameServices::DailyRow> dailyRowOf(const json& row) {
+  if (!row.is_object() || !row.contains("rank") || !row["rank"].is_number_integer()) return {};
+  GameServices::DailyRow r;
+  r.rank = row["rank"].get<std::int64_t>();
+  r.name = row.value("name", std::string());
+  r.score = row.value("score", 0);
+  r.words = row.value("words", 0);
+  r.longest = row.value("longest", std::string());
+  return r;
+}
+
+}  // namespace
+
+void OnlineGameServices::fetchDaily(std::string_view date, std::function<void(DailyBoard)> answer) {
+  if (!online()) return;
+  const std::string at = server();
+  const auto key = publicKey();
+  const auto s = key ? session(at, *key) : std::nullopt;
+  const std::string board = at + "/v1/daily/" + pathSegment(date);
+  auto deliver = [this](std::function<void(DailyBoard)> to, DailyBoard b) {
+    queue_.post([to = std::move(to), b = std::move(b)]() mutable { to(std::move(b)); });
+  };
+  http_.send(
+      {"GET", board + "/top?limit=10", "", ""},
+      [this, board, s, answer = std::move(answer), deliver](const HttpResponse& response) mutable {
+        const json top = json::parse(response.body, nullptr, false);
+        if (response.status != 200 || !top.is_object() || !top.contains("rows") ||
+            !top["rows"].is_array()) {
+          log_.write("Game services: the day's board could not be read: " + reasonOf(response));
+          return;
+        }
+        DailyBoard b;
+        b.date = top.value("date", std::string());
+        b.total = top.value("total", std::int64_t{0});
+        for (const json& row : top["rows"])
+          if (auto r = dailyRowOf(row)) b.top.push_back(std::move(*r));
+        if (!s) return deliver(std::move(answer), std::move(b));
+        http_.send({"GET", board + "/around-me?radius=0", "", s->token},
+                   [b = std::move(b), answer = std::move(answer),
+                    deliver](const HttpResponse& around) mutable {
+                     const json mine = json::parse(around.body, nullptr, false);
+                     if (around.status == 200 && mine.is_object() && mine.contains("me"))
+                       b.me = dailyRowOf(mine["me"]);
+                     deliver(std::move(answer), std::move(b));
+                   });
+      });
+}
+
 std::string OnlineGameServices::progressName(std::string_view what) const {
   return "progress " + std::string(what) + " " + server() + " " + publicKey().value_or("");
 }

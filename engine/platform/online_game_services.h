@@ -85,6 +85,10 @@ class OnlineGameServices final : public GameServices, public ServicesAccount {
   // server's progress replaces this device's through the access the host gave.
   void reportRun(RunUpload upload) override;
   void setProgressAccess(ProgressAccess access) override { progress_ = std::move(access); }
+  // POST /v1/daily/{date}/scores, queued; GET /v1/daily/{date}/top and, signed in, around-me.
+  void reportDaily(std::string_view date, std::int32_t score, std::int32_t words,
+                   std::string_view longest) override;
+  void fetchDaily(std::string_view date, std::function<void(DailyBoard)> answer) override;
   // Takes the server's answers in and sends the next queued report when one is due.
   void tick(double realDelta) override;
   ServicesAccount* account() override { return this; }

@@ -2,6 +2,7 @@
 
 #include "engine/core/world.h"
 #include "engine/platform/app_services.h"
+#include "engine/platform/game_services.h"
 #include "engine/ui/text.h"
 #include "game/daily/daily_challenge.h"
 #include "game/field/machine_pop.h"
@@ -54,6 +55,37 @@ void DailyScreen::onStart() {
   if (ended) {
     setText(cardText, cardLines());
     setText(shareLabel, "SHARE");
+  }
+
+  // Online, the day's board replaces the player's own days once it is read (the screen may be
+  // gone by then).
+  engine::Ref self = object();
+  world().services().games.fetchDaily(DailyChallenge::dateText(today),
+                                      [self](engine::GameServices::DailyBoard b) {
+                                        if (engine::Object* o = self.get())
+                                          if (auto* screen = o->get<DailyScreen>())
+                                            screen->showBoard(b);
+                                      });
+}
+
+std::string DailyScreen::boardLines(const engine::GameServices::DailyBoard& b) {
+  std::string lines =
+      "Today's top " + std::to_string(b.top.size()) + " of " + std::to_string(b.total) + "\n";
+  for (const auto& row : b.top)
+    lines += std::to_string(row.rank) + ". " + row.name + "   " + std::to_string(row.score) + "\n";
+  if (b.top.empty()) lines += "nobody yet\n";
+  if (b.me) lines += "\nYou: rank " + std::to_string(b.me->rank) + " of " + std::to_string(b.total);
+  return lines;
+}
+
+void DailyScreen::showBoard(const engine::GameServices::DailyBoard& b) {
+  setText(board, boardLines(b));
+  if (b.me) {
+    setText(status, "Today's run: " + std::to_string(b.me->score) + " points, rank " +
+                        std::to_string(b.me->rank) + " of " + std::to_string(b.total));
+    if (card->activeSelf())
+      setText(cardText, cardLines() + "\nrank " + std::to_string(b.me->rank) + " of " +
+                            std::to_string(b.total));
   }
 }
 

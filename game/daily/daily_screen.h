@@ -4,6 +4,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "engine/platform/game_services.h"
 
 namespace game {
 
@@ -42,6 +43,9 @@ class DailyScreen : public engine::Cloneable<DailyScreen> {
   std::string cardLines() const;
   // What SHARE copies.
   std::string shareText() const;
+  // The day's board from the game services, and the player's rank on it.
+  void showBoard(const engine::GameServices::DailyBoard& board);
+  static std::string boardLines(const engine::GameServices::DailyBoard& board);
 };
 
 }  // namespace game

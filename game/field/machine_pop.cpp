@@ -5,6 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/body.h"
 #include "engine/platform/app_services.h"
+#include "engine/platform/game_services.h"
 #include "engine/ui/text.h"
 #include "game/daily/daily_challenge.h"
 #include "game/services/test_gpg_menu.h"
@@ -115,8 +116,15 @@ void MachinePop::checkBox() {
     DailyChallenge daily(store);
     setLabel(boxesLeft, "Boxes: ", daily.boxes());
     if (daily.boxes() == 0) {
-      // The day's card waits on the daily screen.
+      // The day's card waits on the daily screen; a counted run goes to the day's board (a
+      // server that replays runs ranks the replay instead).
+      const bool counted = !daily.practice();
       daily.end();
+      if (counted) {
+        const RunRecord::Figures f = RunRecord(store, RunRecord::Kind::daily).figures();
+        world().services().games.reportDaily(DailyChallenge::dateText(daily.day().value_or(0)),
+                                             f.points, f.words, f.best);
+      }
       playNow = 0;
       world().loadScene("Daily");
     }

@@ -8,7 +8,9 @@
 // beside the server) plays a word on the same server: it sees both browser players on its
 // LEADERBOARD, and a browser player sees it on theirs. Then a browser player plays the field to
 // its last box, and the server, which plays that run again with the game's own code, says it is
-// verified and keeps the browser's values as the player's progress. Last, a browser without
+// verified and keeps the browser's values as the player's progress. Two more browser players
+// play the day's challenge to its card, SHARE it, and both see the one board of the day that the
+// server ranked from their replayed runs. Last, a browser without
 // Ed25519 plays on unsigned, and ?services= with nothing plays the local profile.
 //
 //   node web/test/online_test.mjs BUILD_FOLDER SERVER_PROGRAM
@@ -353,6 +355,65 @@ try {
         `server ${JSON.stringify(kept)}; browser ${JSON.stringify(s.store)}`);
   check("the run's page logged no errors", runner.errors.length === 0, runner.errors.join(" | "));
   await runner.context.close();
+
+  // --- the daily challenge in two browsers: the same tiles, one board ------------------------
+  console.log("two players play the day's challenge and see one board");
+  const onDaily = (t) => t.scene === "Daily";
+  const dailyPlayers = [];
+  for (const seed of [21, 22]) {
+    const game = await openGame(browser, `${server.url}/?seed=${seed}&manual`, phone);
+    dailyPlayers.push(game);
+    s = await game.until(onGuide);
+    s = await game.settle(signedIn);
+    await game.tap("Canvas/Guide/Skip");
+    s = await game.until(onMenu, 60);
+    await game.tap("Canvas/PlayMenu/DailyButton");
+    s = await game.until(onDaily, 60);
+    check(`daily player ${seed} opens DAILY with today's run to play`,
+          s.labels["Canvas/PlayButton/Label"] === "PLAY", JSON.stringify(s.labels));
+    await game.tap("Canvas/PlayButton");
+    s = await game.until((t) => t.scene === "Start" && t.store.dailyActive === 1, 60);
+    if (seed === 21) {
+      const dailyWord = await game.sliceAWord(phone.viewport.height);
+      check("the first daily player slices a word", words.has(dailyWord), `word "${dailyWord}"`);
+      await game.page.keyboard.press("Enter");
+      s = await game.step(30);
+    }
+    const before = s.services.lastRun?.run;
+    for (let i = 0; i < 9000 && !onDaily(s); i += 600) s = await game.step(600);
+    check(`daily player ${seed} plays the day's 60 boxes to the card`,
+          onDaily(s) && s.store.dailyBox === 0 && s.labels["Canvas/Card/Box/Text"] !== undefined,
+          `scene ${s.scene}, boxes ${s.store.dailyBox}`);
+    check(`daily player ${seed}'s own boxes and score are untouched`,
+          s.store.Box === 100 && (s.store.BestScore ?? 0) === 0, JSON.stringify(s.store));
+    s = await game.runTold(before);
+    check(`the server played daily player ${seed}'s run again and took it`,
+          s.services.lastRun?.status === "verified", JSON.stringify(s.services));
+    await game.tap("Canvas/Card/Box/ShareButton");
+    const copied = await game.page.evaluate(() => window.wordsliceCopied);
+    check(`SHARE copies daily player ${seed}'s line with the page's address`,
+          /^wordslice daily \d{4}-\d{2}-\d{2} - \d+ words?, \d+ points/.test(copied ?? "") &&
+            copied.endsWith(`${server.url}/`),
+          JSON.stringify(copied));
+  }
+  const daily = await (await fetch(`${server.url}/v1/daily/today/top`)).json();
+  check("the server's board of the day holds both players", daily.total === 2 && daily.rows?.length === 2,
+        JSON.stringify(daily));
+  for (const game of dailyPlayers) {
+    // The screen again: the board as the server keeps it, on both pages.
+    await game.tap("Canvas/Card/Box/OkButton");
+    await game.tap("Canvas/BackButton");
+    s = await game.until((t) => t.scene === "Intro", 60);
+    await game.tap("Canvas/DailyButton");
+    s = await game.settle((t) => onDaily(t) && /of 2/.test(t.labels["Canvas/Board"] ?? ""));
+    check("each page shows the one board of the day, with its rank",
+          /Today's top 2 of 2/.test(s.labels["Canvas/Board"] ?? "") &&
+            /You: rank [12] of 2/.test(s.labels["Canvas/Board"] ?? "") &&
+            s.labels["Canvas/PlayButton/Label"] === "PRACTICE",
+          JSON.stringify(s.labels));
+    check("the daily page logged no errors", game.errors.length === 0, game.errors.join(" | "));
+  }
+  await Promise.all(dailyPlayers.map((g) => g.context.close()));
 
   // --- a browser without Ed25519: no sign-in, said once, and the game plays on ------------------
   console.log("a browser without Ed25519");
