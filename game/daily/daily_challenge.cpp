@@ -6,6 +6,7 @@
 
 #include "game/state/keys.h"
 #include "game/state/run_record.h"
+#include "game/words/lower_case.h"
 
 namespace game {
 
@@ -181,11 +182,7 @@ std::string dailyShareText(std::string_view date, std::int32_t words, std::int32
                            std::string_view longest, std::string_view address) {
   std::string text = "wordslice daily " + std::string(date) + " - " + std::to_string(words) +
                      (words == 1 ? " word, " : " words, ") + std::to_string(points) + " points";
-  if (!longest.empty()) {
-    text += ", longest ";
-    for (const char c : longest)
-      text += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  if (!longest.empty()) text += ", longest " + upperCase(longest);
   if (!address.empty()) {
     text += ' ';
     text += address;

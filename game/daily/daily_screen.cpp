@@ -7,6 +7,7 @@
 #include "game/daily/daily_challenge.h"
 #include "game/field/machine_pop.h"
 #include "game/state/run_record.h"
+#include "game/words/lower_case.h"
 
 namespace game {
 
@@ -16,12 +17,6 @@ constexpr int kBoardDays = 10;
 
 void setText(const engine::Ref& holder, const std::string& text) {
   holder->require<engine::Text>().setText(text);
-}
-
-std::string upper(std::string word) {
-  for (char& c : word)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return word;
 }
 
 }  // namespace
@@ -97,7 +92,7 @@ std::string DailyScreen::cardLines() const {
   if (daily.practice()) text += " (practice)";
   text += "\n" + std::to_string(f.words) + (f.words == 1 ? " word, " : " words, ") +
           std::to_string(f.points) + " points";
-  if (!f.best.empty()) text += "\nlongest " + upper(f.best);
+  if (!f.best.empty()) text += "\nlongest " + upperCase(f.best);
   std::string words;
   for (const std::string& w : daily.words()) words += (words.empty() ? "" : ", ") + w;
   if (!words.empty()) text += "\n" + words;

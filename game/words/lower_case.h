@@ -10,5 +10,7 @@ namespace game {
 // locale-aware fold would turn "I" into a dotless i and no word with an I could ever match.
 // Bytes outside A to Z are left as they are.
 std::string lowerCase(std::string_view text);
+// The other way, for showing a word as the tiles spell it: a to z up, the rest as it is.
+std::string upperCase(std::string_view text);
 
 }  // namespace game
