@@ -13,21 +13,11 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui.h"
 #include "game/state/keys.h"
+#include "game/state/number_text.h"
 
 namespace game {
 
 namespace {
-
-// 12345 as "12,345".
-std::string grouped(std::int64_t n) {
-  std::string digits = std::to_string(n < 0 ? -n : n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return n < 0 ? "-" + out : out;
-}
 
 std::string counted(std::int64_t n, const char* one, const char* many) {
   return grouped(n) + " " + (n == 1 ? one : many);

@@ -6,6 +6,7 @@
 #include "engine/ui/text.h"
 #include "game/daily/daily_challenge.h"
 #include "game/field/machine_pop.h"
+#include "game/state/number_text.h"
 #include "game/state/run_record.h"
 #include "game/words/lower_case.h"
 
@@ -27,7 +28,7 @@ void DailyScreen::onStart() {
   const std::int64_t today = world().utcDay();
   setText(date, "DAILY " + DailyChallenge::dateText(today));
   const auto played = daily.pointsOf(today);
-  setText(status, played ? "Today's run: " + std::to_string(*played) + " points"
+  setText(status, played ? "Today's run: " + grouped(*played) + " points"
                          : "Today's run is waiting: " + std::to_string(DailyChallenge::kBoxes) +
                                " boxes, the same tiles for everyone");
   setText(playLabel, played ? "PRACTICE" : "PLAY");
@@ -38,7 +39,7 @@ void DailyScreen::onStart() {
   int shown = 0;
   for (std::int64_t day = today; day > today - 366 && shown < kBoardDays; --day) {
     if (const auto points = daily.pointsOf(day)) {
-      lines += DailyChallenge::dateText(day) + "   " + std::to_string(*points) + "\n";
+      lines += DailyChallenge::dateText(day) + "   " + grouped(*points) + "\n";
       ++shown;
     }
   }
@@ -65,22 +66,21 @@ void DailyScreen::onStart() {
 
 std::string DailyScreen::boardLines(const engine::GameServices::DailyBoard& b) {
   std::string lines =
-      "Today's top " + std::to_string(b.top.size()) + " of " + std::to_string(b.total) + "\n";
+      "Today's top " + std::to_string(b.top.size()) + " of " + grouped(b.total) + "\n";
   for (const auto& row : b.top)
-    lines += std::to_string(row.rank) + ". " + row.name + "   " + std::to_string(row.score) + "\n";
+    lines += grouped(row.rank) + ". " + row.name + "   " + grouped(row.score) + "\n";
   if (b.top.empty()) lines += "nobody yet\n";
-  if (b.me) lines += "\nYou: rank " + std::to_string(b.me->rank) + " of " + std::to_string(b.total);
+  if (b.me) lines += "\nYou: rank " + grouped(b.me->rank) + " of " + grouped(b.total);
   return lines;
 }
 
 void DailyScreen::showBoard(const engine::GameServices::DailyBoard& b) {
   setText(board, boardLines(b));
   if (b.me) {
-    setText(status, "Today's run: " + std::to_string(b.me->score) + " points, rank " +
-                        std::to_string(b.me->rank) + " of " + std::to_string(b.total));
+    setText(status, "Today's run: " + grouped(b.me->score) + " points, rank " +
+                        grouped(b.me->rank) + " of " + grouped(b.total));
     if (card->activeSelf())
-      setText(cardText, cardLines() + "\nrank " + std::to_string(b.me->rank) + " of " +
-                            std::to_string(b.total));
+      setText(cardText, cardLines() + "\nrank " + grouped(b.me->rank) + " of " + grouped(b.total));
   }
 }
 
@@ -90,8 +90,8 @@ std::string DailyScreen::cardLines() const {
   const RunRecord::Figures f = RunRecord(store, RunRecord::Kind::daily).figures();
   std::string text = DailyChallenge::dateText(daily.day().value_or(world().utcDay()));
   if (daily.practice()) text += " (practice)";
-  text += "\n" + std::to_string(f.words) + (f.words == 1 ? " word, " : " words, ") +
-          std::to_string(f.points) + " points";
+  text += "\n" + grouped(f.words) + (f.words == 1 ? " word, " : " words, ") + grouped(f.points) +
+          " points";
   if (!f.best.empty()) text += "\nlongest " + upperCase(f.best);
   std::string words;
   for (const std::string& w : daily.words()) words += (words.empty() ? "" : ", ") + w;

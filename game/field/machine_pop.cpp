@@ -11,6 +11,7 @@
 #include "game/services/test_gpg_menu.h"
 #include "game/settings.h"
 #include "game/state/keys.h"
+#include "game/state/number_text.h"
 #include "game/state/run_record.h"
 #include "game/state/run_summary.h"
 #include "game/words/lower_case.h"
@@ -21,7 +22,7 @@ namespace game {
 namespace {
 
 void setLabel(const engine::Ref& label, std::string_view prefix, std::int32_t value) {
-  label->require<engine::Text>().setText(std::string(prefix) + std::to_string(value));
+  label->require<engine::Text>().setText(std::string(prefix) + grouped(value));
 }
 
 }  // namespace

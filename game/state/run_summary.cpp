@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "game/state/number_text.h"
 #include "game/words/word_list_dictionary.h"
 
 namespace game {
@@ -80,16 +81,15 @@ std::string RunSummary::captionText(std::size_t shown, std::int32_t sent) {
 }
 
 std::string RunSummary::figuresText(RunRecord::Kind kind, const RunRecord::Figures& f) {
-  const std::string words = "Words found: " + std::to_string(f.words);
-  const std::string points = "Points: " + std::to_string(f.points);
+  const std::string words = "Words found: " + grouped(f.words);
+  const std::string points = "Points: " + grouped(f.points);
   const std::string best =
-      "Best word: " +
-      (f.best.empty() ? "none" : f.best + " (" + std::to_string(f.bestPoints) + ")");
+      "Best word: " + (f.best.empty() ? "none" : f.best + " (" + grouped(f.bestPoints) + ")");
   // The wheel's panel shares its end menu with the buttons: two figures a line.
   if (kind == RunRecord::Kind::wheel)
-    return words + "   " + points + "\n" + best + "   Rounds: " + std::to_string(f.rounds);
-  return words + "\n" + points + "\n" + best + "\nTiles cut: " + std::to_string(f.tiles) +
-         "\nCoins caught: " + std::to_string(f.coins);
+    return words + "   " + points + "\n" + best + "   Rounds: " + grouped(f.rounds);
+  return words + "\n" + points + "\n" + best + "\nTiles cut: " + grouped(f.tiles) +
+         "\nCoins caught: " + grouped(f.coins);
 }
 
 std::string RunSummary::couldHaveLine(const WordFinder& finder, const RunRecord::Submission& s) {

@@ -9,6 +9,7 @@
 #include "engine/ui/text.h"
 #include "game/field/letter_tables.h"
 #include "game/state/keys.h"
+#include "game/state/number_text.h"
 #include "game/state/run_record.h"
 #include "game/state/run_summary.h"
 #include "game/wheel/wheel_slot.h"
@@ -59,7 +60,7 @@ void randLetter::onStart() {
   store.setInt(keys::kLetters, 3);
   if (store.getInt(keys::kScore) <= 0) {
     RunRecord(store, RunRecord::Kind::wheel).end();
-    textOn(bestScore).setText("Best Score: " + std::to_string(store.getInt(keys::kBestScore)));
+    textOn(bestScore).setText("Best Score: " + grouped(store.getInt(keys::kBestScore)));
     MenuDeath->setActive(true);
   }
   NumberOfLetters();
@@ -133,10 +134,10 @@ void randLetter::NumberOfLetters() {
 
 void randLetter::Charge() {
   engine::Store& store = world().store();
-  textOn(ScoreText).setText("Score: " + std::to_string(store.getInt(keys::kScore)));
+  textOn(ScoreText).setText("Score: " + grouped(store.getInt(keys::kScore)));
   if (store.getInt(keys::kScore) > 0) return;
   RunRecord(store, RunRecord::Kind::wheel).end();
-  textOn(bestScore).setText("Best Score: " + std::to_string(store.getInt(keys::kBestScore)));
+  textOn(bestScore).setText("Best Score: " + grouped(store.getInt(keys::kBestScore)));
   MenuDeath->setActive(true);
 }
 

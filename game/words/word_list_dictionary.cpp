@@ -13,6 +13,7 @@
 #include "game/services/test_gpg_menu.h"
 #include "game/settings.h"
 #include "game/state/keys.h"
+#include "game/state/number_text.h"
 #include "game/words/utf16_text.h"
 #include "game/words/word_points.h"
 
@@ -75,7 +76,7 @@ void WordListDictionary::onStart() {
     showDailyWords();
     return;
   }
-  textOn(bestScore).setText(std::to_string(world().store().getInt(keys::kBestScore)));
+  textOn(bestScore).setText(grouped(world().store().getInt(keys::kBestScore)));
 }
 
 void WordListDictionary::createWord() {
@@ -96,7 +97,7 @@ void WordListDictionary::check() {
     colorKick = 0;
     object().require<engine::AudioSource>().playOneShot(wrongWord, 1);
     world().scheduler().start(*this, wrongAlarm());
-    textOn(bestScore).setText("Score: " + std::to_string(store.getInt(keys::kBestScore)));
+    textOn(bestScore).setText("Score: " + grouped(store.getInt(keys::kBestScore)));
     textOn(createtheword).setText("");
     return;
   }
@@ -126,7 +127,7 @@ void WordListDictionary::check() {
   // Our own choice: the cumulative score stops at the largest 32-bit value instead of
   // wrapping to a negative score once a player (or an edited store) gets that far.
   addSaturating(store, keys::kBestScore, totalScore);
-  textOn(bestScore).setText("Score: " + std::to_string(store.getInt(keys::kBestScore)));
+  textOn(bestScore).setText("Score: " + grouped(store.getInt(keys::kBestScore)));
   addScoretoGPS();
   wordMemoryArray.push_back(w);
   wordIndex_.push_back(wordIndex_.empty() ? 0 : wordIndex_.back() + 1);
@@ -155,7 +156,8 @@ DailyJudgement WordListDictionary::checkDaily() {
   }
   totalScore = wordPoints(w);
   daily.addWord(w);
-  textOn(bestScore).setText("Score: " + std::to_string(record.figures().points + totalScore));
+  textOn(bestScore).setText(
+      "Score: " + grouped(static_cast<std::int64_t>(record.figures().points) + totalScore));
   textOn(rightWordtxt).setText(w + " - " + std::to_string(totalScore));
   showDailyWords();
   return {RunRecord::Verdict::newWord, totalScore};
