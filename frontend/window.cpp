@@ -50,6 +50,7 @@ std::optional<engine::Input::Key> gameKey(SDL_Keycode key) {
       {SDLK_m, Key::M},
       {SDLK_l, Key::L},
       {SDLK_BACKSPACE, Key::Backspace},
+      {SDLK_DELETE, Key::Delete},
   };
   for (const auto& [sdl, game] : kKeys)
     if (sdl == key) return game;

@@ -279,7 +279,7 @@ EMSCRIPTEN_KEEPALIVE void ws_pointer(int kind, float x, float y) {
 }
 
 // key: the index of engine::Input::Key (0 Enter, 1 Escape, 2 F11, 3 Up, 4 Down, 5 Page Up,
-// 6 Page Down, 7 Home, 8 End, 9 minus, 10 plus, 11 M, 12 L, 13 Backspace).
+// 6 Page Down, 7 Home, 8 End, 9 minus, 10 plus, 11 M, 12 L, 13 Backspace, 14 Delete).
 EMSCRIPTEN_KEEPALIVE void ws_key(int key) {
   if (!theGame) return;
   if (key >= 0 && static_cast<std::size_t>(key) < std::size(engine::Input::kKeyNames))

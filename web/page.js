@@ -402,6 +402,7 @@
     else if (e.key === "m" || e.key === "M") module._ws_key(11);
     else if (e.key === "l" || e.key === "L") module._ws_key(12);
     else if (e.key === "Backspace") module._ws_key(13);
+    else if (e.key === "Delete") module._ws_key(14);
     else if (e.key === "F11") {
       module._ws_key(2);
       if (document.fullscreenElement) document.exitFullscreen();

@@ -16,7 +16,8 @@ namespace engine {
 class Input {
  public:
   // Minus, Plus, M and L are the settings screen's: volume down and up, mute, letter size.
-  // Backspace takes back the last character typed into a text field.
+  // Backspace takes back the last character typed into a text field (and the last letter of the
+  // field's word); Delete clears the word.
   enum class Key {
     Enter,
     Escape,
@@ -31,12 +32,13 @@ class Input {
     Plus,
     M,
     L,
-    Backspace
+    Backspace,
+    Delete
   };
   // Every key's name as scene files and scripts give it, in the order of Key.
   static constexpr std::string_view kKeyNames[] = {
-      "enter", "escape", "f11",   "up",   "down", "pageup", "pagedown",
-      "home",  "end",    "minus", "plus", "m",    "l",      "backspace"};
+      "enter", "escape", "f11",  "up", "down", "pageup",    "pagedown", "home",
+      "end",   "minus",  "plus", "m",  "l",    "backspace", "delete"};
   static std::string_view keyName(Key key);
   // The key of that name, or none.
   static std::optional<Key> keyNamed(std::string_view name);

@@ -6,6 +6,7 @@
 #include "engine/physics/body.h"
 #include "engine/platform/app_services.h"
 #include "engine/platform/game_services.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/daily/daily_challenge.h"
 #include "game/services/test_gpg_menu.h"
@@ -102,6 +103,38 @@ void MachinePop::wordify() {
   judge.check();
   recordJudgement(RunRecord(world().store(), RunRecord::Kind::field), judge, found, letters);
   label.setText("");
+}
+
+void MachinePop::holdTakeBack() {
+  takeBackHeld_ = world().time().now();
+}
+
+void MachinePop::takeBack() {
+  const bool held = takeBackHeld_ >= 0 && world().time().now() - takeBackHeld_ >= kClearHoldSeconds;
+  takeBackHeld_ = -1;
+  if (held) return clearWord();
+  auto& label = world().requireWithTag("Finish").require<engine::Text>();
+  std::string letters = label.getText();
+  if (letters.empty()) return;
+  // The last letter, whole: a letter of more than one byte goes at once.
+  std::size_t end = letters.size() - 1;
+  while (end > 0 && (static_cast<unsigned char>(letters[end]) & 0xC0) == 0x80) --end;
+  letters.erase(end);
+  label.setText(letters);
+}
+
+void MachinePop::clearWord() {
+  takeBackHeld_ = -1;
+  world().requireWithTag("Finish").require<engine::Text>().setText("");
+}
+
+void MachinePop::onUpdate() {
+  if (!wordButton) return;
+  const bool empty = world().requireWithTag("Finish").require<engine::Text>().getText().empty();
+  if (shownEmpty_ == empty) return;
+  shownEmpty_ = empty;
+  wordButton->require<engine::Image>().color =
+      empty ? engine::Color{0.55f, 0.55f, 0.6f, 0.7f} : engine::Color{1, 1, 1, 1};
 }
 
 void MachinePop::payBox() {
@@ -223,6 +256,7 @@ void MachinePop::reflect(engine::Reflector& r) {
   r.field("Boxestext", Boxestext);
   r.field("boxesLeft", boxesLeft);
   r.field("pausePanel", pausePanel);
+  r.field("wordButton", wordButton);
   r.operation("Pop", [this] { Pop(); });
   r.operation("PopTwo", [this] { PopTwo(); });
   r.operation("wordify", [this] { wordify(); });
@@ -238,6 +272,9 @@ void MachinePop::reflect(engine::Reflector& r) {
   r.operation("playGame", [this] { playGame(); });
   r.operation("checkBox", [this] { checkBox(); });
   r.operation("payBox", [this] { payBox(); });
+  r.operation("holdTakeBack", [this] { holdTakeBack(); });
+  r.operation("takeBack", [this] { takeBack(); });
+  r.operation("clearWord", [this] { clearWord(); });
 }
 
 }  // namespace game

@@ -42,6 +42,8 @@ class MachinePop : public engine::Cloneable<MachinePop> {
   engine::Ref boxesLeft;
   // The pause panel (with RESUME) that a lost focus puts up, as the II button does.
   engine::Ref pausePanel;
+  // The SLICE IT! button, shown dimmed while the word is empty (it still judges when pressed).
+  engine::Ref wordButton;
 
   // Scene start: first-run defaults, the counts, and the launch timers when play is on.
   void onStart() override;
@@ -59,6 +61,14 @@ class MachinePop : public engine::Cloneable<MachinePop> {
   virtual void BuyBoxes();
   virtual void playGame();
   virtual void checkBox();
+  // The word being cut: TAKE BACK (or Backspace) takes its last letter back; held for
+  // kClearHoldSeconds before it is let go (or Delete), it clears the word. Letters taken back
+  // are gone: no points, no box back.
+  static constexpr double kClearHoldSeconds = 0.6;
+  virtual void holdTakeBack();
+  virtual void takeBack();
+  virtual void clearWord();
+  void onUpdate() override;
   // A launched tile pays its box: the daily run's supply in a daily run, else the player's.
   virtual void payBox();
   // The random numbers a launch and its tile's letter are drawn from: in a daily run the day's
@@ -77,6 +87,10 @@ class MachinePop : public engine::Cloneable<MachinePop> {
   // Launches a tile from `templ` and returns the side push it was given.
   void launch(const engine::Ref& templ, std::int32_t& side, std::int32_t& push);
 
+  // When the TAKE BACK press began (game time), or below 0 for a key.
+  double takeBackHeld_ = -1;
+  // The word's emptiness the SLICE IT! button last showed.
+  std::optional<bool> shownEmpty_;
   // The day's random numbers while a daily run is in play.
   std::optional<engine::SeededRandom> dailyRandom_;
 };

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"drag 1 2 3 4 in 5 frames", "expected \"drag X1 Y1 X2 Y2 over N frames\""},
         Malformed{"key space",
                   "key: expected enter, escape, f11, up, down, pageup, pagedown, home, end, "
-                  "minus, plus, m, l or backspace, found \"space\""},
+                  "minus, plus, m, l, backspace or delete, found \"space\""},
         Malformed{"type", "expected \"type \"TEXT\"\""},
         Malformed{"type a b", "expected \"type \"TEXT\"\""},
         Malformed{"type \"\"", "type: expected a text to type, found \"\""},

@@ -74,9 +74,9 @@ const ChoiceCase kWrongWords[] = {
     {R"({"type": "Text", "alignment": "Left"})", true,
      R"(scenes/Bad.json: object "Canvas/A", field "Text.alignment": "Left" is not one of left, center, right)"},
     {R"({"type": "KeyShortcut", "key": "return"})", false,
-     R"(scenes/Bad.json: object "A", field "KeyShortcut.key": "return" is not one of enter, escape, f11, up, down, pageup, pagedown, home, end, minus, plus, m, l, backspace)"},
+     R"(scenes/Bad.json: object "A", field "KeyShortcut.key": "return" is not one of enter, escape, f11, up, down, pageup, pagedown, home, end, minus, plus, m, l, backspace, delete)"},
     {R"({"type": "KeyShortcut", "key": ""})", false,
-     R"(scenes/Bad.json: object "A", field "KeyShortcut.key": "" is not one of enter, escape, f11, up, down, pageup, pagedown, home, end, minus, plus, m, l, backspace)"},
+     R"(scenes/Bad.json: object "A", field "KeyShortcut.key": "" is not one of enter, escape, f11, up, down, pageup, pagedown, home, end, minus, plus, m, l, backspace, delete)"},
     {R"({"type": "Collider", "shape": 2})", false,
      R"(scenes/Bad.json: object "A", field "Collider.shape": expected one of sphere, box, found number)"},
 };

@@ -6,6 +6,8 @@
 #include <clocale>
 
 #include "engine/physics/body.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "game/field/letter_tile.h"
 #include "game/state/keys.h"
 #include "tests/game/field/field_fixture.h"
@@ -292,3 +294,36 @@ TEST_F(FieldTest, EnterSubmitsTheWordAndEscapePausesThenResumes) {
 }
 
 }  // namespace
+
+// The word being cut: UNDO takes its last letter back (a letter of several bytes whole), a
+// long hold or clearWord() empties it, and SLICE IT! is dimmed exactly while it is empty.
+TEST_F(FieldTest, TheWordIsMendedLetterByLetterAndSliceItDimsWhileItIsEmpty) {
+  game::MachinePop::playNow = 1;
+  t.store.setInt(keys::kFirstTime, 1);
+  t.store.setInt(keys::kGuideSeen, 1);
+  load();
+  t.frame();
+  const auto tint = [&] { return obj("Canvas/WordButton").require<engine::Image>().color.a; };
+  EXPECT_LT(tint(), 1.0f) << "no word yet";
+  auto& word = obj("Canvas/Hud/Word").require<engine::Text>();
+  word.setText("CAÉ");
+  t.frame();
+  EXPECT_EQ(tint(), 1.0f);
+  machine().takeBack();
+  EXPECT_EQ(word.getText(), "CA");
+  machine().holdTakeBack();
+  machine().takeBack();  // let go at once: one letter
+  EXPECT_EQ(word.getText(), "C");
+  word.setText("CAT");
+  machine().holdTakeBack();
+  for (int i = 0; i < 40; ++i) t.frame();  // two thirds of a second
+  machine().takeBack();
+  EXPECT_EQ(word.getText(), "");
+  machine().takeBack();  // nothing left: nothing happens
+  EXPECT_EQ(word.getText(), "");
+  t.frame();
+  EXPECT_LT(tint(), 1.0f);
+  word.setText("DOG");
+  machine().clearWord();
+  EXPECT_EQ(word.getText(), "");
+}

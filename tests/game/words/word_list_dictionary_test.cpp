@@ -820,7 +820,7 @@ TEST(WordJudging, CumulativeScoreSaturatesAtTheLargest32BitValue) {
   rig.build();
   rig.judge("cat");
   EXPECT_EQ(rig.best(), kMax);
-  EXPECT_EQ(Rig::textOf(rig.score), "Score: 2147483647");
+  EXPECT_EQ(Rig::textOf(rig.score), "Score: 2,147,483,647");
   EXPECT_EQ(Rig::textOf(rig.result), "cat - 30");
   rig.judge("elephant");
   EXPECT_EQ(rig.best(), kMax);
