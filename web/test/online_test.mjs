@@ -386,7 +386,8 @@ try {
           `scene ${s.scene}, boxes ${s.store.dailyBox}`);
     check(`daily player ${seed}'s own boxes and score are untouched`,
           s.store.Box === 100 && (s.store.BestScore ?? 0) === 0, JSON.stringify(s.store));
-    s = await game.runTold(before);
+    // The server replays the whole run (60 boxes, nearly two game minutes) before it answers.
+    s = await game.runTold(before, 150);
     check(`the server played daily player ${seed}'s run again and took it`,
           s.services.lastRun?.status === "verified", JSON.stringify(s.services));
     await game.tap("Canvas/Card/Box/ShareButton");
@@ -405,7 +406,7 @@ try {
     await game.tap("Canvas/BackButton");
     s = await game.until((t) => t.scene === "Intro", 60);
     await game.tap("Canvas/DailyButton");
-    s = await game.settle((t) => onDaily(t) && /of 2/.test(t.labels["Canvas/Board"] ?? ""));
+    s = await game.settle((t) => onDaily(t) && /of 2/.test(t.labels["Canvas/Board"] ?? ""), 60);
     check("each page shows the one board of the day, with its rank",
           /Today's top 2 of 2/.test(s.labels["Canvas/Board"] ?? "") &&
             /You: rank [12] of 2/.test(s.labels["Canvas/Board"] ?? "") &&
