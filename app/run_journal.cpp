@@ -1,6 +1,7 @@
 #include "app/run_journal.h"
 
 #include <span>
+#include <vector>
 
 #include "engine/store/sqlite_query.h"
 
@@ -17,14 +18,17 @@ constexpr const char* kOwner = "The run being played";
 constexpr std::int64_t kStartPart = 0;
 constexpr std::int64_t kLastEventPart = -1;
 
-// The rows as RunLog's parts: the start (encoded as a run of no events), the pieces in order,
-// then the last event.
-RunLog runOf(engine::SqliteQuery& rows) {
+struct Row {
+  std::int64_t part;
+  std::string bytes;
+};
+
+// The rows, in the order read (the last event last), as RunLog's parts: the start (encoded as
+// a run of no events), the pieces in order, then the last event.
+RunLog runOf(const std::vector<Row>& rows) {
   std::optional<RunLog> run;
   std::optional<std::string> last;
-  while (rows.row()) {
-    const std::int64_t part = rows.columnNumber(0);
-    const std::string bytes = rows.columnText(1);
+  for (const auto& [part, bytes] : rows) {
     if (part == kStartPart) {
       run = RunLog::decode(bytes);
     } else if (part == kLastEventPart) {
@@ -55,10 +59,11 @@ struct RunJournal::Statements {
 
 RunJournal::RunJournal(engine::SqliteStore& store, const host::RunRecorder& recorder)
     : store_(store), recorder_(recorder) {
-  engine::SqliteQuery rows(store.database(),
-                           "SELECT part, bytes FROM open_run ORDER BY part = -1, part", kOwner);
-  engine::SqliteQuery any(store.database(), "SELECT count(*) FROM open_run", kOwner);
-  kept_.rows = any.row() && any.columnNumber(0) > 0;
+  engine::SqliteQuery query(store.database(),
+                            "SELECT part, bytes FROM open_run ORDER BY part = -1, part", kOwner);
+  std::vector<Row> rows;
+  while (query.row()) rows.push_back({query.columnNumber(0), query.columnText(1)});
+  kept_.rows = !rows.empty();
   if (kept_.rows) {
     try {
       leftOver_ = runOf(rows);

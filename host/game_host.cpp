@@ -8,6 +8,7 @@
 #include "engine/render/draw_list.h"
 #include "engine/systems/engine_components.h"
 #include "engine/systems/standard_world.h"
+#include "game/daily/daily_challenge.h"
 #include "game/register.h"
 #include "game/state/player_settings.h"
 
@@ -79,8 +80,7 @@ void GameHost::readDay() {
                                       : std::chrono::duration_cast<std::chrono::seconds>(
                                             std::chrono::system_clock::now().time_since_epoch())
                                             .count();
-  // Floor division: a second before 1970 is the day before.
-  world_->setUtcDay(seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400));
+  world_->setUtcDay(game::DailyChallenge::dayAt(seconds * 1000));
 }
 
 void GameHost::start(const std::string& scene) {

@@ -268,15 +268,10 @@ std::string digestText(std::uint64_t digest) {
 }
 
 RunClaim claimOf(const engine::StoreValues& values) {
-  auto number = [&](std::string_view key) {
-    const auto it = values.find(key);
-    const auto* v = it == values.end() ? nullptr : std::get_if<std::int32_t>(&it->second);
-    return v ? *v : 0;
-  };
   RunClaim claim;
-  claim.score = number(game::keys::kBestScore);
-  claim.coins = number(game::keys::kCoins);
-  claim.boxes = number(game::keys::kBox);
+  claim.score = engine::intIn(values, game::keys::kBestScore);
+  claim.coins = engine::intIn(values, game::keys::kCoins);
+  claim.boxes = engine::intIn(values, game::keys::kBox);
   // The entries the game reads as found words (game::keys::wordzIndex), not every key that
   // shares their prefix.
   const std::string_view prefix = game::keys::kWordzPrefix;

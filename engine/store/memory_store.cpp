@@ -3,15 +3,11 @@
 namespace engine {
 
 std::int32_t MemoryStore::getInt(std::string_view key) const {
-  const Value* value = find(key);
-  const auto* number = value != nullptr ? std::get_if<std::int32_t>(value) : nullptr;
-  return number != nullptr ? *number : 0;
+  return intIn(values_, key);
 }
 
 std::string MemoryStore::getText(std::string_view key) const {
-  const Value* value = find(key);
-  const auto* text = value != nullptr ? std::get_if<std::string>(value) : nullptr;
-  return text != nullptr ? *text : std::string();
+  return textIn(values_, key);
 }
 
 bool MemoryStore::changeInt(std::string_view key, std::int32_t value) {

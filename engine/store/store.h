@@ -13,6 +13,19 @@ namespace engine {
 using StoreValue = std::variant<std::int32_t, std::string>;
 using StoreValues = std::map<std::string, StoreValue, std::less<>>;
 
+// What a store holding `values` reads for `key` (Store::getInt, Store::getText): the value, or
+// the default (0, the empty text) for a key that is absent or holds the other type.
+inline std::int32_t intIn(const StoreValues& values, std::string_view key) {
+  const auto it = values.find(key);
+  const auto* number = it == values.end() ? nullptr : std::get_if<std::int32_t>(&it->second);
+  return number != nullptr ? *number : 0;
+}
+inline std::string textIn(const StoreValues& values, std::string_view key) {
+  const auto it = values.find(key);
+  const auto* text = it == values.end() ? nullptr : std::get_if<std::string>(&it->second);
+  return text != nullptr ? *text : std::string();
+}
+
 // The persisted key-value store the game keeps all of its lasting state in. A key holds one
 // 32-bit integer or one text; reading a key as the other type, or a key that is absent, gives
 // the default (0 or the empty text). The game uses exactly these five operations.

@@ -53,18 +53,6 @@ bool number(std::string_view text, unsigned& out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-std::int32_t intIn(const engine::StoreValues& values, std::string_view key) {
-  const auto it = values.find(key);
-  const auto* v = it == values.end() ? nullptr : std::get_if<std::int32_t>(&it->second);
-  return v ? *v : 0;
-}
-
-std::string textIn(const engine::StoreValues& values, std::string_view key) {
-  const auto it = values.find(key);
-  const auto* v = it == values.end() ? nullptr : std::get_if<std::string>(&it->second);
-  return v ? *v : std::string();
-}
-
 }  // namespace
 
 std::string DailyChallenge::dateText(std::int64_t day) {
@@ -85,6 +73,12 @@ std::optional<std::int64_t> DailyChallenge::dayOf(std::string_view date) {
   // 2026-02-30 and the like: the day must come back as written.
   if (dateText(days) != date) return std::nullopt;
   return days;
+}
+
+std::int64_t DailyChallenge::dayAt(std::int64_t ms) {
+  constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
+  // Floor division: a moment before 1970 is in the day before.
+  return ms >= 0 ? ms / kDayMs : -((-ms + kDayMs - 1) / kDayMs);
 }
 
 std::uint64_t DailyChallenge::seedOf(std::int64_t day) {
@@ -162,6 +156,15 @@ void DailyChallenge::addWord(std::string_view word) {
   store_.setText(keys::kDailyWords, text);
 }
 
+std::vector<DailyChallenge::PlayedDay> DailyChallenge::playedDays() const {
+  // "dailyDay" + YYYY-MM-DD: the keys' byte order is the days' order.
+  std::vector<PlayedDay> days;
+  for (const std::string& key : store_.keysStartingWith(keys::kDailyDayPrefix))
+    if (const auto day = dayOf(std::string_view(key).substr(keys::kDailyDayPrefix.size())))
+      days.push_back({*day, store_.getInt(key)});
+  return days;
+}
+
 std::optional<std::int32_t> DailyChallenge::pointsOf(std::int64_t day) const {
   const std::string key = dayKey(dateText(day));
   if (!store_.allValues().contains(key)) return std::nullopt;
@@ -200,8 +203,8 @@ std::optional<DailyResult> dailyResultOf(const engine::StoreValues& before,
     const auto* points = std::get_if<std::int32_t>(&it->second);
     if (!points || !DailyChallenge::dayOf(date)) continue;
     const std::string runPrefix(keys::kDailyRunPrefix);
-    return DailyResult{std::string(date), *points, intIn(after, runPrefix + "Words"),
-                       textIn(after, runPrefix + "Best")};
+    return DailyResult{std::string(date), *points, engine::intIn(after, runPrefix + "Words"),
+                       engine::textIn(after, runPrefix + "Best")};
   }
   return std::nullopt;
 }

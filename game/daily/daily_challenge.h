@@ -26,6 +26,8 @@ class DailyChallenge {
   // such a date.
   static std::string dateText(std::int64_t day);
   static std::optional<std::int64_t> dayOf(std::string_view date);
+  // The UTC day of a moment, in milliseconds since 1970.
+  static std::int64_t dayAt(std::int64_t ms);
   // The day's seed of the launches and their letters: the same for everyone on that day.
   static std::uint64_t seedOf(std::int64_t day);
 
@@ -52,6 +54,12 @@ class DailyChallenge {
   bool hasWord(std::string_view word) const;
   void addWord(std::string_view word);
 
+  // Every day played, oldest first, with its counted points.
+  struct PlayedDay {
+    std::int64_t day = 0;
+    std::int32_t points = 0;
+  };
+  std::vector<PlayedDay> playedDays() const;
   // The points of `day`'s counted run, or nothing when it was not played.
   std::optional<std::int32_t> pointsOf(std::int64_t day) const;
   // Days played in a row, ending with `today` (or with the day before, when today is still to

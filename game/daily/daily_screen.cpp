@@ -27,21 +27,22 @@ void DailyScreen::onStart() {
   const DailyChallenge daily(store);
   const std::int64_t today = world().utcDay();
   setText(date, "DAILY " + DailyChallenge::dateText(today));
-  const auto played = daily.pointsOf(today);
-  setText(status, played ? "Today's run: " + grouped(*played) + " points"
+  const auto todays = daily.pointsOf(today);
+  setText(status, todays ? "Today's run: " + grouped(*todays) + " points"
                          : "Today's run is waiting: " + std::to_string(DailyChallenge::kBoxes) +
                                " boxes, the same tiles for everyone");
-  setText(playLabel, played ? "PRACTICE" : "PLAY");
+  setText(playLabel, todays ? "PRACTICE" : "PLAY");
   const std::int32_t days = daily.streak(today);
   setText(streak, "Streak: " + std::to_string(days) + (days == 1 ? " day" : " days"));
 
   std::string lines = "Your days\n";
   int shown = 0;
-  for (std::int64_t day = today; day > today - 366 && shown < kBoardDays; --day) {
-    if (const auto points = daily.pointsOf(day)) {
-      lines += DailyChallenge::dateText(day) + "   " + grouped(*points) + "\n";
-      ++shown;
-    }
+  const std::vector<DailyChallenge::PlayedDay> played = daily.playedDays();
+  for (auto it = played.rbegin(); it != played.rend() && shown < kBoardDays; ++it) {
+    // The last year's, newest first.
+    if (it->day > today || it->day <= today - 366) continue;
+    lines += DailyChallenge::dateText(it->day) + "   " + grouped(it->points) + "\n";
+    ++shown;
   }
   if (shown == 0) lines += "none yet\n";
   setText(board, lines);

@@ -552,14 +552,8 @@ Response Api::setProgress(const Call& call) {
 
 namespace {
 
-constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
 // The longest word a daily run reports: far past any word of the game's list.
 constexpr std::size_t kMaxWordBytes = 64;
-
-// Days since 1970 of a time, UTC: a new daily board at every midnight UTC.
-std::int64_t dayOfTime(std::int64_t ms) {
-  return ms >= 0 ? ms / kDayMs : -((-ms + kDayMs - 1) / kDayMs);
-}
 
 std::int64_t countField(const json& body, const char* name, const char* range) {
   const json& value = field(body, name, json::value_t::number_integer, "a whole number");
@@ -595,7 +589,7 @@ json dailyJson(const std::string& date, const db::DailyPage& page) {
 }  // namespace
 
 std::string Api::dailyDate(const Call& call) const {
-  const std::int64_t today = dayOfTime(call.now);
+  const std::int64_t today = game::DailyChallenge::dayAt(call.now);
   if (call.id == "today") return game::DailyChallenge::dateText(today);
   const std::optional<std::int64_t> day = game::DailyChallenge::dayOf(call.id);
   if (!day) refuse(400, "bad_date", "The day must be a date YYYY-MM-DD (UTC) or \"today\".");

@@ -131,14 +131,13 @@ bool Verifier::verifyNext() {
 }
 
 bool Verifier::record(const db::ClaimedRun& claimed, const db::RunOutcome& judged, double seconds) {
-  constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
   const std::int64_t now = clock_();
   db::RunOutcome outcome = judged;
   bool dailyRefused = false;
   if (outcome.daily) {
     // A day after the server's tomorrow is no day any player is in: a device's clock far off.
     const std::optional<std::int64_t> day = game::DailyChallenge::dayOf(outcome.daily->date);
-    if (!day || *day > (now >= 0 ? now / kDayMs : -1) + 1) {
+    if (!day || *day > game::DailyChallenge::dayAt(now) + 1) {
       outcome.daily.reset();
       dailyRefused = true;
     }
