@@ -16,8 +16,6 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core
   # the game's art draws the letter tiles' capitals itself, without SDL (stb_truetype)
   libstb-dev
-  # source of the word list built by tools/make_dictionary.sh
-  wamerican-large
   # a virtual display for windowed runs and screenshots on machines without one
   xvfb xauth
   # locale sources: the tests check that a Turkish locale does not change how words are judged
@@ -25,7 +23,7 @@ packages=(
   # the web build: the WebAssembly compiler, and the browser its test plays the page in
   emscripten chromium
   # node runs emscripten's tools, the page's server and the browser test; npm brings the two
-  # packages of web/package.json into the build folder
+  # packages of web/package.json into the build folder (and tools/make_dictionary.sh its source)
   nodejs
   # wordslice-server: HTTP on Boost.Beast, PostgreSQL through libpqxx, keys and tokens by
   # libsodium; the server's tests start a private PostgreSQL cluster, its benchmark loads it

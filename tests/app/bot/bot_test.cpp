@@ -102,13 +102,24 @@ TEST(BotTest, FindsNewWordsInAFreshGameAndClosesTheAdvertisements) {
 }
 
 TEST(BotTest, TheSameSeedPlaysTheSameGame) {
-  BotGame a(5), b(5);
-  app::Bot botA(*a.game), botB(*b.game);
-  ASSERT_TRUE(botA.playFor(40));
-  ASSERT_TRUE(botB.playFor(40));
-  EXPECT_EQ(botA.summary().cuts, botB.summary().cuts);
-  EXPECT_EQ(a.store().getInt(keys::kBestScore), b.store().getInt(keys::kBestScore));
-  EXPECT_EQ(a.store().getInt(keys::kNumberOfWords), b.store().getInt(keys::kNumberOfWords));
+  // One game after the other: two games on one thread share the process-wide values (the play
+  // flag, the advertisement count), so games played side by side would not be two processes.
+  struct Played {
+    std::int64_t cuts;
+    std::int32_t score, words;
+  };
+  const auto play = [] {
+    BotGame g(5);
+    app::Bot bot(*g.game);
+    EXPECT_TRUE(bot.playFor(40));
+    return Played{bot.summary().cuts, g.store().getInt(keys::kBestScore),
+                  g.store().getInt(keys::kNumberOfWords)};
+  };
+  const Played a = play(), b = play();
+  EXPECT_GT(a.words, 0);
+  EXPECT_EQ(a.cuts, b.cuts);
+  EXPECT_EQ(a.score, b.score);
+  EXPECT_EQ(a.words, b.words);
 }
 
 // At the menu with few boxes left it buys more when it can pay, and watches an advertisement

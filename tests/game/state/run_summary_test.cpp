@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The word itself is never offered back; anagrams of it are "also" there.
         LineCase{"AlreadyLongest",
                  {"team", "TEAM", Verdict::newWord},
-                 "team: already the longest; also mate, meat, meta"},
+                 "team: already the longest; also mate, meat, tame"},
         LineCase{"AlreadyHad",
                  {"so", "SO", Verdict::alreadyFound},
                  "so (had it): already the longest; also os"},
@@ -118,9 +118,9 @@ TEST_F(FieldTest, APlayedRunEndsIntoTheSummaryAndOneTapDismissesIt) {
             "Words found: 1\nPoints: 40\nBest word: team (40)\nTiles cut: 0\nCoins caught: 0");
   EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Caption"), "Words you could have made");
   EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line1"),
-            "team: already the longest; also mate, meat, meta");
+            "team: already the longest; also mate, meat, tame");
   EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line2"),
-            "taem (not a word): could have made mate, meat, meta");
+            "taem (not a word): could have made mate, meat, tame");
   EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line3"), "");
 
   // It shows again after another start of the scene (a restart reads the same store)...
@@ -157,9 +157,9 @@ TEST_F(FieldTest, ALongRunShowsItsLastSubmissionsOldestFirst) {
   EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Caption"), "Could have made (last 10 of 26)");
   EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line1"),
             "tea (had it): already the longest; also ate, eat, eta");
-  EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line2"), "xq (not a word): could have made q, x");
+  EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line2"), "xq (not a word): no word in these letters");
   EXPECT_EQ(label("Canvas/PlayMenu/Summary/Box/Line10"),
-            "meat: already the longest; also mate, meta, tame");
+            "meat: already the longest; also mate, tame, team");
 }
 
 using wheel_test::WheelTest;
@@ -184,7 +184,7 @@ TEST_F(WheelTest, TheEndMenuShowsTheWheelsRunAndNewGameStartsAnother) {
   ASSERT_TRUE(obj(kWheelPanel).activeInHierarchy());
   EXPECT_EQ(label("Canvas/EndMenu/Summary/Figures"),
             "Words found: 0   Points: 0\nBest word: none   Rounds: 1");
-  EXPECT_EQ(label("Canvas/EndMenu/Summary/Line1"), "sno (not a word): could have made nos, son");
+  EXPECT_EQ(label("Canvas/EndMenu/Summary/Line1"), "sno (not a word): could have made son");
 
   click("Canvas/EndMenu/NewGameButton");  // starting again forgets the summary
   t.frame();

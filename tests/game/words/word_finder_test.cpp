@@ -89,7 +89,7 @@ TEST(WordFinder, AnswersFromTheShippedListAreValidAndSpelledFromTheLetters) {
   const WordList list(*text);
   const WordFinder finder(list);
 
-  EXPECT_EQ(find(finder, "TEAM", 3), (Words{"mate", "meat", "meta"}));
+  EXPECT_EQ(find(finder, "TEAM", 3), (Words{"mate", "meat", "tame"}));
 
   for (const std::string_view letters : {"TEAM", "VERSO", "QQQ", "ETAOINSR", "ZZYZX", "EEEEE"}) {
     SCOPED_TRACE(std::string(letters));

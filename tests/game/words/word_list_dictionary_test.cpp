@@ -469,6 +469,24 @@ TEST(WordJudging, RestoringRewritesNothing) {
   }
 }
 
+// A newer word list can drop a word a player found with an older one ("os"): the player keeps
+// it, with its points, and the next new word goes after it; only judging it again follows
+// the list of today.
+TEST(WordJudging, AFoundWordTheListNoLongerHoldsIsKept) {
+  Rig rig;
+  rig.t.store.setInt(keys::kNumberOfWords, 2);
+  rig.t.store.setText(keys::wordz(0), "os");
+  rig.t.store.setText(keys::wordz(1), "cat");
+  rig.t.store.setInt(keys::kBestScore, 40);
+  rig.build();
+  EXPECT_EQ(rig.dict->foundWords(), (Words{"os", "cat"}));
+  rig.judge("dog");
+  rig.judge("os");
+  EXPECT_EQ(rig.dict->colorKick, 0) << "judged by today's list";
+  EXPECT_EQ(rig.stored(), (Words{"os", "cat", "dog"}));
+  EXPECT_EQ(rig.best(), 70);
+}
+
 // ResetTheWords blanks every stored entry, wherever it is and whatever the count says, and
 // writes none that is absent; the next new word still goes after them.
 TEST(WordJudging, ResetTheWordsBlanksTheStoredEntriesOnly) {
