@@ -129,8 +129,11 @@ void Painter::addQuad(const engine::DrawItem& item) {
   const bool framed = item.frame.any() && !item.disc && uprightRect(item.corners);
   const engine::Vec2 p0 = toPixels(item.corners[0]), p1 = toPixels(item.corners[1]),
                      p3 = toPixels(item.corners[3]);
+  // A part of a texture is drawn from the picture that suits the whole texture at that scale.
+  const float part =
+      std::max(std::min(item.uvMax.x - item.uvMin.x, item.uvMax.y - item.uvMin.y), 1.0f / 64);
   const float across = std::max(distance(p0, p1), distance(p0, p3));
-  SDL_Texture* texture = textureFor(item.texture, framed ? 0 : across);
+  SDL_Texture* texture = textureFor(item.texture, framed ? 0 : across / part);
   if (texture != batch_->texture) {
     flush();
     batch_->texture = texture;
@@ -143,7 +146,9 @@ void Painter::addQuad(const engine::DrawItem& item) {
   auto vertex = [&](float u, float v) {
     const engine::Vec2 p = toPixels(bilinear(item.corners, u, v));
     // Texture rows run from the top: the quad's top edge (v = 1) is row 0.
-    vs.push_back(SDL_Vertex{{p.x, p.y}, color, {u, 1 - v}});
+    const float tu = item.uvMin.x + u * (item.uvMax.x - item.uvMin.x);
+    const float tv = item.uvMin.y + v * (item.uvMax.y - item.uvMin.y);
+    vs.push_back(SDL_Vertex{{p.x, p.y}, color, {tu, 1 - tv}});
   };
   if (!item.disc) {
     if (framed && texture) {

@@ -5,6 +5,7 @@
 #include "game/daily/daily_screen.h"
 #include "game/field/box.h"
 #include "game/field/cutter.h"
+#include "game/field/field_effects.h"
 #include "game/field/intro.h"
 #include "game/field/letter_tile.h"
 #include "game/field/lt.h"
@@ -48,6 +49,7 @@ void registerGame(engine::Registry& registry) {
   registry.add<DailyScreen>();
   registry.add<SettingsMenu>();
   registry.add<WordBook>();
+  registry.add<FieldEffects>();
 }
 
 void resetProcessWideState() {

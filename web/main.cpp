@@ -323,7 +323,8 @@ EMSCRIPTEN_KEEPALIVE int ws_step(double seconds) {
 
 // The frame's draw list, its texts laid out: {"clear", "size", "items", "sounds", "volume"}
 // (volume: what the player's settings play the sounds at, 0..1, 0 while muted). Items:
-// k 0 quad {c: 8 corner numbers, t, col, d, f, fu}, 1 text {b: box, col, a, px, lh, lines},
+// k 0 quad {c: 8 corner numbers, t, col, d, f, fu, uv: the texture's part, u0 v0 u1 v1 from
+// its bottom left, when not the whole}, 1 text {b: box, col, a, px, lh, lines},
 // 2 rect {b, col}.
 EMSCRIPTEN_KEEPALIVE const char* ws_draw_list() {
   if (!theGame) return "null";
@@ -343,6 +344,8 @@ EMSCRIPTEN_KEEPALIVE const char* ws_draw_list() {
         j["c"] = std::move(c);
         if (!item.texture.empty()) j["t"] = item.texture;
         if (item.disc) j["d"] = 1;
+        if (item.uvMin != engine::Vec2{0, 0} || item.uvMax != engine::Vec2{1, 1})
+          j["uv"] = {item.uvMin.x, item.uvMin.y, item.uvMax.x, item.uvMax.y};
         if (item.frame.any()) {
           j["f"] = insetsOf(item.frame);
           j["fu"] = insetsOf(item.frameUv);

@@ -228,14 +228,19 @@
       discPath(c);
       ctx.clip();
     }
-    const w = img.width, h = img.height;
+    // The part of the picture drawn (uv: from its bottom left), in the picture's pixels, rows
+    // from the top: x0..x1 across, y0 its top row and y1 its bottom one.
+    const uv = item.uv || [0, 0, 1, 1];
+    const x0 = uv[0] * img.width, x1 = uv[2] * img.width;
+    const y0 = (1 - uv[3]) * img.height, y1 = (1 - uv[1]) * img.height;
     const bl = toCanvas(c[0], c[1]), br = toCanvas(c[2], c[3]), tr = toCanvas(c[4], c[5]), tl = toCanvas(c[6], c[7]);
     if (uprightRect(c)) {
-      ctx.drawImage(img, tl[0], tl[1], br[0] - tl[0], br[1] - tl[1]);
+      if (item.uv) ctx.drawImage(img, x0, y0, x1 - x0, y1 - y0, tl[0], tl[1], br[0] - tl[0], br[1] - tl[1]);
+      else ctx.drawImage(img, tl[0], tl[1], br[0] - tl[0], br[1] - tl[1]);
     } else {
-      // Texture rows run from the top: the quad's top edge is row 0.
-      drawTriangle(img, [0, h, w, h, w, 0], [bl[0], bl[1], br[0], br[1], tr[0], tr[1]]);
-      drawTriangle(img, [0, h, w, 0, 0, 0], [bl[0], bl[1], tr[0], tr[1], tl[0], tl[1]]);
+      // The quad's top edge is the part's top row.
+      drawTriangle(img, [x0, y1, x1, y1, x1, y0], [bl[0], bl[1], br[0], br[1], tr[0], tr[1]]);
+      drawTriangle(img, [x0, y1, x1, y0, x0, y0], [bl[0], bl[1], tr[0], tr[1], tl[0], tl[1]]);
     }
     if (item.d) ctx.restore();
     ctx.globalAlpha = 1;

@@ -22,6 +22,9 @@ class Camera : public Cloneable<Camera, Component> {
   float nearPlane = 0.3f;
   float farPlane = 1000;
   Color background{0.1f, 0.1f, 0.15f, 1};
+  // Screen pixels the field is painted shifted by (a shake): drawing only. Rays, and so the
+  // blade, keep to the camera itself.
+  Vec2 paintOffset{};
 
   // The ray from the camera through a screen point (pixels, origin bottom left).
   Ray screenPointToRay(Vec2 screenPoint, Vec2 screenSize) const;

@@ -73,13 +73,15 @@ void addField(World& world, const Camera& camera, DrawList& list) {
     for (int i = 0; i < 4 && visible; ++i) {
       const Vec3 p = camera.worldToScreen(o->transformPoint(face.rotate(kSquare[i])), screen);
       visible = p.z >= camera.nearPlane;
-      item.corners[i] = {p.x, p.y};
+      item.corners[i] = {p.x + camera.paintOffset.x, p.y + camera.paintOffset.y};
     }
     if (!visible || renderer->material.color.a <= 0) continue;
     boundCorners(item);
     item.texture = renderer->material.texture;
     item.color = renderer->material.color;
     item.disc = renderer->shape == "disc";
+    item.uvMin = renderer->textureMin;
+    item.uvMax = renderer->textureMax;
     item.source = o->id();
     placed.push_back({depth, std::move(item)});
   }
@@ -107,11 +109,13 @@ void addTrails(World& world, const Camera& camera, DrawList& list) {
         const double age = a.age + (b.age - a.age) * static_cast<double>(f);
         const float life = 1 - static_cast<float>(age / trail->lifetime);
         if (life <= 0) continue;
-        const Vec3 centre = camera.worldToScreen(at, screen);
+        Vec3 centre = camera.worldToScreen(at, screen);
         const Vec3 edge = camera.worldToScreen(
             at + camera.object().rotation().rotate({trail->width / 2, 0, 0}), screen);
         if (centre.z < camera.nearPlane) continue;
         const float r = (edge.x - centre.x) * (0.35f + 0.65f * life);
+        centre.x += camera.paintOffset.x;
+        centre.y += camera.paintOffset.y;
         DrawItem item;
         item.kind = DrawItem::Kind::Quad;
         item.corners[0] = {centre.x - r, centre.y - r};

@@ -33,6 +33,10 @@ struct DrawItem {
   std::string texture;      // Quad: texture name, empty for a plain colour
   Color color{1, 1, 1, 1};  // a texture's pixels are multiplied by it
   bool disc = false;        // Quad: draw as an ellipse inside its corners
+  // Quad: the part of the texture over the corners, as fractions of its width and height from
+  // its bottom-left corner (the whole texture by default).
+  Vec2 uvMin{0, 0};
+  Vec2 uvMax{1, 1};
   // Quad over an upright box whose texture has a frame (a nine-piece picture: a button's
   // rounded corners and lip). `frame`: how far in from the box's left, top, right and bottom
   // edges the frame is drawn, in list units; `frameUv`: how far in from the texture's edges it
@@ -87,9 +91,10 @@ void applyFrames(DrawList& list, const TextureTable& textures);
 //  1. the clear colour: the main camera's background (black without a main camera);
 //  2. the 3D field through the main camera: every active object with an enabled Renderer as
 //     a quad, its corners the object's local square from -0.5 to 0.5 in x and y, scaled,
-//     rotated and placed as the object is, then projected; far to near by the depth of the
-//     object's position (ties in creation order); an object with a corner nearer than the
-//     camera's near plane, or beyond its far plane, is left out;
+//     rotated and placed as the object is, then projected and shifted by the camera's paint
+//     offset (the blade's trails too), showing the renderer's part of its texture; far to near by
+//     the depth of the object's position (ties in creation order); an object with a corner nearer
+//     than the camera's near plane, or beyond its far plane, is left out;
 //  3. the UI: every active element of each canvas in drawing order (see Ui): an Image as a
 //     quad over its rect; a Button tints its Image by its normal, pressed or disabled colour
 //     (or draws a plain rect in that colour without one); then a Text in the element's rect,

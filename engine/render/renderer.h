@@ -29,6 +29,10 @@ class Renderer : public Cloneable<Renderer, Component> {
   // Turns the face about the object's own z axis, in degrees, before the object's rotation:
   // a tile launched upside down can still show its letter upright.
   float faceRotation = 0;
+  // The part of the texture drawn on the face, as fractions of its width and height from its
+  // bottom-left corner: the whole texture by default; a cut tile's halves show one half each.
+  Vec2 textureMin{0, 0};
+  Vec2 textureMax{1, 1};
 
   void reflect(Reflector& r) override {
     r.field("enabled", enabled);
@@ -36,6 +40,8 @@ class Renderer : public Cloneable<Renderer, Component> {
     r.field("color", material.color);
     r.choice("shape", shape, kShapes);
     r.field("faceRotation", faceRotation);
+    r.field("textureMin", textureMin);
+    r.field("textureMax", textureMax);
   }
 };
 

@@ -7,6 +7,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/text.h"
 #include "game/daily/daily_challenge.h"
+#include "game/field/field_effects.h"
 #include "game/field/letter_tables.h"
 #include "game/field/machine_pop.h"
 #include "game/state/keys.h"
@@ -70,24 +71,32 @@ void LetterTile::onTriggerEnter(engine::Collider& other) {
     RunRecord run(w.store(), daily ? RunRecord::Kind::daily : RunRecord::Kind::field);
     run.addTile();
     // A coin about one cut in ten: exactly 0.9 drops nothing.
-    if (w.random().fraction() > 0.9f) {
+    const bool coinDropped = w.random().fraction() > 0.9f;
+    if (coinDropped) {
       coin->setActive(true);
       coin->require<engine::Body>().addImpulse({0, 33, 0});
       if (!daily) addSaturating(w.store(), keys::kCoins, 1);
       run.addCoin();
       w.audio().playAt(coinSound, object().position(), 1);
     }
+    if (FieldEffects* effects = FieldEffects::of(w))
+      effects->tileCut(object().position(), coinDropped);
     monkeyDone = 1;
   }
   object().require<engine::Renderer>().enabled = false;
   auto& body = object().require<engine::Body>();
   body.isKinematic = false;
   object().require<engine::Collider>().isTrigger = false;
+  // Each half shows its half of the tile's own face (the scene gives each its part of the
+  // picture), tinted by a colour of the list.
   const auto colours = static_cast<std::int32_t>(colorsList.size());
-  t1->require<engine::Renderer>().material.color =
-      slot(colorsList, static_cast<std::size_t>(w.random().range(0, colours)), "colorsList");
-  t2->require<engine::Renderer>().material.color =
-      slot(colorsList, static_cast<std::size_t>(w.random().range(0, colours)), "colorsList");
+  const std::string& face = object().require<engine::Renderer>().material.texture;
+  for (const engine::Ref* half : {&t1, &t2}) {
+    engine::Material& material = (*half)->require<engine::Renderer>().material;
+    material.texture = face;
+    material.color =
+        slot(colorsList, static_cast<std::size_t>(w.random().range(0, colours)), "colorsList");
+  }
   t1->setActive(true);
   t2->setActive(true);
   const auto x = static_cast<float>(w.random().range(-2, 2));

@@ -9,6 +9,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/daily/daily_challenge.h"
+#include "game/field/field_effects.h"
 #include "game/services/test_gpg_menu.h"
 #include "game/settings.h"
 #include "game/state/keys.h"
@@ -96,6 +97,8 @@ void MachinePop::wordify() {
       RunRecord(world().store(), RunRecord::Kind::daily)
           .addSubmission(word, letters, judged.verdict, judged.points);
     label.setText("");
+    if (FieldEffects* effects = FieldEffects::of(world()))
+      effects->wordJudged(letters, judged.points);
     return;
   }
   const std::size_t found = judge.foundWords().size();
@@ -103,6 +106,8 @@ void MachinePop::wordify() {
   judge.check();
   recordJudgement(RunRecord(world().store(), RunRecord::Kind::field), judge, found, letters);
   label.setText("");
+  if (FieldEffects* effects = FieldEffects::of(world()))
+    effects->wordJudged(letters, judge.foundWords().size() > found ? judge.totalScore : 0);
 }
 
 void MachinePop::holdTakeBack() {
@@ -133,8 +138,11 @@ void MachinePop::onUpdate() {
   const bool empty = world().requireWithTag("Finish").require<engine::Text>().getText().empty();
   if (shownEmpty_ == empty) return;
   shownEmpty_ = empty;
-  wordButton->require<engine::Image>().color =
-      empty ? engine::Color{0.55f, 0.55f, 0.6f, 0.7f} : engine::Color{1, 1, 1, 1};
+  // The button's own colour, dimmed: grey-washed and a little see-through.
+  engine::Color& color = wordButton->require<engine::Image>().color;
+  if (!wordButtonColor_) wordButtonColor_ = color;
+  color = *wordButtonColor_;
+  if (empty) color = {color.r * 0.55f, color.g * 0.55f, color.b * 0.6f, color.a * 0.7f};
 }
 
 void MachinePop::payBox() {

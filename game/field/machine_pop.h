@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/core/random.h"
 #include "engine/core/ref.h"
 
@@ -91,6 +92,8 @@ class MachinePop : public engine::Cloneable<MachinePop> {
   double takeBackHeld_ = -1;
   // The word's emptiness the SLICE IT! button last showed.
   std::optional<bool> shownEmpty_;
+  // The SLICE IT! button's colour in the scene, before it was first dimmed.
+  std::optional<engine::Color> wordButtonColor_;
   // The day's random numbers while a daily run is in play.
   std::optional<engine::SeededRandom> dailyRandom_;
 };

@@ -309,6 +309,11 @@ TEST_F(FieldTest, TheWordIsMendedLetterByLetterAndSliceItDimsWhileItIsEmpty) {
   word.setText("CAÉ");
   t.frame();
   EXPECT_EQ(tint(), 1.0f);
+  // With a word the button is its own orange again (#f97316), not washed out.
+  const engine::Color orange = obj("Canvas/WordButton").require<engine::Image>().color;
+  EXPECT_NEAR(orange.r, 0xf9 / 255.0f, 1e-3f);
+  EXPECT_NEAR(orange.g, 0x73 / 255.0f, 1e-3f);
+  EXPECT_NEAR(orange.b, 0x16 / 255.0f, 1e-3f);
   machine().takeBack();
   EXPECT_EQ(word.getText(), "CA");
   machine().holdTakeBack();

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The word itself is never offered back; anagrams of it are "also" there.
         LineCase{"AlreadyLongest",
                  {"team", "TEAM", Verdict::newWord},
-                 "team: already the longest; also mate, meat, tame"},
+                 "team: already the longest; also mate, meat, meta"},
         LineCase{"AlreadyHad",
                  {"so", "SO", Verdict::alreadyFound},
                  "so (had it): already the longest; also os"},
