@@ -15,6 +15,7 @@
 #include "bench/support.h"
 #include "engine/render/draw_list.h"
 #include "frontend/display.h"
+#include "game/field/field_effects.h"
 #include "game/field/machine_pop.h"
 #include "game/state/keys.h"
 #include "game/words/word_list.h"
@@ -143,6 +144,32 @@ void BM_PaintPlayFrame(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(list.items.size());
 }
 BENCHMARK(BM_PaintPlayFrame)->Unit(benchmark::kMillisecond);
+
+// The same busy field while it answers the player at once: a burst of sparks, three coins
+// flying to the HUD, a new word's points rising and the field's painting shaken.
+void BM_PaintPlayFrameAnswering(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  auto host = busyPlayScene();
+  engine::Log log;
+  log.setEcho(false);
+  frontend::Display display(softwareDisplay(), log);
+  host->setTextureTable(bench_support::gameArt().textureTable());
+  auto* effects = game::FieldEffects::of(host->world());
+  if (!effects) {
+    state.SkipWithError("the play scene has no effects");
+    return;
+  }
+  effects->wordJudged("ANSWERS", 70);
+  for (int i = 0; i < 3; ++i) effects->tileCut({static_cast<float>(2 * i - 2), 2, 0}, true);
+  for (int i = 0; i < 6; ++i) host->world().frame(engine::Time::kFixedFrame);
+  const engine::DrawList list = host->drawList();
+  for (auto _ : state) {
+    display.paint(list);
+    display.present();
+  }
+  state.counters["items"] = static_cast<double>(list.items.size());
+}
+BENCHMARK(BM_PaintPlayFrameAnswering)->Unit(benchmark::kMillisecond);
 
 // Each iteration judges a new word (untimed), runs the frame and builds its list (untimed), then
 // paints that frame: the result, score and found-words labels are new to the painter.
