@@ -70,6 +70,7 @@ class TypingClient : public engine::Client {
   void focusChanged(bool focused) override { driver_.focusChanged(focused); }
   void fullScreenChanged(bool fullScreen) override { driver_.fullScreenChanged(fullScreen); }
   void setScreenSize(engine::Vec2 size) override { driver_.setScreenSize(size); }
+  void setSafeArea(engine::Insets insets) override { driver_.setSafeArea(insets); }
   bool step(double realDelta) override { return driver_.step(realDelta); }
   engine::DrawList drawList() override { return driver_.drawList(); }
   engine::OutputSettings outputSettings() const override { return driver_.outputSettings(); }

@@ -53,6 +53,7 @@ host::HostSettings hostSettings(const HostOptions& options) {
   host::HostSettings settings;
   settings.seed = options.seed;
   settings.screen = options.screen;
+  settings.safeArea = options.safeArea;
   if (const auto day = game::DailyChallenge::dayOf(options.date)) {
     // Noon of that day, all day long.
     const std::int64_t seconds = *day * 86400 + 43200;

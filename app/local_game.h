@@ -56,6 +56,7 @@ struct HostOptions {
   std::string services;
   bool echoLog = true;  // the debug log also goes to stderr
   engine::Vec2 screen{540, 960};
+  engine::Insets safeArea;  // pixels in from each edge of the game area the controls keep
   // The date the game plays on, "YYYY-MM-DD" (UTC), whatever the clock says; empty: today's.
   std::string date;
   // Given the store as opened, returns the store the game runs on: a tool's wrapper around it

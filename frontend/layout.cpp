@@ -10,18 +10,7 @@ Layout Layout::compute(int windowW, int windowH, int drawableW, int drawableH) {
   l.windowH = std::max(windowH, 1);
   l.drawableW = std::max(drawableW, 1);
   l.drawableH = std::max(drawableH, 1);
-  // Compare W/H with 9/16 in integers, so an exact 9:16 drawable gets no bars at all.
-  const long long wide = static_cast<long long>(l.drawableW) * kAspectH;
-  const long long tall = static_cast<long long>(l.drawableH) * kAspectW;
-  if (wide > tall) {  // too wide: bars left and right
-    l.game.h = l.drawableH;
-    l.game.w = std::max(1, static_cast<int>(tall / kAspectH));
-  } else {  // too tall (or exact): bars above and below
-    l.game.w = l.drawableW;
-    l.game.h = std::max(1, static_cast<int>(wide / kAspectW));
-  }
-  l.game.x = (l.drawableW - l.game.w) / 2;
-  l.game.y = (l.drawableH - l.game.h) / 2;
+  l.game = {0, 0, l.drawableW, l.drawableH};
   return l;
 }
 

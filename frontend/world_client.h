@@ -24,6 +24,7 @@ class WorldClient : public engine::Client {
   void scrolled(float notches) override { world_.input().scrolled(notches); }
 
   void setScreenSize(engine::Vec2 size) override { world_.setScreenSize(size); }
+  void setSafeArea(engine::Insets insets) override { world_.setSafeArea(insets); }
   bool step(double realDelta) override {
     world_.frame(realDelta);
     return true;

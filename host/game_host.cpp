@@ -53,6 +53,7 @@ GameHost::GameHost(engine::Platform platform, HostSettings settings)
                                               random_, platform_.app, platform_.games,
                                               platform_.ads, registry_, platform_.mainQueue});
   world_->setScreenSize(settings.screen);
+  world_->setSafeArea(settings.safeArea);
   world_->setSceneLoadWatch([this](const std::string& scene) { sceneLoading(scene); });
   platform_.games.setProgressAccess(
       {[this] { return digestText(digestOf(platform_.store.allValues())); },
@@ -144,6 +145,7 @@ RunStart GameHost::runStart(const std::string& scene, bool sessionStart,
   s.playNow = figures.playNow;
   s.adNumber = figures.adNumber;
   s.screen = world_->screenSize();
+  s.safeArea = world_->safeArea();
   s.utcDay = world_->utcDay();
   s.valuesDigest = digest;
   return s;
@@ -158,6 +160,7 @@ bool GameHost::restoreRunStart(const RunStart& start) {
   downAfterFrame_ = start.pointerDown;
   game::restoreProcessWideState({start.playNow, start.adNumber});
   world_->setScreenSize(start.screen);
+  world_->setSafeArea(start.safeArea);
   world_->setUtcDay(start.utcDay);
   dayPinned_ = true;
   return true;
@@ -258,6 +261,14 @@ void GameHost::setScreenSize(engine::Vec2 size) {
   if (size.x == world_->screenSize().x && size.y == world_->screenSize().y) return;
   feed(at(RunEvent::Kind::ScreenSize, size));
   world_->setScreenSize(size);
+}
+
+void GameHost::setSafeArea(engine::Insets insets) {
+  if (insets == world_->safeArea()) return;
+  RunEvent e = event(RunEvent::Kind::SafeArea);
+  e.insets = insets;
+  feed(e);
+  world_->setSafeArea(insets);
 }
 
 void GameHost::focusChanged(bool focused) {

@@ -22,6 +22,7 @@ namespace host {
 struct HostSettings {
   std::uint64_t seed = 1;  // of the engine's random numbers
   engine::Vec2 screen{540, 960};
+  engine::Insets safeArea;  // of the screen: pixels in from each edge the controls keep
   // Seconds since 1970 (UTC): the game's date comes from it, read at every scene load. Unset:
   // the system's clock.
   std::function<std::int64_t()> clock;
@@ -62,6 +63,7 @@ class GameHost : public engine::Client {
   // textureTable), so that the draw list frames them; until it is given, nothing is framed.
   void setTextureTable(engine::TextureTable table) { textures_ = std::move(table); }
   void setScreenSize(engine::Vec2 size) override;
+  void setSafeArea(engine::Insets insets) override;
   bool quitRequested() const override { return platform_.app.quitRequested(); }
   // Frames stepped so far, the standing-still ones included.
   std::int64_t frameCount() const { return frames_; }

@@ -46,6 +46,12 @@ class Writer {
     varint(s.size());
     out_.append(s);
   }
+  void insets(const engine::Insets& i) {
+    f32(i.left);
+    f32(i.top);
+    f32(i.right);
+    f32(i.bottom);
+  }
   void vec(engine::Vec2 v) {
     f32(v.x);
     f32(v.y);
@@ -129,6 +135,13 @@ class Reader {
       fail(std::string(what) + " lies far outside any screen");
     return v;
   }
+  engine::Insets insets(const char* what) {
+    const engine::Insets i{f32(what), f32(what), f32(what), f32(what)};
+    for (const float v : {i.left, i.top, i.right, i.bottom})
+      if (!(v >= 0 && v <= kLargestScreen))
+        fail(std::string(what) + " is not a screen's safe area");
+    return i;
+  }
   engine::Vec2 screen(const char* what) {
     const engine::Vec2 v{f32(what), f32(what)};
     if (!(v.x >= 1 && v.y >= 1 && v.x <= kLargestScreen && v.y <= kLargestScreen))
@@ -177,11 +190,14 @@ void writeEvents(Writer& w, std::span<const RunEvent> events) {
       case RunEvent::Kind::Scroll:
         w.f32(e.notches);
         break;
+      case RunEvent::Kind::SafeArea:
+        w.insets(e.insets);
+        break;
     }
   }
 }
 
-void readEvents(Reader& r, std::vector<RunEvent>& into) {
+void readEvents(Reader& r, std::vector<RunEvent>& into, std::uint8_t format) {
   const std::uint64_t count = r.varint("the number of events");
   if (count > RunLog::kMaxEvents)
     throw RunTooLargeError("the run holds " + std::to_string(count) + " events, more than " +
@@ -192,7 +208,8 @@ void readEvents(Reader& r, std::vector<RunEvent>& into) {
   for (std::uint64_t i = 0; i < count; ++i) {
     RunEvent e;
     const std::uint8_t kind = r.byte("an event");
-    if (kind > static_cast<std::uint8_t>(RunEvent::Kind::ScreenSize))
+    if (kind > static_cast<std::uint8_t>(RunEvent::Kind::SafeArea) ||
+        (kind == static_cast<std::uint8_t>(RunEvent::Kind::SafeArea) && format < 3))
       Reader::fail("event " + std::to_string(i + 1) + " is of no known kind");
     e.kind = static_cast<RunEvent::Kind>(kind);
     switch (e.kind) {
@@ -223,6 +240,9 @@ void readEvents(Reader& r, std::vector<RunEvent>& into) {
         break;
       case RunEvent::Kind::Scroll:
         e.notches = r.f32("a scroll");
+        break;
+      case RunEvent::Kind::SafeArea:
+        e.insets = r.insets("a safe area");
         break;
     }
     into.push_back(std::move(e));
@@ -316,7 +336,7 @@ std::string encodeEvents(std::span<const RunEvent> events) {
 
 void decodeEvents(std::string_view bytes, std::vector<RunEvent>& into) {
   Reader r(bytes);
-  readEvents(r, into);
+  readEvents(r, into, RunLog::kFormat);
   if (!r.atEnd()) Reader::fail("there are bytes after its events");
 }
 
@@ -338,6 +358,7 @@ std::string RunLog::encode() const {
   w.signedVarint(start.playNow);
   w.signedVarint(start.adNumber);
   w.vec(start.screen);
+  w.insets(start.safeArea);
   w.signedVarint(start.utcDay);
   w.fixed64(start.valuesDigest);
   writeEvents(w, events);
@@ -352,9 +373,10 @@ std::string RunLog::encode() const {
 RunLog RunLog::decode(std::string_view bytes) {
   Reader r(bytes);
   r.expect(kMagic, "it does not begin as a run does");
-  if (const std::uint8_t format = r.byte("the format"); format != kFormat)
-    Reader::fail("format " + std::to_string(format) + ", this game reads format " +
-                 std::to_string(kFormat));
+  const std::uint8_t format = r.byte("the format");
+  if (format < kOldestFormat || format > kFormat)
+    Reader::fail("format " + std::to_string(format) + ", this game reads formats " +
+                 std::to_string(kOldestFormat) + " to " + std::to_string(kFormat));
   RunLog run;
   run.gameVersion = r.text("the game version");
   RunStart& s = run.start;
@@ -371,10 +393,11 @@ RunLog RunLog::decode(std::string_view bytes) {
   s.playNow = r.int32("the play flag");
   s.adNumber = r.int32("the advertising counter");
   s.screen = r.screen("the screen size");
+  if (format >= 3) s.safeArea = r.insets("the safe area");
   s.utcDay = r.signedVarint("the date");
   s.valuesDigest = r.fixed64("the digest of the values");
   if (s.scene.empty()) Reader::fail("it names no scene");
-  readEvents(r, run.events);
+  readEvents(r, run.events, format);
   run.claim.valuesDigest = r.fixed64("the claimed digest");
   run.claim.score = r.int32("the claimed score");
   run.claim.coins = r.int32("the claimed coins");

@@ -17,7 +17,7 @@ namespace host {
 // The rules' version that a run was played under. A server replays only the runs of the
 // versions it has; change it whenever a change of the game's code could change what the same
 // input scores.
-inline constexpr std::string_view kGameVersion = "wordslice-2";
+inline constexpr std::string_view kGameVersion = "wordslice-3";
 
 // The store's values as one number: FNV-1a over every key in byte order with its type and
 // value, so two stores that hold the same values give the same digest on every platform.
@@ -43,6 +43,7 @@ struct RunStart {
   std::int32_t playNow = 0;  // the game's process-wide figures
   std::int32_t adNumber = 0;
   engine::Vec2 screen{540, 960};
+  engine::Insets safeArea;         // the screen's safe area (none in a run of format 2)
   std::int64_t utcDay = 0;         // the date the game read for the run (World::utcDay)
   std::uint64_t valuesDigest = 0;  // digestOf() the store's values when the run began
   friend bool operator==(const RunStart&, const RunStart&) = default;
@@ -63,6 +64,7 @@ struct RunEvent {
     Scroll,      // notches
     FullScreen,  // flag: the window went into (true) or out of full screen itself
     ScreenSize,  // position: the new size
+    SafeArea,    // insets: the screen's new safe area
   };
   Kind kind = Kind::Frames;
   std::uint32_t count = 0;
@@ -72,6 +74,7 @@ struct RunEvent {
   std::string text;
   bool flag = false;
   float notches = 0;
+  engine::Insets insets;
   friend bool operator==(const RunEvent&, const RunEvent&) = default;
 };
 
@@ -98,7 +101,9 @@ void replaceValues(engine::Store& store, const engine::StoreValues& values);
 // One run: from the frame a scene was loaded to the frame the next one was (or the program
 // ended), everything the game was fed, and the end its player's game reached.
 struct RunLog {
-  static constexpr std::uint32_t kFormat = 2;
+  static constexpr std::uint32_t kFormat = 3;
+  // The oldest format still read: a run of format 2 has no safe area (it had none).
+  static constexpr std::uint32_t kOldestFormat = 2;
   // Limits the server holds a run to.
   static constexpr double kMaxGameSeconds = 3600;
   static constexpr std::size_t kMaxEvents = 1'000'000;
@@ -115,7 +120,8 @@ struct RunLog {
   std::int64_t frames() const;
   double seconds() const;
 
-  // The compact binary form (docs/runs.md): "WSRUN" 0x02, then the fields; little-endian,
+  // The compact binary form (docs/runs.md): "WSRUN" 0x03, then the fields (0x02, without the
+  // safe areas, is read too); little-endian,
   // variable-length integers. decode() throws RunFormatError for anything that is not such a
   // text, names what is wrong, and never reads past the end; RunTooLargeError for a run of
   // more than kMaxEvents events.

@@ -72,6 +72,7 @@ ReplayResult replayRun(const RunLog& run, const engine::StoreValues& startValues
     ReplayPlatform platform(startValues, assets);
     HostSettings settings;
     settings.screen = run.start.screen;
+    settings.safeArea = run.start.safeArea;
     GameHost host(platform.platform(), settings);
     host.recordRuns(nullptr);
     if (run.start.sessionStart) {
@@ -122,6 +123,9 @@ ReplayResult replayRun(const RunLog& run, const engine::StoreValues& startValues
           break;
         case RunEvent::Kind::ScreenSize:
           host.setScreenSize(e.position);
+          break;
+        case RunEvent::Kind::SafeArea:
+          host.setSafeArea(e.insets);
           break;
       }
     }

@@ -266,6 +266,11 @@ EMSCRIPTEN_KEEPALIVE void ws_resize(float width, float height) {
   if (theGame) theGame->host->setScreenSize({width, height});
 }
 
+// The page's safe area (notch, home bar) in game pixels in from each edge.
+EMSCRIPTEN_KEEPALIVE void ws_safe_area(float left, float top, float right, float bottom) {
+  if (theGame) theGame->host->setSafeArea({left, top, right, bottom});
+}
+
 // kind: 0 down, 1 move, 2 up; game pixels from the bottom left.
 EMSCRIPTEN_KEEPALIVE void ws_pointer(int kind, float x, float y) {
   if (!theGame) return;

@@ -6,7 +6,6 @@
 
 (() => {
   const FONT = "WordsliceFont";
-  const ASPECT_W = 9, ASPECT_H = 16;  // the game's portrait shape, as on the desktop
   const canvas = document.getElementById("game");
   const ctx = canvas.getContext("2d");
   const noticeBox = document.getElementById("notice");
@@ -14,6 +13,7 @@
 
   let module = null;
   let area = { x: 0, y: 0, w: 1, h: 1 };  // the game in canvas pixels, origin top-left
+  let safe = [0, 0, 0, 0];  // the safe area's insets in canvas pixels: left, top, right, bottom
   let pixelsPerCss = 1;
   let textures = new Map();   // name -> canvas with the picture
   let tinted = new Map();     // name|colour -> canvas with the picture multiplied by the colour
@@ -56,7 +56,18 @@
     return m;
   }
 
-  // --- the letterboxed game area -------------------------------------------------------------
+  // --- the game area: the whole page, the controls inside its safe area ----------------------
+  // How far in from each edge the browser keeps what matters clear of a notch or a home bar,
+  // read from a probe whose padding is the page's env(safe-area-inset-*), in CSS pixels.
+  const safeProbe = document.createElement("div");
+  safeProbe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;" +
+    "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+  document.body.appendChild(safeProbe);
+  function safeInsetsCss() {
+    const s = getComputedStyle(safeProbe);
+    return [s.paddingLeft, s.paddingTop, s.paddingRight, s.paddingBottom].map((v) => parseFloat(v) || 0);
+  }
+
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     const cssW = Math.max(1, window.innerWidth), cssH = Math.max(1, window.innerHeight);
@@ -68,17 +79,14 @@
     canvas.style.width = cssW + "px";
     canvas.style.height = cssH + "px";
     pixelsPerCss = w / cssW;
-    // The widest 9:16 area that fits, centred; exact 9:16 gets no bars.
-    if (w * ASPECT_H > h * ASPECT_W) {
-      area.h = h;
-      area.w = Math.max(1, Math.floor((h * ASPECT_W) / ASPECT_H));
-    } else {
-      area.w = w;
-      area.h = Math.max(1, Math.floor((w * ASPECT_H) / ASPECT_W));
+    // The field reaches every edge (the game keeps its 9:16 view in the middle and shows more
+    // around it); the controls keep inside the safe area.
+    area = { x: 0, y: 0, w, h };
+    safe = safeInsetsCss().map((v) => Math.round(v * pixelsPerCss));
+    if (module) {
+      module._ws_resize(area.w, area.h);
+      module._ws_safe_area(safe[0], safe[1], safe[2], safe[3]);
     }
-    area.x = Math.floor((w - area.w) / 2);
-    area.y = Math.floor((h - area.h) / 2);
-    if (module) module._ws_resize(area.w, area.h);
   }
 
   // Game pixels (origin bottom-left of the area) to canvas pixels, and back from the page.

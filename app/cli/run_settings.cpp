@@ -62,6 +62,27 @@ const RunSetting kSettings[] = {
      [](const HostOptions& h, const std::string&) {
        return Words{{formatFloat(h.screen.x), formatFloat(h.screen.y)}};
      }},
+    {"safe-area", "LEFT TOP RIGHT BOTTOM",
+     "how far in from each edge of the game area the controls keep, in pixels, as a phone's "
+     "notch and home bar make them (default 0 0 0 0)",
+     [](const std::vector<Word>& v, const fs::path&, RunSetting::Target run,
+        std::string_view what) {
+       const std::string name(what);
+       const auto inset = [&](std::size_t i, const char* edge) {
+         const float px = parseFloat(v[i], name + " " + edge);
+         if (!(px >= 0 && px <= 16384))
+           throw ScriptError(name + " " + edge + ": needs 0 to 16384 pixels, not " + v[i].text);
+         return px;
+       };
+       run.host.safeArea = {inset(0, "left"), inset(1, "top"), inset(2, "right"),
+                            inset(3, "bottom")};
+     },
+     [](const HostOptions& h, const std::string&) {
+       const engine::Insets& s = h.safeArea;
+       return s == engine::Insets{} ? Words()
+                                    : Words{{formatFloat(s.left), formatFloat(s.top),
+                                             formatFloat(s.right), formatFloat(s.bottom)}};
+     }},
     {"ads-fail", "", "every interstitial advertisement fails to load",
      [](const std::vector<Word>&, const fs::path&, RunSetting::Target run, std::string_view) {
        run.host.adsFail = true;

@@ -98,4 +98,19 @@ struct Color {
   friend bool operator==(Color, Color) = default;
 };
 
+// Distances in from the four edges of a rectangle. The unit is the user's to say: an image's
+// own pixels (ArtImage::border), list units (DrawItem::frame), fractions of a texture's width
+// and height (DrawItem::frameUv) or screen pixels (World::safeArea).
+struct Insets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+
+  bool any() const { return left > 0 || top > 0 || right > 0 || bottom > 0; }
+  friend bool operator==(const Insets&, const Insets&) = default;
+};
+
+// The game's own shape, portrait 9:16: its UI is laid out for it and its cameras show that
+// much of the field across (or up) whatever the screen's shape; a screen of another shape
+// shows more around it.
+inline constexpr float kGameAspect = 9.0f / 16.0f;
+
 }  // namespace engine

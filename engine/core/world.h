@@ -67,9 +67,14 @@ class World {
     throw Fault("the world has no " + std::string(T::kSystemName));
   }
 
-  // The window's (or headless run's) size in pixels.
+  // The window's (or headless run's) size in pixels: the whole of it, the field drawn to its
+  // edges.
   Vec2 screenSize() const { return screenSize_; }
   void setScreenSize(Vec2 size) { screenSize_ = size; }
+  // How far in from each edge of the screen the controls keep, in screen pixels: a phone's
+  // notch and home bar (the browser's safe-area insets); none on a desktop.
+  Insets safeArea() const { return safeArea_; }
+  void setSafeArea(Insets insets) { safeArea_ = insets; }
   // Today's date in UTC, as days since 1970-01-01: the host sets it at every scene load (and a
   // replay to the day the run was played), so the game reads one day for a whole run.
   std::int64_t utcDay() const { return utcDay_; }
@@ -233,6 +238,7 @@ class World {
   Scheduler scheduler_;
   Input input_;
   Vec2 screenSize_{540, 960};
+  Insets safeArea_;
   std::int64_t utcDay_ = 0;
 
   std::vector<std::unique_ptr<Object>> objects_;  // creation order, templates included

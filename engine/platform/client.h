@@ -49,6 +49,9 @@ struct OutputSettings {
 class Client : public InputSink {
  public:
   virtual void setScreenSize(Vec2 size) = 0;
+  // How far in from each edge of the game area the controls keep, in its pixels (a phone's
+  // notch and home bar), given with the size and whenever it changes; none by default.
+  virtual void setSafeArea(Insets) {}
   // One frame of the given real duration. Returns whether a game frame ran (a host whose game
   // stands still under an advertisement returns false).
   virtual bool step(double realDelta) = 0;

@@ -133,10 +133,15 @@ void HouseAds::post(Event event) {
 
 void HouseAds::appendOverlay(DrawList& list) const {
   const Vec2 size = list.screenSize;
-  const float strip = size.y * kBannerShare;
+  // A strip as tall as on the game's own 9:16 view, inside the safe area: on a taller phone it
+  // stays clear of the controls at the bottom, and off the notch and the home bar.
+  const Insets& safe = list.safeArea;
+  const float safeW = std::max(size.x - safe.left - safe.right, 0.0f);
+  const float safeH = std::max(size.y - safe.top - safe.bottom, 0.0f);
+  const float strip = std::min(safeH, safeW / kGameAspect) * kBannerShare;
   for (const auto& [id, v] : views_) {
     if (!v.bannerLoaded || !v.bannerVisible) continue;
-    const float y = v.config.position == Position::Top ? size.y - strip : 0;
+    const float y = v.config.position == Position::Top ? size.y - safe.top - strip : safe.bottom;
     list.items.push_back(rectItem(0, y, size.x, strip, {0.14f, 0.16f, 0.22f, 1}));
     if (!options_.bannerText.empty())
       list.items.push_back(textItem(options_.bannerText, 0, y, size.x, strip, strip * 0.42f, 0,

@@ -6,17 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/math.h"
+
 namespace engine {
-
-// Distances in from the four edges of a rectangle. The unit is the user's to say: an image's
-// own pixels (ArtImage::border), list units (DrawItem::frame) or fractions of a texture's
-// width and height (DrawItem::frameUv).
-struct Insets {
-  float left = 0, top = 0, right = 0, bottom = 0;
-
-  bool any() const { return left > 0 || top > 0 || right > 0 || bottom > 0; }
-  friend bool operator==(const Insets&, const Insets&) = default;
-};
 
 // A picture a scene can name (a renderer's or an image's `texture`): straight (not
 // premultiplied) 8-bit RGBA, rows from the top, width * height * 4 bytes. A draw item's colour

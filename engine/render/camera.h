@@ -22,6 +22,12 @@ class Camera : public Cloneable<Camera, Component> {
   float nearPlane = 0.3f;
   float farPlane = 1000;
   Color background{0.1f, 0.1f, 0.15f, 1};
+  // The shape (width / height) of the view the field of view is set for: on a screen of
+  // another shape the camera shows that view, centred and as large as fits, and more of the
+  // field around it (above and below on a taller phone, beside it on a wide window), so the
+  // same point of the world lies under the same point of the game's view on every screen. 0:
+  // the screen's own shape.
+  float keepAspect = 0;
   // Screen pixels the field is painted shifted by (a shake): drawing only. Rays, and so the
   // blade, keep to the camera itself.
   Vec2 paintOffset{};
@@ -37,6 +43,7 @@ class Camera : public Cloneable<Camera, Component> {
     r.field("nearPlane", nearPlane);
     r.field("farPlane", farPlane);
     r.field("background", background);
+    r.field("keepAspect", keepAspect);
   }
 };
 

@@ -233,6 +233,7 @@ void applyFrames(DrawList& list, const TextureTable& textures) {
 DrawList buildDrawList(World& world, const OverlayPainter& overlays, const TextureTable* textures) {
   DrawList list;
   list.screenSize = world.screenSize();
+  list.safeArea = world.safeArea();
   if (const Camera* camera = mainCamera(world)) {
     list.clear = camera->background;
     addField(world, *camera, list);

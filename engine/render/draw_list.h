@@ -70,6 +70,7 @@ DrawItem textItem(std::string text, float x, float y, float w, float h, float fo
 struct DrawList {
   Color clear{0, 0, 0, 1};
   Vec2 screenSize{};
+  Insets safeArea;  // the screen's (World::safeArea): overlays keep their strips inside it
   std::vector<DrawItem> items;
   std::vector<SoundEvent> sounds;  // started this frame, in order
 };

@@ -31,12 +31,17 @@ class Rect : public Cloneable<Rect, Component> {
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 offsetMin{-100, -50};
   Vec2 offsetMax{100, 50};
+  // A backdrop's rect: each of its edges that lies on the canvas's edge reaches on to the
+  // screen's, past the safe area (a phone's notch) and past the canvas's own width on a wide
+  // screen. Only this element's own rect grows: its children keep to the canvas.
+  bool bleed = false;
 
   void reflect(Reflector& r) override {
     r.field("anchorMin", anchorMin);
     r.field("anchorMax", anchorMax);
     r.field("offsetMin", offsetMin);
     r.field("offsetMax", offsetMax);
+    r.field("bleed", bleed);
   }
 };
 

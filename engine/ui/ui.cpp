@@ -1,6 +1,7 @@
 #include "engine/ui/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
@@ -13,25 +14,37 @@ namespace engine {
 
 namespace {
 
-float fitScale(const Canvas& canvas, Vec2 screen) {
+// The part of the screen inside its safe area (never less than nothing).
+ScreenRect safeRect(Vec2 screen, const Insets& safe) {
+  const float w = std::max(screen.x - safe.left - safe.right, 0.0f);
+  const float h = std::max(screen.y - safe.top - safe.bottom, 0.0f);
+  return {safe.left, safe.bottom, w, h};
+}
+
+float fitScale(const Canvas& canvas, const ScreenRect& safe) {
   const Vec2 ref = canvas.referenceResolution;
   if (ref.x <= 0 || ref.y <= 0) return 1;
-  return std::min(screen.x / ref.x, screen.y / ref.y);
+  return std::min(safe.w / ref.x, safe.h / ref.y);
 }
 
-ScreenRect canvasRect(const Canvas& canvas, Vec2 screen) {
-  const float s = fitScale(canvas, screen);
-  const float w = canvas.referenceResolution.x * s;
-  const float h = canvas.referenceResolution.y * s;
-  return {(screen.x - w) / 2, (screen.y - h) / 2, w, h};
+// The canvas takes the safe area's whole height, and its width up to the reference's shape:
+// on a screen taller than the reference it reaches from edge to edge of the safe area (the
+// controls anchored to an edge stay at that edge); on a wider one it is centred, the field
+// showing on either side.
+ScreenRect canvasRect(const Canvas& canvas, const ScreenRect& safe) {
+  const float s = fitScale(canvas, safe);
+  const float w = std::clamp(canvas.referenceResolution.x * s, 0.0f, safe.w);
+  const float h = safe.h;
+  return {safe.x + (safe.w - w) / 2, safe.y + (safe.h - h) / 2, w, h};
 }
 
-ScreenRect layOut(const Object& o, const Object& root, const Canvas& canvas, Vec2 screen) {
-  if (&o == &root) return canvasRect(canvas, screen);
-  const ScreenRect p = layOut(*o.parent(), root, canvas, screen);
+ScreenRect layOut(const Object& o, const Object& root, const Canvas& canvas,
+                  const ScreenRect& safe) {
+  if (&o == &root) return canvasRect(canvas, safe);
+  const ScreenRect p = layOut(*o.parent(), root, canvas, safe);
   const Rect* r = o.get<Rect>();
   if (!r) return p;
-  const float s = fitScale(canvas, screen);
+  const float s = fitScale(canvas, safe);
   const float x0 = p.x + p.w * r->anchorMin.x + r->offsetMin.x * s;
   const float y0 = p.y + p.h * r->anchorMin.y + r->offsetMin.y * s;
   const float x1 = p.x + p.w * r->anchorMax.x + r->offsetMax.x * s;
@@ -81,12 +94,26 @@ Object* Ui::canvasRootOf(const Object& object) {
 ScreenRect Ui::screenRect(const Object& object) const {
   const Object* root = canvasRootOf(object);
   if (!root) return {};
-  return layOut(object, *root, *root->get<Canvas>(), world_.screenSize());
+  const Canvas& canvas = *root->get<Canvas>();
+  const ScreenRect safe = safeRect(world_.screenSize(), world_.safeArea());
+  ScreenRect r = layOut(object, *root, canvas, safe);
+  const Rect* rect = object.get<Rect>();
+  if (!rect || !rect->bleed) return r;
+  const ScreenRect c = canvasRect(canvas, safe);
+  const Vec2 screen = world_.screenSize();
+  constexpr float kOnEdge = 0.5f;  // pixels
+  float x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+  if (std::fabs(x0 - c.x) < kOnEdge) x0 = std::min(x0, 0.0f);
+  if (std::fabs(y0 - c.y) < kOnEdge) y0 = std::min(y0, 0.0f);
+  if (std::fabs(x1 - (c.x + c.w)) < kOnEdge) x1 = std::max(x1, screen.x);
+  if (std::fabs(y1 - (c.y + c.h)) < kOnEdge) y1 = std::max(y1, screen.y);
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 float Ui::scaleOf(const Object& object) const {
   const Object* root = canvasRootOf(object);
-  return root ? fitScale(*root->get<Canvas>(), world_.screenSize()) : 1.0f;
+  return root ? fitScale(*root->get<Canvas>(), safeRect(world_.screenSize(), world_.safeArea()))
+              : 1.0f;
 }
 
 const std::vector<Object*>& Ui::elementsInDrawOrder() const {

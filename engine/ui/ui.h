@@ -25,10 +25,12 @@ struct ScreenRect {
 
 // The UI's layout and pointer events.
 //
-// Layout: a root object with a Canvas holds the UI below it. The canvas's reference
-// resolution is scaled uniformly to fit the screen and centred (the unused strips on the
-// long side stay empty), so a layout made for a portrait phone keeps its shape on any
-// window. An element with a Rect is placed by its anchors (fractions of the parent's rect)
+// Layout: a root object with a Canvas holds the UI below it, inside the screen's safe area
+// (World::safeArea). The canvas's reference resolution is scaled uniformly to fit the safe
+// area; the canvas then takes the safe area's whole height, and its whole width up to the
+// reference's shape: on a screen taller than the reference it reaches every edge of the safe
+// area, so controls anchored to an edge sit at that edge of a tall phone; on a wider screen it
+// is centred, the field showing around it. An element with a Rect is placed by its anchors (fractions of the parent's rect)
 // and offsets (reference pixels, scaled with the canvas); an element without one fills its
 // parent. A Canvas on an object that is not a root is ignored.
 //

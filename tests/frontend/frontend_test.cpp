@@ -82,21 +82,19 @@ TEST_F(FrontendTest, ScreenshotStepsFixedFramesThenPaintsTheLast) {
   EXPECT_TRUE(near(image->at(400, 100), 0, 0, 255)) << "the clear colour elsewhere";
 }
 
-TEST_F(FrontendTest, ScreenshotOfAnyWindowSizeIncludesTheBars) {
+TEST_F(FrontendTest, ScreenshotOfAnyWindowSizeIsTheGameToItsEdges) {
   ScriptedClient client;
   options.width = 800;
   options.height = 600;
   const std::string path = (dir / "wide.png").string();
   ASSERT_TRUE(frontend::screenshot(client, log, 0, path, options));
   EXPECT_TRUE(client.steps.empty()) << "0 frames: the world as it stands";
-  EXPECT_EQ(client.sizes.front(), (engine::Vec2{337, 600}));
+  EXPECT_EQ(client.sizes.front(), (engine::Vec2{800, 600}));
   const auto image = frontend::Image::load(path);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 800);
   EXPECT_EQ(image->height, 600);
-  EXPECT_TRUE(near(image->at(50, 300), 0, 0, 0, 0)) << "left bar";
-  EXPECT_TRUE(near(image->at(750, 300), 0, 0, 0, 0)) << "right bar";
-  EXPECT_TRUE(near(image->at(400, 100), 0, 0, 255)) << "the game area";
+  for (const int x : {50, 400, 750}) EXPECT_TRUE(near(image->at(x, 100), 0, 0, 255)) << x;
 }
 
 TEST_F(FrontendTest, ScreenshotOfAWorldUsesItsDrawList) {

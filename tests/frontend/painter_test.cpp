@@ -254,33 +254,27 @@ TEST_F(PainterTest, ListSpaceStretchesOntoTheGameArea) {
   EXPECT_TRUE(isBackground(image.at(260, 470)));
 }
 
-TEST_F(PainterTest, WideWindowGetsBarsAndKeepsItemsInTheGameArea) {
-  auto display = open(900, 800);  // 9:16 inside 800 rows is 450 wide, bars of 225
-  const frontend::Layout& layout = display.layout();
-  ASSERT_EQ(layout.game.w, 450);
-  ASSERT_EQ(layout.game.x, 225);
-  auto l = list({450, 800});
-  l.items.push_back(quad(-100, -100, 700, 1000, {1, 0, 0, 1}));  // far past every edge
-  display.paint(l);
-  const Image image = display.capture();
-  ASSERT_EQ(image.width, 900);
-  for (int x : {0, 100, 224, 675, 899})
-    EXPECT_TRUE(near(image.at(x, 400), 0, 0, 0, 0)) << "bar column " << x;
-  for (int x : {225, 450, 674}) EXPECT_TRUE(near(image.at(x, 400), 255, 0, 0)) << x;
-}
-
-TEST_F(PainterTest, TallWindowGetsBarsAboveAndBelow) {
-  auto display = open(400, 900);  // 9:16 across 400 columns is 711 rows, bars of 94
-  auto l = list(display.layout().gameSize());
-  l.items.push_back(rect(0, 0, 400, 20, {0, 1, 0, 1}));  // the game area's bottom strip
-  display.paint(l);
-  const Image image = display.capture();
-  const int top = display.layout().game.y, bottom = top + display.layout().game.h;
-  EXPECT_EQ(top, 94);
-  EXPECT_TRUE(near(image.at(200, top - 1), 0, 0, 0, 0));
-  EXPECT_TRUE(isBackground(image.at(200, top + 1)));
-  EXPECT_TRUE(near(image.at(200, bottom - 5), 0, 255, 0)) << "the strip sits on the area";
-  EXPECT_TRUE(near(image.at(200, bottom + 1), 0, 0, 0, 0));
+// A window of any shape is painted to its edges: no bars, the list's screen is the window.
+TEST_F(PainterTest, WindowsOfAnyShapeArePaintedToTheirEdges) {
+  struct Case {
+    int w, h;
+  };
+  for (const Case& c : {Case{900, 800}, Case{400, 900}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    auto display = open(c.w, c.h);
+    ASSERT_EQ(display.layout().gameSize(),
+              (engine::Vec2{static_cast<float>(c.w), static_cast<float>(c.h)}));
+    auto l = list(display.layout().gameSize());
+    l.items.push_back(quad(-100, -100, 2000, 2000, {1, 0, 0, 1}));             // past every edge
+    l.items.push_back(rect(0, 0, static_cast<float>(c.w), 20, {0, 1, 0, 1}));  // the bottom strip
+    display.paint(l);
+    const Image image = display.capture();
+    ASSERT_EQ(image.width, c.w);
+    for (int x : {0, c.w / 2, c.w - 1}) {
+      EXPECT_TRUE(near(image.at(x, 0), 255, 0, 0)) << "top row, column " << x;
+      EXPECT_TRUE(near(image.at(x, c.h - 5), 0, 255, 0)) << "bottom strip, column " << x;
+    }
+  }
 }
 
 // A wide button from the 128 x 64 button picture: its frame, given in the item, keeps the

@@ -48,7 +48,7 @@ struct GameHostTest : ::testing::Test {
     log.setEcho(false);
     host = std::make_unique<host::GameHost>(
         engine::Platform{log, store, resources, app, games, ads, queue},
-        host::HostSettings{.seed = 3, .screen = {360, 640}, .clock = nullptr});
+        host::HostSettings{.seed = 3, .screen = {360, 640}, .safeArea = {}, .clock = nullptr});
     host->start("Start");
   }
 };

@@ -206,6 +206,11 @@ host::RunLog smallRun() {
   key.kind = host::RunEvent::Kind::Key;
   key.key = engine::Input::Key::Escape;
   run.events.push_back(key);
+  run.start.safeArea = {0, 141, 0, 102};  // a phone's notch and home bar
+  host::RunEvent turned;
+  turned.kind = host::RunEvent::Kind::SafeArea;
+  turned.insets = {141, 0, 141, 63};
+  run.events.push_back(turned);
   run.events.push_back(frames);
   return run;
 }
@@ -213,6 +218,8 @@ host::RunLog smallRun() {
 TEST(RunLogFormat, ADamagedOrDoctoredRunIsRefusedWithWhatIsWrong) {
   const std::string good = smallRun().encode();
   EXPECT_EQ(host::RunLog::decode(good), smallRun());
+  host::RunLog notchless = smallRun();
+  notchless.start.safeArea.top = -1;
   auto withPointer = [](float x) {
     host::RunLog run = smallRun();
     run.events[1].position.x = x;
@@ -229,7 +236,8 @@ TEST(RunLogFormat, ADamagedOrDoctoredRunIsRefusedWithWhatIsWrong) {
   const Case cases[] = {
       {"empty", "", "does not begin as a run"},
       {"another file", "PK\x03\x04 not a run at all", "does not begin as a run"},
-      {"a later format", std::string("WSRUN\x03", 6), "format 3"},
+      {"a later format", std::string("WSRUN\x04", 6), "format 4"},
+      {"a safe area out of the screen", notchless.encode(), "not a screen's safe area"},
       {"cut short", good.substr(0, good.size() / 2), "ends inside"},
       {"bytes after the end", good + "x", "bytes after its end"},
       {"a pointer far off screen", withPointer(1e7f), "far outside any screen"},
@@ -246,6 +254,34 @@ TEST(RunLogFormat, ADamagedOrDoctoredRunIsRefusedWithWhatIsWrong) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
   }
+}
+
+// A run queued by the game before it knew of safe areas (format 2) is still read, as a run
+// with none; a safe-area event in one is not a run of that format.
+TEST(RunLogFormat, ARunOfTheFormatBeforeSafeAreasIsReadAsOneWithNone) {
+  host::RunLog run = smallRun();
+  run.start.safeArea = {};
+  std::erase_if(run.events,
+                [](const host::RunEvent& e) { return e.kind == host::RunEvent::Kind::SafeArea; });
+  std::string bytes = run.encode();
+  // The start's screen size, then its safe area: the format 2 has the size only.
+  const float screen[2] = {540, 960};
+  const std::string sizeAndInsets =
+      std::string(reinterpret_cast<const char*>(screen), sizeof screen) + std::string(16, '\0');
+  const std::size_t at = bytes.find(sizeAndInsets);
+  ASSERT_NE(at, std::string::npos);
+  bytes.erase(at + sizeof screen, 16);
+  ASSERT_EQ(bytes[5], 3);
+  bytes[5] = 2;
+  EXPECT_EQ(host::RunLog::decode(bytes), run);
+
+  host::RunEvent turned;
+  turned.kind = host::RunEvent::Kind::SafeArea;
+  run.events.insert(run.events.begin(), turned);
+  std::string withEvent = run.encode();
+  withEvent.erase(withEvent.find(sizeAndInsets) + sizeof screen, 16);
+  withEvent[5] = 2;
+  EXPECT_THROW(host::RunLog::decode(withEvent), host::RunFormatError);
 }
 
 TEST(RunLogFormat, MoreEventsThanTheLimitAreRefusedAsTooLargeBeforeAnyIsRead) {

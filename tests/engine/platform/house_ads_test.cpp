@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/platform/app_services.h"
 
 namespace {
@@ -150,6 +152,33 @@ TEST_F(HouseAdsTest, OverlayDrawsBannersAndTheCardOnTop) {
   for (const auto& item : list.items)
     if (item.kind == engine::DrawItem::Kind::Quad) pictures.push_back(item.texture);
   EXPECT_EQ(pictures, (std::vector<std::string>{"card", ""})) << "the card, then its close control";
+}
+
+// On a tall phone the strips keep inside the safe area, as tall as on the game's own view:
+// clear of the notch, the home bar and the controls that sit above the bottom one.
+TEST_F(HouseAdsTest, BannersKeepInsideTheSafeAreaAtTheGamesOwnHeight) {
+  ads.requestBanner(top);
+  ads.showBanner(top);
+  const engine::ObjectId bottom = 8;
+  ads.createView(bottom, {"unit", "SMART_BANNER", engine::AdPlugin::Position::Bottom, "", false});
+  ads.requestBanner(bottom);
+  ads.showBanner(bottom);
+  engine::DrawList list;
+  list.screenSize = {1170, 2532};
+  list.safeArea = {0, 141, 0, 102};
+  ads.appendOverlay(list);
+  std::vector<engine::DrawItem> strips;
+  for (const auto& item : list.items)
+    if (item.kind == engine::DrawItem::Kind::Rect) strips.push_back(item);
+  ASSERT_EQ(strips.size(), 2u);
+  const float strip = 1170 / (9.0f / 16) * 0.06f;
+  for (const auto& s : strips) {
+    EXPECT_NEAR(s.h, strip, 1e-2f);
+    EXPECT_EQ(s.w, 1170);
+    EXPECT_TRUE(std::fabs(s.y - 102) < 1e-2f || std::fabs(s.y + s.h - (2532 - 141)) < 1e-2f)
+        << "a strip at " << s.y;
+  }
+  EXPECT_NE(strips[0].y, strips[1].y);
 }
 
 }  // namespace

@@ -75,6 +75,41 @@ TEST_F(CameraTest, TheCameraObjectsPlaceAndTurnApply) {
   EXPECT_GT(camera.worldToScreen({12, 0, -1}, kScreen).x, 270);
 }
 
+// A camera that keeps the game's 9:16 view shows that view, centred, on a screen of any shape:
+// the same world point lies under the same point of the view, and more shows around it. The
+// ray through a screen point and the point's place on the screen agree everywhere.
+TEST_F(CameraTest, AKeptAspectShowsTheSameViewCentredOnAnyScreen) {
+  camera.keepAspect = engine::kGameAspect;
+  struct Case {
+    Vec2 screen;
+    float viewX, viewY, viewW;  // where the 9:16 view lies on it
+  };
+  const Case cases[] = {
+      {{540, 960}, 0, 0, 540},
+      {{540, 1169}, 0, 104.5f, 540},      // a tall phone: more above and below
+      {{1000, 600}, 331.25f, 0, 337.5f},  // a wide window: more on either side
+  };
+  const Vec3 points[] = {{0, 0, 12}, {3, -4, 12}, {-5, 6, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+    const float scale = c.viewW / 540;
+    for (const Vec3& p : points) {
+      const Vec3 onGame = camera.worldToScreen(p, kScreen);
+      const Vec3 on = camera.worldToScreen(p, c.screen);
+      EXPECT_NEAR(on.x, c.viewX + onGame.x * scale, 1e-2f);
+      EXPECT_NEAR(on.y, c.viewY + onGame.y * scale, 1e-2f);
+      const Vec3 d = camera.screenPointToRay({on.x, on.y}, c.screen).direction;
+      expectVec(d, p.normalized());
+    }
+    // A point beyond the view's edge still has a ray, and lands back where it started.
+    const Vec2 corner{1, 1};
+    const Vec3 back =
+        camera.worldToScreen(camera.screenPointToRay(corner, c.screen).direction * 9, c.screen);
+    EXPECT_NEAR(back.x, corner.x, 1e-2f);
+    EXPECT_NEAR(back.y, corner.y, 1e-2f);
+  }
+}
+
 TEST_F(CameraTest, APointBehindTheCameraHasNegativeDepth) {
   EXPECT_LT(camera.worldToScreen({0, 0, -5}, kScreen).z, 0);
 }

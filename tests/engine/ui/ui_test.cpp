@@ -106,32 +106,45 @@ struct UiTest : ::testing::Test {
 
 // --- layout ------------------------------------------------------------------------------
 
-TEST_F(UiTest, CanvasFitsTheScreenUniformlyAndCentres) {
+// The canvas fits the safe area uniformly: a taller screen gives it the whole height (so what
+// is anchored to the top or the bottom goes there), a wider one centres it.
+TEST_F(UiTest, CanvasFitsTheSafeAreaUniformlyAndTakesItsHeight) {
   struct Case {
     Vec2 screen;
+    engine::Insets safe;
     ScreenRect canvas;  // expected
+    float scale;
   };
   const Case cases[] = {
-      {{540, 960}, {0, 0, 540, 960}},
-      {{1080, 1920}, {0, 0, 1080, 1920}},
-      {{1000, 1000}, {218.75f, 0, 562.5f, 1000}},  // a square window: strips left and right
-      {{540, 1200}, {0, 120, 540, 960}},           // a taller phone: strips above and below
+      {{540, 960}, {}, {0, 0, 540, 960}, 0.5f},
+      {{1080, 1920}, {}, {0, 0, 1080, 1920}, 1},
+      {{1000, 1000}, {}, {218.75f, 0, 562.5f, 1000}, 1000.0f / 1920},  // wide: centred
+      {{540, 1200}, {}, {0, 0, 540, 1200}, 0.5f},  // a taller phone: edge to edge
+      // A phone's notch above and home bar below (390 x 844 at three pixels a point).
+      {{1170, 2532}, {0, 141, 0, 102}, {0, 102, 1170, 2289}, 1170.0f / 1080},
+      // The same phone turned: the notch to one side.
+      {{2532, 1170},
+       {141, 0, 141, 63},
+       {(2532 - 1107 * 9.0f / 16) / 2, 63, 1107 * 9.0f / 16, 1107},
+       1107.0f / 1920},
   };
   Object& badge = element("Badge", {0, 0}, {200, 100});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
     t.w().setScreenSize(c.screen);
+    t.w().setSafeArea(c.safe);
     expectRect(t.w().ui().screenRect(*canvas), c.canvas.x, c.canvas.y, c.canvas.w, c.canvas.h);
     const ScreenRect r = t.w().ui().screenRect(badge);
-    EXPECT_NEAR(r.w / r.h, 2.0f, 1e-4f) << "the letterbox keeps the element's shape";
-    EXPECT_NEAR(r.x + r.w / 2, c.screen.x / 2, 1e-3f);
-    EXPECT_NEAR(r.y + r.h / 2, c.screen.y / 2, 1e-3f);
-    EXPECT_NEAR(t.w().ui().scaleOf(badge), c.canvas.w / 1080, 1e-5f);
+    EXPECT_NEAR(r.w / r.h, 2.0f, 1e-4f) << "the element keeps its shape";
+    EXPECT_NEAR(r.x + r.w / 2, c.canvas.x + c.canvas.w / 2, 1e-2f);
+    EXPECT_NEAR(r.y + r.h / 2, c.canvas.y + c.canvas.h / 2, 1e-2f);
+    EXPECT_NEAR(t.w().ui().scaleOf(badge), c.scale, 1e-5f);
   }
 }
 
 TEST_F(UiTest, AnchorsAreFractionsOfTheParentAndOffsetsScaleWithTheCanvas) {
-  t.w().setScreenSize({540, 1200});  // scale 0.5, canvas from y = 120 to 1080
+  t.w().setScreenSize({540, 1200});  // scale 0.5, canvas from y = 120 to 1080 in the safe area
+  t.w().setSafeArea({0, 120, 0, 120});
   Object& strip = t.w().createObject("Strip", canvas);
   Rect& r = strip.add<Rect>();
   r.anchorMin = {0, 0};
