@@ -95,6 +95,7 @@ LocalPlatform::LocalPlatform(const HostOptions& options)
     sqlite->setNoticeHandler([this](const std::string& sentence) { log_.notice(sentence); });
     store_ = std::move(opened.store);
     storeNotice_ = std::move(opened.notice);
+    if (opened.screenNotice) log_.screenNotice(*opened.screenNotice);
     if (!opened.problem.empty()) log_.write("Store: " + opened.problem);
   }
   try {

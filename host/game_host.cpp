@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "engine/physics/physics.h"
 #include "engine/render/draw_list.h"
@@ -234,27 +235,14 @@ engine::DrawList GameHost::drawList() {
       &textures_);
 }
 
-// Strips along the top, over everything: progress that is not being saved while that lasts,
-// then the last few notices of the log, newest first.
-void GameHost::appendNotices(engine::DrawList& list) const {
-  constexpr std::size_t kShown = 3;
-  std::vector<std::string> lines;
+// The notice card, over everything: progress that is not being saved while that lasts, then
+// the last few notices of the log, newest first (NoticeBoard).
+void GameHost::appendNotices(engine::DrawList& list) {
+  std::optional<std::string> notSaving;
   if (world_->savingFails())
-    lines.push_back("Your progress is not being saved: " + world_->savingProblem());
-  const auto& notices = platform_.log.notices();
-  for (auto it = notices.rbegin(); it != notices.rend() && lines.size() < kShown; ++it)
-    lines.push_back(*it);
-  const engine::Vec2 size = list.screenSize;
-  const float strip = size.y * 0.06f;
-  float top = size.y;
-  for (const std::string& line : lines) {
-    top -= strip;
-    list.items.push_back(engine::rectItem(0, top, size.x, strip, {0.45f, 0.05f, 0.05f, 0.92f}));
-    engine::DrawItem text =
-        engine::textItem(line, size.x * 0.03f, top, size.x * 0.94f, strip, strip * 0.26f);
-    text.overflow = engine::TextOverflow::Tail;
-    list.items.push_back(std::move(text));
-  }
+    notSaving = "Your progress is not being saved: " + world_->savingProblem();
+  notices_.update(platform_.log.notices(), std::move(notSaving));
+  notices_.append(list, *world_);
 }
 
 void GameHost::setScreenSize(engine::Vec2 size) {
@@ -300,6 +288,11 @@ engine::Overlay* GameHost::covering() const {
 }
 
 void GameHost::pointerDown(engine::Vec2 screen) {
+  // A tap that closes the notice card is the host's alone: the game never hears of it.
+  if (notices_.press(screen)) {
+    closingNotice_ = true;
+    return;
+  }
   feed(at(RunEvent::Kind::Down, screen));
   if (engine::Overlay* overlay = covering()) {
     overlay->pressOverlay(screen, world_->screenSize());
@@ -309,11 +302,13 @@ void GameHost::pointerDown(engine::Vec2 screen) {
 }
 
 void GameHost::pointerMove(engine::Vec2 screen) {
+  if (closingNotice_) return;
   feed(at(RunEvent::Kind::Move, screen));
   world_->input().pointerMove(screen);
 }
 
 void GameHost::pointerUp(engine::Vec2 screen) {
+  if (std::exchange(closingNotice_, false)) return;
   feed(at(RunEvent::Kind::Up, screen));
   world_->input().pointerUp(screen);
 }

@@ -13,6 +13,7 @@
 #include "engine/platform/client.h"
 #include "engine/platform/platform.h"
 #include "engine/render/art.h"
+#include "host/notice_board.h"
 #include "host/run_log.h"
 #include "host/run_recorder.h"
 
@@ -54,10 +55,10 @@ class GameHost : public engine::Client {
   // Returns whether a game frame ran.
   bool step(double realDelta = engine::Time::kFixedFrame) override;
   // The frame as it is now: the world's items, the advertising plugin's overlay and then the
-  // game services' screen on top, then the player's notices as strips along the top edge
+  // game services' screen on top, then the player's notices on a card clear of every control
   // (while the store's commits fail, that the progress is not being saved; the last notices of
-  // the log, such as a word list that cannot be read), the frames of the framed pictures
-  // applied, and the sounds the last frame started.
+  // the log, such as a word list that cannot be read; a tap on it closes it, NoticeBoard), the
+  // frames of the framed pictures applied, and the sounds the last frame started.
   engine::DrawList drawList() override;
   // The sizes and borders of the pictures the front end uploaded (engine::ArtSet::
   // textureTable), so that the draw list frames them; until it is given, nothing is framed.
@@ -108,6 +109,7 @@ class GameHost : public engine::Client {
   void handOverLeftOver(RunLog run) { leftOver_ = std::move(run); }
   // The run being recorded, for a platform that keeps it as it grows.
   const RunRecorder& runRecorder() const { return recorder_; }
+  const NoticeBoard& notices() const { return notices_; }
   // Hands `take` the values a server may hold as the player's first progress, so that every
   // run after it starts from values the server knows: now, when the run being played has
   // changed nothing; else those the run ends with, at the next scene load, and that run is not
@@ -134,7 +136,7 @@ class GameHost : public engine::Client {
   engine::Registry& registry() { return registry_; }
 
  private:
-  void appendNotices(engine::DrawList& list) const;
+  void appendNotices(engine::DrawList& list);
   // The topmost overlay that covers the game, or null.
   engine::Overlay* covering() const;
   // The state the game stands in between two frames, for the run that begins with the next.
@@ -153,6 +155,8 @@ class GameHost : public engine::Client {
   engine::Registry registry_;
   std::unique_ptr<engine::World> world_;
   engine::TextureTable textures_;
+  NoticeBoard notices_;
+  bool closingNotice_ = false;  // the press being made closed the notice card
   // Drawn in this order over the game: the advertisements, then the game services' screens.
   std::array<engine::Overlay*, 2> overlays_;
   std::int64_t frames_ = 0;

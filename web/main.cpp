@@ -323,6 +323,9 @@ EMSCRIPTEN_KEEPALIVE int ws_step(double seconds) {
   if (!theGame) return 1;
   if (theGame->host->quitRequested()) return 1;
   theGame->host->step(seconds);
+  // What the page's storage had to say goes on the game's notice card, as on the desktop.
+  if (std::optional<std::string> notice = theGame->store.takeNotice())
+    theGame->log.screenNotice(*notice);
   return theGame->host->quitRequested() ? 1 : 0;
 }
 
@@ -415,18 +418,10 @@ EMSCRIPTEN_KEEPALIVE const float* ws_art_sound(int index) {
   return theGame->art.sounds[static_cast<std::size_t>(index)].samples.data();
 }
 
-// A sentence for the player about the saved progress, once, or null.
-EMSCRIPTEN_KEEPALIVE const char* ws_store_notice() {
-  if (!theGame) return nullptr;
-  std::optional<std::string> notice = theGame->store.takeNotice();
-  if (!notice) return nullptr;
-  answer = std::move(*notice);
-  return answer.c_str();
-}
-
 // --- for the page's test hook ------------------------------------------------------------------
 
-// {"scene", "frames", "saving", "labels": {path: text of every active label}, "store": {...},
+// {"scene", "frames", "saving", "notices": the notice card's sentences, "labels": {path: text of
+// every active label}, "store": {...},
 //  "services": {"online", "server", "status", "player", "waiting", "screen": [line, ...],
 //  "runChecking", "lastRun": {"run", "status", "reason"} or null}}
 // (services: whether they talk to a server, which, the account's status line, the player's
@@ -447,6 +442,7 @@ EMSCRIPTEN_KEEPALIVE const char* ws_state() {
   return hand({{"scene", world.sceneName()},
                {"frames", theGame->host->frameCount()},
                {"saving", theGame->store.saving()},
+               {"notices", theGame->host->notices().shown()},
                {"labels", std::move(labels)},
                {"store", nlohmann::json::parse(theGame->store.toJson())["values"]},
                {"services",

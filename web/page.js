@@ -458,8 +458,6 @@
       running = false;
       showNotice("Thanks for playing. Reload the page to play again.");
     }
-    const notice = module._ws_store_notice();
-    if (notice) showNotice(module.UTF8ToString(notice));
   }
 
   let lastList = null;  // the last list painted, for the test hook
@@ -595,6 +593,11 @@
       const fps = n > 1 ? ((n - 1) * 1000) / (paintTimes[n - 1] - paintTimes[0]) : 0;
       return { firstFrameMs, fps, painted };
     },
-    notice: () => (noticeBox.hidden ? null : noticeBox.textContent),
+    // The game's notice card (the storage's troubles), else the page's own line.
+    notice: () => {
+      const card = json(module._ws_state()).notices;
+      if (card && card.length) return card.join(" ");
+      return noticeBox.hidden ? null : noticeBox.textContent;
+    },
   };
 })();

@@ -68,7 +68,7 @@ set_target_properties(wordslice_web PROPERTIES OUTPUT_NAME wordslice SUFFIX .js
 set(WEB_EXPORTS
   _main _malloc _free _ws_init _ws_step _ws_draw_list _ws_pointer _ws_key _ws_text _ws_scroll
   _ws_resize _ws_safe_area _ws_art_images _ws_art_image _ws_art_sound _ws_state _ws_rect _ws_tiles
-  _ws_store_notice _ws_focus _ws_signed)
+  _ws_focus _ws_signed)
 list(JOIN WEB_EXPORTS "," web_exports)
 # FETCH: the game services' requests (web/fetch_http_client.cpp), straight to the network:
 # without FETCH_SUPPORT_INDEXEDDB=0 emscripten would also open an IndexedDB cache at start.

@@ -23,6 +23,11 @@ void Log::notice(std::string_view sentence) {
     std::cerr << sentence << '\n';
 }
 
+void Log::screenNotice(std::string_view sentence) {
+  lines_.emplace_back(sentence);
+  notices_.emplace_back(sentence);
+}
+
 bool Log::contains(std::string_view needle) const {
   return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& line) {
     return line.find(needle) != std::string::npos;

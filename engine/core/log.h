@@ -20,6 +20,10 @@ class Log {
   // other, kept among notices() for the screen, and said once outside the log too: to the
   // sink when one is set (the program's error stream), else on stderr when echoing.
   void notice(std::string_view sentence);
+  // A sentence for the screen alone, when its fuller form has been said elsewhere (the store's
+  // notice, with the file's whole path, on the program's error stream): kept among notices()
+  // and written to the log, not echoed.
+  void screenNotice(std::string_view sentence);
   const std::vector<std::string>& notices() const { return notices_; }
   void setNoticeSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
 

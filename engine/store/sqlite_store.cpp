@@ -743,8 +743,9 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
   OpenResult result;
   MemoryStore::Values values;
   // A file this program cannot update: played in memory, never written to.
-  auto playInMemory = [&](std::string notice, std::string problem) {
+  auto playInMemory = [&](std::string notice, std::string screenNotice, std::string problem) {
     result.notice = std::move(notice);
+    result.screenNotice = std::move(screenNotice);
     result.problem = std::move(problem);
     result.store.reset(new SqliteStore(path, std::move(lock), nullptr, std::move(values)));
     return std::move(result);
@@ -757,6 +758,8 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
     return playInMemory("The saved progress in " + path +
                             " comes from a newer version of wordslice; you can play on, but "
                             "this version will not save anything to it.",
+                        "Your saved progress comes from a newer version of wordslice: you can "
+                        "play on, but this version will not save anything to it.",
                         std::move(problem));
   };
 
@@ -804,6 +807,10 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
     }
     result.notice = "The saved progress in " + path + " could not be read; it was kept as " +
                     aside + " and a fresh store was started.";
+    result.screenNotice =
+        "Your saved progress could not be read, so the game starts afresh; "
+        "the old file is kept as " +
+        std::filesystem::path(aside).filename().string() + ".";
     result.problem = std::move(verdict.problem);
 
     // The lock stayed with the file now kept aside.
@@ -827,6 +834,8 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
     return playInMemory("The saved progress in " + path +
                             " cannot be written by this version of wordslice; you can play on, "
                             "but nothing will be saved to it.",
+                        "Your saved progress cannot be written by this version of wordslice: "
+                        "you can play on, but nothing will be saved.",
                         "SQLite opens the file read-only");
   }
   if (!inMemory) makePrivate(path);
@@ -844,6 +853,8 @@ SqliteStore::OpenResult SqliteStore::open(const std::string& path,
       return playInMemory("The saved progress in " + path +
                               " could not be brought up to date; you can play on, but nothing "
                               "will be saved to it.",
+                          "Your saved progress could not be brought up to date: you can play "
+                          "on, but nothing will be saved.",
                           "the update from store version " + std::to_string(verdict.version) +
                               " to " + std::to_string(latest) + " failed at " + failure.what() +
                               "; the file is left at store version " +

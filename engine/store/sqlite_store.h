@@ -66,6 +66,8 @@ class SqliteStore final : public Store {
     // One sentence for the player when the file was moved aside or will not be saved to,
     // otherwise unset.
     std::optional<std::string> notice;
+    // The same for the screen, in plain words: the files by their names, not their paths.
+    std::optional<std::string> screenNotice;
     // What was wrong with that file, for the debug log; empty when there is no notice.
     std::string problem;
   };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/fake_game_services.h"
+#include "engine/ui/button.h"
 #include "game/field/machine_pop.h"
 #include "game/state/keys.h"
 #include "tests/support/counting_store.h"
@@ -104,43 +105,96 @@ TEST_F(GameHostTest, UnderACoveringAdvertisementOnlyCallbacksAndTheCommitRun) {
   EXPECT_EQ(host->world().input().keysThisFrame()[0], engine::Input::Key::PageDown);
 }
 
-// The texts of the list's strips along the top edge, top first.
-std::vector<std::string> topStrips(const engine::DrawList& list) {
+// The sentences on the notice card, top first.
+std::vector<std::string> cardTexts(const engine::DrawList& list) {
   std::vector<std::string> texts;
   for (const engine::DrawItem& item : list.items)
     if (item.kind == engine::DrawItem::Kind::Text && item.source == 0 &&
-        item.y + item.h > list.screenSize.y * 0.8f && item.h < list.screenSize.y * 0.1f)
+        item.text != "Tap here to close")
       texts.push_back(item.text);
   return texts;
 }
 
 TEST_F(GameHostTest, ProgressThatIsNotBeingSavedIsShownWhileItLasts) {
   host->step();
-  EXPECT_EQ(topStrips(host->drawList()), std::vector<std::string>{});
+  EXPECT_EQ(cardTexts(host->drawList()), std::vector<std::string>{});
 
   store.failing = true;
   host->step();
   EXPECT_TRUE(host->world().savingFails());
-  EXPECT_EQ(topStrips(host->drawList()),
+  EXPECT_EQ(cardTexts(host->drawList()),
             std::vector<std::string>{"Your progress is not being saved: disk full"});
   // Still shown over a covering advertisement, whose frames also try to commit.
   ads.covering = true;
   host->step();
-  EXPECT_EQ(topStrips(host->drawList()).size(), 1u);
+  EXPECT_EQ(cardTexts(host->drawList()).size(), 1u);
 
   ads.covering = false;
   store.failing = false;
   host->step();
   EXPECT_FALSE(host->world().savingFails());
-  EXPECT_EQ(topStrips(host->drawList()), std::vector<std::string>{});
+  EXPECT_EQ(cardTexts(host->drawList()), std::vector<std::string>{});
 }
 
 TEST_F(GameHostTest, TheLogsNoticesAreShownNewestFirst) {
   log.notice("The word list is gone.");
   log.notice("Second notice.");
   host->step();
-  EXPECT_EQ(topStrips(host->drawList()),
+  EXPECT_EQ(cardTexts(host->drawList()),
             (std::vector<std::string>{"Second notice.", "The word list is gone."}));
+}
+
+// The card keeps clear of every control of the scene on screen, on a phone's screen with a
+// notch too; a tap on it closes it, and that tap (its press, moves and release) is the host's
+// alone: the game does not see it, nor does the recorded run. A new notice brings it back.
+TEST_F(GameHostTest, TheNoticeCardIsClearOfEveryControlAndATapClosesIt) {
+  struct Case {
+    engine::Vec2 screen;
+    engine::Insets safe;
+  };
+  for (const Case& c : {Case{{360, 640}, {}}, Case{{1170, 2532}, {0, 141, 0, 102}}}) {
+    SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+    host->setScreenSize(c.screen);
+    host->setSafeArea(c.safe);
+    host->step();
+    log.notice(
+        "The saved progress could not be read; it was kept aside and a fresh store "
+        "was started.");
+    const engine::DrawList list = host->drawList();
+    ASSERT_EQ(cardTexts(list).size(), 1u);
+    const auto& card = host->notices().card();
+    ASSERT_TRUE(card.has_value());
+    EXPECT_GE(card->y + card->h, 0);
+    EXPECT_LE(card->y + card->h, c.screen.y - c.safe.top) << "below the notch";
+    engine::World& w = host->world();
+    int controls = 0;
+    for (engine::Object* o : w.ui().elementsInDrawOrder()) {
+      if (!o->get<engine::Button>()) continue;
+      ++controls;
+      const engine::ScreenRect b = w.ui().screenRect(*o);
+      const bool apart = b.x >= card->x + card->w || card->x >= b.x + b.w ||
+                         b.y >= card->y + card->h || card->y >= b.y + b.h;
+      EXPECT_TRUE(apart) << o->name() << " lies under the card";
+    }
+    EXPECT_GT(controls, 5) << "the menu's buttons were there to avoid";
+
+    const engine::Vec2 tap{card->x + card->w / 2, card->y + card->h / 2};
+    const std::size_t recorded = host->runRecorder().events().size();
+    host->pointerDown(tap);
+    host->pointerMove({tap.x + 5, tap.y});
+    host->pointerUp(tap);
+    EXPECT_FALSE(w.input().held());
+    host->step();
+    EXPECT_FALSE(w.input().pressed());
+    EXPECT_FALSE(w.input().released());
+    EXPECT_TRUE(cardTexts(host->drawList()).empty());
+    // Only the frame stepped was recorded, no press.
+    for (std::size_t i = recorded; i < host->runRecorder().events().size(); ++i)
+      EXPECT_EQ(host->runRecorder().events()[i].kind, host::RunEvent::Kind::Frames);
+  }
+  log.notice("Another notice.");
+  host->step();
+  EXPECT_EQ(cardTexts(host->drawList()), std::vector<std::string>{"Another notice."});
 }
 
 }  // namespace
