@@ -11,7 +11,9 @@
 #include "game/field/lt.h"
 #include "game/field/machine_pop.h"
 #include "game/guide/guide.h"
+#include "game/menus/key_hint.h"
 #include "game/menus/main_menu.h"
+#include "game/menus/quit_control.h"
 #include "game/menus/settings_menu.h"
 #include "game/services/add_gps.h"
 #include "game/services/banner.h"
@@ -50,6 +52,8 @@ void registerGame(engine::Registry& registry) {
   registry.add<SettingsMenu>();
   registry.add<WordBook>();
   registry.add<FieldEffects>();
+  registry.add<KeyHint>();
+  registry.add<QuitControl>();
 }
 
 void resetProcessWideState() {

@@ -147,6 +147,8 @@ RunStart GameHost::runStart(const std::string& scene, bool sessionStart,
   s.adNumber = figures.adNumber;
   s.screen = world_->screenSize();
   s.safeArea = world_->safeArea();
+  s.keyboardUsed = world_->input().keyboardUsed();
+  s.canQuit = platform_.app.canQuit();
   s.utcDay = world_->utcDay();
   s.valuesDigest = digest;
   return s;
@@ -156,6 +158,7 @@ bool GameHost::restoreRunStart(const RunStart& start) {
   if (!random_.restore(start.random)) return false;
   world_->time().restore(start.time, static_cast<long>(start.frameCount), start.timeScale);
   world_->input().restorePointer(start.pointer, start.pointerDown);
+  world_->input().restoreKeyboardUsed(start.keyboardUsed);
   world_->physics().restoreLeftover(start.physicsLeftover);
   pointerAfterFrame_ = start.pointer;
   downAfterFrame_ = start.pointerDown;

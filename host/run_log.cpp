@@ -359,6 +359,8 @@ std::string RunLog::encode() const {
   w.signedVarint(start.adNumber);
   w.vec(start.screen);
   w.insets(start.safeArea);
+  w.byte(start.keyboardUsed ? 1 : 0);
+  w.byte(start.canQuit ? 1 : 0);
   w.signedVarint(start.utcDay);
   w.fixed64(start.valuesDigest);
   writeEvents(w, events);
@@ -393,7 +395,11 @@ RunLog RunLog::decode(std::string_view bytes) {
   s.playNow = r.int32("the play flag");
   s.adNumber = r.int32("the advertising counter");
   s.screen = r.screen("the screen size");
-  if (format >= 3) s.safeArea = r.insets("the safe area");
+  if (format >= 3) {
+    s.safeArea = r.insets("the safe area");
+    s.keyboardUsed = r.flag("the keyboard's use");
+    s.canQuit = r.flag("whether the game can quit");
+  }
   s.utcDay = r.signedVarint("the date");
   s.valuesDigest = r.fixed64("the digest of the values");
   if (s.scene.empty()) Reader::fail("it names no scene");

@@ -40,7 +40,9 @@ struct RunStart {
   double physicsLeftover = 0;  // game time accumulated towards the next physics step
   engine::Vec2 pointer{};      // where the pointer was, and whether it was down
   bool pointerDown = false;
-  std::int32_t playNow = 0;  // the game's process-wide figures
+  bool keyboardUsed = false;  // a key had been used before (none in a run of format 2)
+  bool canQuit = true;        // the platform can quit (a web page cannot; format 2: could)
+  std::int32_t playNow = 0;   // the game's process-wide figures
   std::int32_t adNumber = 0;
   engine::Vec2 screen{540, 960};
   engine::Insets safeArea;         // the screen's safe area (none in a run of format 2)

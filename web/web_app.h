@@ -19,6 +19,7 @@ class WebApp final : public engine::AppServices {
       : open_(std::move(open)), copy_(std::move(copy)), address_(std::move(address)) {}
 
   void quit() override { quit_ = true; }
+  bool canQuit() const override { return false; }
   bool openUrl(std::string_view url) override;
   bool quitRequested() const override { return quit_; }
   // The browser's clipboard, and the page's address (without its query), for SHARE.

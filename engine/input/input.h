@@ -49,6 +49,7 @@ class Input {
   void keyPressed(Key key) {
     keys_.push_back(key);
     keyTextAt_.push_back(text_.size());
+    keyboardUsed_ = true;
   }
   // The wheel turned by `notches`: positive away from the player (the content moves to show
   // what lies above), negative towards; a fraction for a smooth wheel or a touch pad. Turns
@@ -56,7 +57,14 @@ class Input {
   void scrolled(float notches) { scroll_ += notches; }
   // Characters typed (UTF-8), as the keyboard's layout makes them: what a text field takes.
   // A front end sends them besides the keys above (typing "m" is both Key::M and "m").
-  void typed(std::string_view text) { text_ += text; }
+  void typed(std::string_view text) {
+    text_ += text;
+    if (!text.empty()) keyboardUsed_ = true;
+  }
+  // Whether the player has used a keyboard since the game began (a key or a character): the
+  // screens show their keys' hints from then on; a phone's player never sees them.
+  bool keyboardUsed() const { return keyboardUsed_; }
+  void restoreKeyboardUsed(bool used) { keyboardUsed_ = used; }
 
   // Called by the world at the start of a frame: turns the events since the last frame into
   // this frame's state.
@@ -91,6 +99,7 @@ class Input {
   std::vector<std::size_t> keyTextAt_;  // text_'s size as each key came
   float scroll_ = 0;
   std::string text_;
+  bool keyboardUsed_ = false;
 
   bool held_ = false;
   bool pressed_ = false;

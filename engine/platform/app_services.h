@@ -12,6 +12,8 @@ class AppServices {
  public:
   virtual ~AppServices() = default;
   virtual void quit() = 0;
+  // Whether quit() ends anything: not on a web page, which the player closes as any other.
+  virtual bool canQuit() const { return true; }
   // Opens an http or https address in the desktop's browser. Any other address is refused
   // (returns false) and nothing runs.
   virtual bool openUrl(std::string_view url) = 0;
@@ -48,8 +50,12 @@ class RecordingApp : public AppServices {
   }
   const std::vector<std::string>& copiedTexts() const { return copied_; }
   void resetQuit() { quit_ = false; }
+  // Plays a platform that cannot quit (a web page), as a replay of a page's run does.
+  void setCanQuit(bool can) { canQuit_ = can; }
+  bool canQuit() const override { return canQuit_; }
 
  private:
+  bool canQuit_ = true;
   bool quit_ = false;
   std::vector<std::string> opened_;
   std::vector<std::string> copied_;

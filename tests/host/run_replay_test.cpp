@@ -207,6 +207,8 @@ host::RunLog smallRun() {
   key.key = engine::Input::Key::Escape;
   run.events.push_back(key);
   run.start.safeArea = {0, 141, 0, 102};  // a phone's notch and home bar
+  run.start.keyboardUsed = true;
+  run.start.canQuit = false;
   host::RunEvent turned;
   turned.kind = host::RunEvent::Kind::SafeArea;
   turned.insets = {141, 0, 141, 63};
@@ -261,16 +263,20 @@ TEST(RunLogFormat, ADamagedOrDoctoredRunIsRefusedWithWhatIsWrong) {
 TEST(RunLogFormat, ARunOfTheFormatBeforeSafeAreasIsReadAsOneWithNone) {
   host::RunLog run = smallRun();
   run.start.safeArea = {};
+  run.start.keyboardUsed = false;
+  run.start.canQuit = true;
   std::erase_if(run.events,
                 [](const host::RunEvent& e) { return e.kind == host::RunEvent::Kind::SafeArea; });
   std::string bytes = run.encode();
-  // The start's screen size, then its safe area: the format 2 has the size only.
+  // The start's screen size, then its safe area, the keyboard's use and that it can quit: the
+  // format 2 has the size only.
   const float screen[2] = {540, 960};
   const std::string sizeAndInsets =
-      std::string(reinterpret_cast<const char*>(screen), sizeof screen) + std::string(16, '\0');
+      std::string(reinterpret_cast<const char*>(screen), sizeof screen) + std::string(17, '\0') +
+      '\x01';
   const std::size_t at = bytes.find(sizeAndInsets);
   ASSERT_NE(at, std::string::npos);
-  bytes.erase(at + sizeof screen, 16);
+  bytes.erase(at + sizeof screen, 18);
   ASSERT_EQ(bytes[5], 3);
   bytes[5] = 2;
   EXPECT_EQ(host::RunLog::decode(bytes), run);
@@ -279,7 +285,7 @@ TEST(RunLogFormat, ARunOfTheFormatBeforeSafeAreasIsReadAsOneWithNone) {
   turned.kind = host::RunEvent::Kind::SafeArea;
   run.events.insert(run.events.begin(), turned);
   std::string withEvent = run.encode();
-  withEvent.erase(withEvent.find(sizeAndInsets) + sizeof screen, 16);
+  withEvent.erase(withEvent.find(sizeAndInsets) + sizeof screen, 18);
   withEvent[5] = 2;
   EXPECT_THROW(host::RunLog::decode(withEvent), host::RunFormatError);
 }
