@@ -29,7 +29,9 @@
 #include "engine/render/camera.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/text_layout.h"
+#include "engine/ui/button.h"
 #include "engine/ui/text.h"
+#include "engine/ui/text_field.h"
 #include "engine/ui/ui.h"
 #include "game/art/art.h"
 #include "game/field/letter_tile.h"
@@ -465,6 +467,21 @@ EMSCRIPTEN_KEEPALIVE const char* ws_rect(const char* path) {
   if (!o || !o->activeInHierarchy()) return "null";
   const engine::ScreenRect r = world.ui().screenRect(*o);
   return hand({{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}});
+}
+
+// Every control on screen now (an active button or text field of a canvas): [{path, x, y, w,
+// h}] in game pixels from the bottom left, for the test that measures them against a thumb.
+EMSCRIPTEN_KEEPALIVE const char* ws_controls() {
+  if (!theGame) return "null";
+  engine::World& world = theGame->host->world();
+  nlohmann::json controls = nlohmann::json::array();
+  for (const engine::Object* o : world.ui().elementsInDrawOrder()) {
+    if (!o->get<engine::Button>() && !o->get<engine::TextField>()) continue;
+    const engine::ScreenRect r = world.ui().screenRect(*o);
+    if (r.w <= 0 || r.h <= 0) continue;  // a key's own button, with nothing to press
+    controls.push_back({{"path", pathOf(*o)}, {"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}});
+  }
+  return hand(controls);
 }
 
 // The letter tiles in play: [{letter, x, y, depth}], where each is on screen (game pixels from

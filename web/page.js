@@ -579,6 +579,11 @@
       const a = toClient(r.x, r.y + r.h), b = toClient(r.x + r.w, r.y);
       return { x: a.x, y: a.y, w: b.x - a.x, h: b.y - a.y, cx: (a.x + b.x) / 2, cy: (a.y + b.y) / 2 };
     },
+    // Every control on screen, each as rect() gives it, with its path.
+    controls: () => json(module._ws_controls()).map((c) => {
+      const a = toClient(c.x, c.y + c.h), b = toClient(c.x + c.w, c.y);
+      return { path: c.path, x: a.x, y: a.y, w: b.x - a.x, h: b.y - a.y };
+    }),
     tiles: () => json(module._ws_tiles()).map((t) => ({ ...t, ...toClient(t.x, t.y), gameX: t.x, gameY: t.y })),
     // Frames stepped by the test: the loop stops stepping, and each call runs `frames` frames
     // of 1/60 s, then paints.

@@ -67,7 +67,7 @@ set_target_properties(wordslice_web PROPERTIES OUTPUT_NAME wordslice SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
 set(WEB_EXPORTS
   _main _malloc _free _ws_init _ws_step _ws_draw_list _ws_pointer _ws_key _ws_text _ws_scroll
-  _ws_resize _ws_safe_area _ws_art_images _ws_art_image _ws_art_sound _ws_state _ws_rect _ws_tiles
+  _ws_resize _ws_safe_area _ws_controls _ws_art_images _ws_art_image _ws_art_sound _ws_state _ws_rect _ws_tiles
   _ws_focus _ws_signed)
 list(JOIN WEB_EXPORTS "," web_exports)
 # FETCH: the game services' requests (web/fetch_http_client.cpp), straight to the network:
@@ -127,6 +127,9 @@ enable_testing()
 add_test(NAME browser.play
   COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/web/test/browser_test.mjs ${CMAKE_BINARY_DIR})
 set_tests_properties(browser.play PROPERTIES TIMEOUT 300)
+add_test(NAME browser.phone
+  COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/web/test/phone_test.mjs ${CMAKE_BINARY_DIR})
+set_tests_properties(browser.phone PROPERTIES TIMEOUT 300)
 add_test(NAME browser.online
   COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/web/test/online_test.mjs ${CMAKE_BINARY_DIR}
           ${WORDSLICE_SERVER_PROGRAM})
