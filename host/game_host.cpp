@@ -279,7 +279,8 @@ void GameHost::fullScreenChanged(bool fullScreen) {
 
 engine::OutputSettings GameHost::outputSettings() const {
   const game::PlayerSettings settings = game::PlayerSettings::read(platform_.store);
-  return {static_cast<float>(settings.volume) / 100.0f, settings.muted, settings.fullScreen};
+  return {static_cast<float>(settings.volume) / 100.0f, settings.muted, settings.fullScreen,
+          settings.vibration};
 }
 
 engine::Overlay* GameHost::covering() const {
