@@ -360,7 +360,9 @@
   // A short buzz on a cut and on a verdict (a double one for a rejected word), where the device
   // can and the player's VIBRATION setting is on (`vibrate` in the draw list). Each frame's
   // sounds say what happened: the cut's clip, and the verdict's "right" and "wrong".
-  const canVibrate = typeof navigator.vibrate === "function";
+  // Desktop browsers have navigator.vibrate too, with nothing to buzz: a touch screen is asked
+  // for as well, so that VIBRATION shows on phones and tablets only.
+  const canVibrate = typeof navigator.vibrate === "function" && navigator.maxTouchPoints > 0;
   const BUZZ = { cut: 12, right: 30, wrong: [40, 60, 40] };
   window.wordsliceBuzzes = [];  // what was asked of the device, for tests to read
   function vibrateFor(sounds, on) {

@@ -6,7 +6,8 @@
 // still starts the game to its menu, and the API is not answered from anything kept. Last, a
 // new build's worker (the copy's sw.js changed) is announced on the page while it runs, and the
 // next load is served from the new build's cache, the old one gone. A phone page checks that a
-// cut and a verdict ask the device for a buzz, and that none is asked once VIBRATION is off.
+// cut and a verdict ask the device for a buzz, and that none is asked once VIBRATION is off; a
+// desktop page offers no VIBRATION.
 //
 //   node web/test/offline_test.mjs BUILD_FOLDER SERVER_PROGRAM
 //      (the web preset's build/web; a desktop build's wordslice-server, build/ci's by default)
@@ -243,6 +244,16 @@ try {
         `word "${second}", ${JSON.stringify(none)}`);
   check("the settings page threw nothing", next.errors.length === 0, next.errors.join("; "));
   await phoneContext.close();
+  // A desktop browser has navigator.vibrate too, and nothing to buzz: no VIBRATION there.
+  const desk = await openGame(browser, url + "?seed=3&manual", { viewport: { width: 1280, height: 800 } });
+  s = await desk.until((t) => onMenu(t) || onGuide(t));
+  if (onGuide(s)) s = await desk.tap("Canvas/Guide/Skip");
+  await desk.click("Canvas/PlayMenu/SettingsButton");
+  s = await desk.until((t) => t.scene === "Settings");
+  check("a desktop browser's settings offer no VIBRATION", s.scene === "Settings" &&
+        !("Canvas/VibrationButton/Label" in s.labels) && s.labels["Canvas/MuteButton/Label"] === "SOUND: ON",
+        JSON.stringify(s.labels));
+  await desk.context.close();
 } catch (e) {
   check("the offline test ran to its end", false, e.stack || String(e));
 } finally {
