@@ -149,6 +149,7 @@ RunStart GameHost::runStart(const std::string& scene, bool sessionStart,
   s.safeArea = world_->safeArea();
   s.keyboardUsed = world_->input().keyboardUsed();
   s.canQuit = platform_.app.canQuit();
+  s.canVibrate = platform_.app.canVibrate();
   s.utcDay = world_->utcDay();
   s.valuesDigest = digest;
   return s;
@@ -281,7 +282,8 @@ void GameHost::fullScreenChanged(bool fullScreen) {
 
 engine::OutputSettings GameHost::outputSettings() const {
   const game::PlayerSettings settings = game::PlayerSettings::read(platform_.store);
-  return {static_cast<float>(settings.volume) / 100.0f, settings.muted, settings.fullScreen};
+  return {static_cast<float>(settings.volume) / 100.0f, settings.muted, settings.fullScreen,
+          settings.vibration};
 }
 
 engine::Overlay* GameHost::covering() const {

@@ -361,6 +361,7 @@ std::string RunLog::encode() const {
   w.insets(start.safeArea);
   w.byte(start.keyboardUsed ? 1 : 0);
   w.byte(start.canQuit ? 1 : 0);
+  w.byte(start.canVibrate ? 1 : 0);
   w.signedVarint(start.utcDay);
   w.fixed64(start.valuesDigest);
   writeEvents(w, events);
@@ -399,6 +400,7 @@ RunLog RunLog::decode(std::string_view bytes) {
     s.safeArea = r.insets("the safe area");
     s.keyboardUsed = r.flag("the keyboard's use");
     s.canQuit = r.flag("whether the game can quit");
+    s.canVibrate = r.flag("whether the device can buzz");
   }
   s.utcDay = r.signedVarint("the date");
   s.valuesDigest = r.fixed64("the digest of the values");

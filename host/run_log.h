@@ -42,6 +42,7 @@ struct RunStart {
   bool pointerDown = false;
   bool keyboardUsed = false;  // a key had been used before (none in a run of format 2)
   bool canQuit = true;        // the platform can quit (a web page cannot; format 2: could)
+  bool canVibrate = false;    // the device can buzz (a phone's page; format 2: could not)
   std::int32_t playNow = 0;   // the game's process-wide figures
   std::int32_t adNumber = 0;
   engine::Vec2 screen{540, 960};

@@ -71,6 +71,7 @@ ReplayResult replayRun(const RunLog& run, const engine::StoreValues& startValues
   try {
     ReplayPlatform platform(startValues, assets);
     platform.app.setCanQuit(run.start.canQuit);
+    platform.app.vibrates = run.start.canVibrate;
     HostSettings settings;
     settings.screen = run.start.screen;
     settings.safeArea = run.start.safeArea;

@@ -93,6 +93,10 @@ EM_JS(char*, js_page_address, (), {
   return ptr;
 });
 
+EM_JS(int, js_can_vibrate, (), {
+  return Module.canVibrate ? 1 : 0;
+});
+
 // Once: when the page goes away (closed, reloaded, another address), ws_finish runs.
 EM_JS(void, js_finish_on_page_hide, (), {
   if (Module.finishWatched) return;
@@ -255,6 +259,7 @@ EMSCRIPTEN_KEEPALIVE int ws_init(int seed, float width, float height, const std:
       std::span<const std::uint8_t>(font, static_cast<std::size_t>(fontLength)),
       services ? std::string(services) : std::string());
   js_finish_on_page_hide();
+  theGame->app.setCanVibrate(js_can_vibrate() != 0);
   try {
     theGame->host->start("Splash");
   } catch (const std::exception& e) {
@@ -331,8 +336,9 @@ EMSCRIPTEN_KEEPALIVE int ws_step(double seconds) {
   return theGame->host->quitRequested() ? 1 : 0;
 }
 
-// The frame's draw list, its texts laid out: {"clear", "size", "items", "sounds", "volume"}
-// (volume: what the player's settings play the sounds at, 0..1, 0 while muted). Items:
+// The frame's draw list, its texts laid out: {"clear", "size", "items", "sounds", "volume",
+// "vibrate"} (volume: what the player's settings play the sounds at, 0..1, 0 while muted;
+// vibrate: whether the player lets the device buzz at a cut and a verdict). Items:
 // k 0 quad {c: 8 corner numbers, t, col, d, f, fu, uv: the texture's part, u0 v0 u1 v1 from
 // its bottom left, when not the whole}, 1 text {b: box, col, a, px, lh, lines},
 // 2 rect {b, col}.
@@ -390,7 +396,8 @@ EMSCRIPTEN_KEEPALIVE const char* ws_draw_list() {
        {"items", std::move(items)},
        {"sounds", std::move(sounds)},
        {"volume",
-        theGame->host->outputSettings().muted ? 0.0f : theGame->host->outputSettings().volume}});
+        theGame->host->outputSettings().muted ? 0.0f : theGame->host->outputSettings().volume},
+       {"vibrate", theGame->host->outputSettings().vibration}});
 }
 
 // The pictures and sounds to upload: {"images": [{name, w, h}], "sounds": [{name, rate, n}]},

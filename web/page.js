@@ -364,6 +364,28 @@
     }
   }
 
+  // --- vibration -----------------------------------------------------------------------------
+  // A short buzz on a cut and on a verdict (a double one for a rejected word), where the device
+  // can and the player's VIBRATION setting is on (`vibrate` in the draw list). Each frame's
+  // sounds say what happened: the cut's clip, and the verdict's "right" and "wrong".
+  // Desktop browsers have navigator.vibrate too, with nothing to buzz: a touch screen is asked
+  // for as well, so that VIBRATION shows on phones and tablets only.
+  const canVibrate = typeof navigator.vibrate === "function" && navigator.maxTouchPoints > 0;
+  const BUZZ = { cut: 12, right: 30, wrong: [40, 60, 40] };
+  window.wordsliceBuzzes = [];  // what was asked of the device, for tests to read
+  function vibrateFor(sounds, on) {
+    if (!canVibrate || !on || !sounds.length) return;
+    // One buzz a frame: the verdict's wins over a cut's.
+    let pattern = null;
+    for (const s of sounds) {
+      const p = BUZZ[s.c];
+      if (p !== undefined && (pattern === null || s.c !== "cut")) pattern = p;
+    }
+    if (pattern === null) return;
+    window.wordsliceBuzzes.push(pattern);
+    try { navigator.vibrate(pattern); } catch (_) { /* refused before the first tap */ }
+  }
+
   // --- input ---------------------------------------------------------------------------------
   let owner = null;  // the pointer that holds the game's pointer: the first finger down
   canvas.addEventListener("pointerdown", (e) => {
@@ -466,6 +488,7 @@
     lastList = list;
     paint(list);
     play(list.sounds, list.volume);
+    vibrateFor(list.sounds, list.vibrate);
     ++painted;
     const now = performance.now();
     if (firstFrameMs === null) firstFrameMs = now;
@@ -541,6 +564,7 @@
       lineHeight: (pixels) => fontMetrics(pixels).lineHeight,
       openUrl: (url) => !!window.open(url, "_blank", "noopener"),
       copyText,
+      canVibrate,
     });
     layout();
     const seed = params.has("seed") ? Number(params.get("seed")) >>> 0 : (Math.random() * 2 ** 31) >>> 0;
@@ -556,6 +580,38 @@
     requestAnimationFrame(tick);
   }
 
+  // --- installing and playing offline --------------------------------------------------------
+  // The service worker (sw.js) keeps this build's files for a visit with no network. When a
+  // new build's worker arrives while the game runs, the player is told that it starts next
+  // time; a tap on the message puts it away.
+  function offerUpdate() {
+    if (document.getElementById("update")) return;
+    const box = document.createElement("div");
+    box.id = "update";
+    box.setAttribute("role", "status");
+    box.textContent = "A new version is ready: it starts next time you open the game. (Tap to close)";
+    box.style.cssText = "position:fixed;left:50%;bottom:max(16px,env(safe-area-inset-bottom));" +
+      "transform:translateX(-50%);width:min(90vw,420px);box-sizing:border-box;padding:12px 16px;" +
+      "border-radius:8px;background:#1b1f3bee;color:#fff;font:15px/1.35 sans-serif;" +
+      "text-align:center;z-index:2;cursor:pointer;border:1px solid #fff4";
+    box.addEventListener("click", () => box.remove());
+    document.body.appendChild(box);
+  }
+  function keepForOffline() {
+    // Browsers run workers only on https and on this computer's own addresses.
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register("sw.js").then((registration) => {
+      registration.addEventListener("updatefound", () => {
+        const worker = registration.installing;
+        // The first worker of a page is no update: there is nothing older to replace.
+        if (!worker || !navigator.serviceWorker.controller) return;
+        worker.addEventListener("statechange", () => {
+          if (worker.state === "installed" || worker.state === "activated") offerUpdate();
+        });
+      });
+    }, (e) => console.warn("no offline play: " + e.message));
+  }
+
   // --- what a test may ask the page ----------------------------------------------------------
   // Positions are the page's CSS pixels, as a pointer event's clientX and clientY.
   function toClient(x, y) {
@@ -564,7 +620,10 @@
   }
   const json = (ptr) => JSON.parse(module.UTF8ToString(ptr));
   window.wordslice = {
-    ready: start().then(() => true, (e) => { showNotice("The game could not start: " + e.message); throw e; }),
+    // The worker is asked for once the game runs, so that its download of the files does not
+    // slow the game's own.
+    ready: start().then(() => { keepForOffline(); return true; },
+                        (e) => { showNotice("The game could not start: " + e.message); throw e; }),
     state: () => json(module._ws_state()),
     saved: () => JSON.parse(localStorage.getItem("wordslice.store") || "null"),
     // The texts of the last frame painted, each as its laid-out lines joined by a space, in
@@ -604,5 +663,7 @@
       if (card && card.length) return card.join(" ");
       return noticeBox.hidden ? null : noticeBox.textContent;
     },
+    update: () => document.getElementById("update")?.textContent ?? null,
+    buzzes: () => window.wordsliceBuzzes.slice(),
   };
 })();

@@ -15,6 +15,8 @@ const TYPES = {
   ".ttf": "font/ttf",
   ".png": "image/png",
   ".txt": "text/plain; charset=utf-8",
+  ".json": "application/json",
+  ".webmanifest": "application/manifest+json",
 };
 
 // Starts serving `folder`; resolves to { server, url }.

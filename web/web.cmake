@@ -116,11 +116,44 @@ add_custom_command(OUTPUT ${WEB_SITE}/font.ttf
   COMMAND ${CMAKE_COMMAND} -E copy ${WEB_FONT} ${WEB_SITE}/font.ttf
   DEPENDS ${WEB_FONT})
 list(APPEND page_outputs ${WEB_SITE}/font.ttf)
+list(APPEND page_outputs ${WEB_SITE}/manifest.webmanifest)
+add_custom_command(OUTPUT ${WEB_SITE}/manifest.webmanifest
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/web/manifest.webmanifest ${WEB_SITE}/
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/manifest.webmanifest)
+
+# The home-screen icons, drawn by the game's own art (game::Pictures::appIcon) with the page's
+# font: tools/make_icons.cpp, built here for node and run once the game's code changes.
+add_executable(make_icons ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_icons.cpp)
+target_include_directories(make_icons PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(make_icons PRIVATE wordslice_game)
+target_link_options(make_icons PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+                    -sEXIT_RUNTIME=1 -sSINGLE_FILE=1)
+set_target_properties(make_icons PROPERTIES SUFFIX .js)
+set(WEB_ICONS ${WEB_SITE}/icon-192.png ${WEB_SITE}/icon-512.png)
+add_custom_command(OUTPUT ${WEB_ICONS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE}
+  COMMAND node $<TARGET_FILE:make_icons> ${WEB_FONT} ${WEB_SITE} 192 512
+  DEPENDS make_icons ${WEB_FONT})
+list(APPEND page_outputs ${WEB_ICONS})
+
+# The service worker, last: it names the build's files and a hash of them (web/sw.js,
+# web/stamp_worker.cmake), so it is written again after any of them.
+set(WEB_OFFLINE_FILES index.html page.js wordslice.js wordslice.wasm wordslice.data font.ttf
+    manifest.webmanifest icon-192.png icon-512.png)
+list(JOIN WEB_OFFLINE_FILES "|" web_offline_files)
+add_custom_command(OUTPUT ${WEB_SITE}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${WEB_SITE} -DTEMPLATE=${CMAKE_CURRENT_SOURCE_DIR}/web/sw.js
+          "-DFILES=${web_offline_files}" -P ${CMAKE_CURRENT_SOURCE_DIR}/web/stamp_worker.cmake
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/sw.js ${CMAKE_CURRENT_SOURCE_DIR}/web/stamp_worker.cmake
+          ${page_outputs} wordslice_web $<TARGET_FILE:wordslice_web>
+  VERBATIM)
+list(APPEND page_outputs ${WEB_SITE}/sw.js)
 add_custom_target(wordslice_page ALL DEPENDS ${page_outputs})
 
-# The browser tests: headless Chromium plays the built page (web/test/browser_test.mjs), and
-# two players share a real wordslice-server (web/test/online_test.mjs). The server is the
-# desktop build's program, built before the web one (./test builds the ci preset first).
+# The browser tests: headless Chromium plays the built page (web/test/browser_test.mjs), two
+# players share a real wordslice-server (web/test/online_test.mjs), and the page works offline
+# (web/test/offline_test.mjs). The server is the desktop build's program, built before the web
+# one (./test builds the ci preset first).
 set(WORDSLICE_SERVER_PROGRAM ${CMAKE_SOURCE_DIR}/build/ci/wordslice-server CACHE FILEPATH
     "The wordslice-server the online browser test runs (a desktop build's)")
 enable_testing()
@@ -134,6 +167,13 @@ add_test(NAME browser.online
   COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/web/test/online_test.mjs ${CMAKE_BINARY_DIR}
           ${WORDSLICE_SERVER_PROGRAM})
 set_tests_properties(browser.online PROPERTIES TIMEOUT 300)
+# The page installed and offline: its manifest and icons, its service worker, a reload with the
+# network off, a new build announced, and the buzz of a cut and a verdict
+# (web/test/offline_test.mjs), on a wordslice-server serving a copy of the site.
+add_test(NAME browser.offline
+  COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/web/test/offline_test.mjs ${CMAKE_BINARY_DIR}
+          ${WORDSLICE_SERVER_PROGRAM})
+set_tests_properties(browser.offline PROPERTIES TIMEOUT 300)
 
 # The replayer of recorded runs for node (tests/determinism/replay_runs.cpp, the desktop's
 # replay_runs built here): it reads the assets and the runs from the machine's own files

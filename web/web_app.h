@@ -25,12 +25,16 @@ class WebApp final : public engine::AppServices {
   // The browser's clipboard, and the page's address (without its query), for SHARE.
   bool copyText(std::string_view text) override { return copy_ && copy_(text); }
   std::string pageAddress() const override { return address_; }
+  // What the page found: whether the browser has navigator.vibrate.
+  bool canVibrate() const override { return vibrate_; }
+  void setCanVibrate(bool can) { vibrate_ = can; }
 
  private:
   Opener open_;
   Copier copy_;
   std::string address_;
   bool quit_ = false;
+  bool vibrate_ = false;
 };
 
 }  // namespace web

@@ -26,6 +26,9 @@ class AppServices {
   // The address the game is played at, for what the player shares: the web page's; empty on
   // the desktop.
   virtual std::string pageAddress() const { return {}; }
+  // Whether the device can give a short buzz (a phone's browser): the settings screen offers
+  // VIBRATION only then. The desktop has none.
+  virtual bool canVibrate() const { return false; }
   // A signal asked the program to stop (SIGTERM, Ctrl-C): long work inside one frame, such as
   // loading a large scene, ends early so that the program can end cleanly after the frame.
   virtual bool stopRequested() const { return false; }
@@ -53,6 +56,9 @@ class RecordingApp : public AppServices {
   // Plays a platform that cannot quit (a web page), as a replay of a page's run does.
   void setCanQuit(bool can) { canQuit_ = can; }
   bool canQuit() const override { return canQuit_; }
+  // A device that vibrates, for the tests of what the game offers there.
+  bool vibrates = false;
+  bool canVibrate() const override { return vibrates; }
 
  private:
   bool canQuit_ = true;

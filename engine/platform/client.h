@@ -38,6 +38,7 @@ struct OutputSettings {
   float volume = 1;  // 0..1, over every sound's own volume
   bool muted = false;
   bool fullScreen = false;
+  bool vibration = true;  // a short buzz at a cut and a verdict, where the device has one
 
   friend bool operator==(const OutputSettings&, const OutputSettings&) = default;
 };

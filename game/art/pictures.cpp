@@ -396,6 +396,39 @@ std::optional<engine::ArtImage> Pictures::paint(std::string_view name, const Gly
   return out;
 }
 
+engine::ArtImage Pictures::appIcon(int size, const Glyphs& glyphs) {
+  size = std::max(size, 1);
+  Canvas c(size, size);
+  const auto s = static_cast<float>(size);
+  // letterTile's shapes at this size: its 128-pixel tile scaled to 60% of the icon.
+  const float k = s * 0.6f / 128.0f, mid = s / 2.0f;
+  c.paint([&](float, float) { return Shaded{rgb(0x1b1f3b), 1.0f}; });
+  c.paint([&](float x, float y) {
+    return Shaded{rgb(0x000000, 0.35f),
+                  coverage(roundedBox(x, y, mid, mid + 5 * k, 58 * k, 58 * k, 22 * k), 6 * k)};
+  });
+  const float top = mid - 64 * k;
+  c.paint([&](float x, float y) {
+    return Shaded{mix(rgb(0xd8c08a), rgb(0xb89556), (y - top) / (128 * k)),
+                  coverage(roundedBox(x, y, mid, mid, 58 * k, 58 * k, 22 * k))};
+  });
+  c.paint([&](float x, float y) {
+    return Shaded{mix(rgb(0xfffdf5), rgb(0xf2e4c2), (y - top - 10 * k) / (108 * k)),
+                  coverage(roundedBox(x, y, mid, mid - 1.5f * k, 52 * k, 51 * k, 17 * k))};
+  });
+  c.paint([&](float x, float y) {
+    return Shaded{rgb(0xffffff, 0.55f),
+                  coverage(roundedBox(x, y, mid, top + 16 * k, 44 * k, 4 * k, 4 * k), 2)};
+  });
+  // The W is wide: the em that makes its ink fill the face as letterTile's widest capitals do.
+  float em = 90 * k;
+  const Glyphs::Bitmap glyph = glyphs.render(U'W', em);
+  const auto extent = static_cast<float>(std::max(glyph.width, glyph.height));
+  if (extent > kLetterMaxExtent * k) em *= kLetterMaxExtent * k / extent;
+  drawGlyph(c, glyphs, U'W', em, mid, mid + k, rgb(0x24304a));
+  return c.image("app_icon");
+}
+
 engine::Insets Pictures::border(std::string_view name) {
   // The corner's radius and the shadow's spread below it, the same on every side.
   auto even = [](int b) {

@@ -45,6 +45,12 @@ class Pictures {
   // How far in from each edge, in the picture's pixels, its frame reaches; all zero for a
   // picture that stretches whole.
   static engine::Insets border(std::string_view name);
+
+  // The web page's home-screen icon, `size` pixels square: a cream letter tile with a dark
+  // "W" on the game's navy (#1b1f3b), opaque to every edge so that a phone's mask (a circle, a
+  // rounded square) cuts only navy. The tile keeps inside the middle four fifths, the part
+  // every mask leaves. Not one of names(): no scene draws it.
+  static engine::ArtImage appIcon(int size, const Glyphs& glyphs);
 };
 
 }  // namespace game

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "engine/core/world.h"
+#include "engine/platform/app_services.h"
 #include "engine/platform/game_services.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_field.h"
 #include "game/state/player_settings.h"
@@ -34,6 +36,9 @@ constexpr engine::Color kDone{0.53f, 0.94f, 0.67f, 1};
 constexpr engine::Color kRefused{0.99f, 0.65f, 0.65f, 1};
 // What is about to happen, in the title's yellow.
 constexpr engine::Color kWarning{1, 0.82f, 0.4f, 1};
+
+// Between SOUND and VIBRATION on their row, in the canvas's units.
+constexpr float kRowGap = 20;
 
 constexpr const char* kCodeShown = "HIDE RECOVERY CODE";
 constexpr const char* kCodeHidden = "RECOVERY CODE";
@@ -202,7 +207,23 @@ void SettingsMenu::nextLetterSize() {
   show();
 }
 
+void SettingsMenu::toggleVibration() {
+  if (!world().services().app.canVibrate()) return;
+  change(world().store(), [](PlayerSettings& s) { s.vibration = !s.vibration; });
+  show();
+}
+
 void SettingsMenu::show() {
+  if (const bool can = world().services().app.canVibrate(); vibrationShown_ != can) {
+    vibrationShown_ = can;
+    if (vibrationButton) vibrationButton->setActive(can);
+    if (muteButton && vibrationButton) {
+      float& right = muteButton->require<engine::Rect>().offsetMax.x;
+      if (!muteRight_) muteRight_ = right;
+      // The gap between the two is the one between the rows.
+      right = can ? vibrationButton->require<engine::Rect>().offsetMin.x - kRowGap : *muteRight_;
+    }
+  }
   const PlayerSettings s = PlayerSettings::read(world().store());
   if (shown_ == s) return;
   shown_ = s;
@@ -213,6 +234,7 @@ void SettingsMenu::show() {
            "LETTERS: " + std::string(PlayerSettings::letterSizeName(s.letterSize)));
   letterSample->require<engine::Image>().texture =
       "letter_A" + std::string(PlayerSettings::letterTextureSuffix(s.letterSize));
+  if (vibrationLabel) setLabel(vibrationLabel, s.vibration ? "VIBRATION: ON" : "VIBRATION: OFF");
 }
 
 void SettingsMenu::reflect(engine::Reflector& r) {
@@ -221,6 +243,9 @@ void SettingsMenu::reflect(engine::Reflector& r) {
   r.field("fullScreenLabel", fullScreenLabel);
   r.field("letterSizeLabel", letterSizeLabel);
   r.field("letterSample", letterSample);
+  r.field("muteButton", muteButton);
+  r.field("vibrationButton", vibrationButton);
+  r.field("vibrationLabel", vibrationLabel);
   r.field("accountRows", accountRows);
   r.field("statusLabel", statusLabel);
   r.field("serverField", serverField);
@@ -236,6 +261,7 @@ void SettingsMenu::reflect(engine::Reflector& r) {
   r.operation("toggleMute", [this] { toggleMute(); });
   r.operation("toggleFullScreen", [this] { toggleFullScreen(); });
   r.operation("nextLetterSize", [this] { nextLetterSize(); });
+  r.operation("toggleVibration", [this] { toggleVibration(); });
   r.operation("applyServer", [this] { applyServer(); });
   r.operation("applyPlayerName", [this] { applyPlayerName(); });
   r.operation("toggleRecoveryCode", [this] { toggleRecoveryCode(); });

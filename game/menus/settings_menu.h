@@ -12,7 +12,9 @@ namespace game {
 
 // The settings screen ("Settings"): the sound's volume in steps of ten (- and +, or the minus
 // and plus keys), mute (M), full screen (F11 does the same from anywhere), and the size of the
-// letters on the flying tiles (L goes round normal, large, larger). Each operation writes the
+// letters on the flying tiles (L goes round normal, large, larger), and, where the device can
+// buzz (a phone's browser: AppServices::canVibrate), VIBRATION on or off; elsewhere that button
+// is hidden. Each operation writes the
 // store at once (PlayerSettings), and the front end applies the sound and the window from
 // there; the tiles launched from then on show the new size. The store is read every frame and
 // the labels rewritten when it changed, so F11 pressed on this screen shows too.
@@ -36,6 +38,12 @@ class SettingsMenu : public engine::Cloneable<SettingsMenu> {
   engine::Ref fullScreenLabel;
   engine::Ref letterSizeLabel;
   engine::Ref letterSample;
+  // The VIBRATION button (shown only where the device can buzz) and its label. Where it shows,
+  // the SOUND button (`muteButton`) ends short of it, sharing its row; elsewhere SOUND keeps
+  // the whole row the scene gives it.
+  engine::Ref muteButton;
+  engine::Ref vibrationButton;
+  engine::Ref vibrationLabel;
 
   // The online account's rows: `accountRows` holds all but `statusLabel`, and is hidden when
   // the services have no account. `serverField`, `nameField` and `recoveryEntryField` are text
@@ -58,6 +66,8 @@ class SettingsMenu : public engine::Cloneable<SettingsMenu> {
   virtual void toggleFullScreen();
   // Normal, large, larger, then normal again.
   virtual void nextLetterSize();
+  // Does nothing where the device cannot buzz.
+  virtual void toggleVibration();
 
   // The server field's text as the server (its onSubmit).
   virtual void applyServer();
@@ -90,7 +100,9 @@ class SettingsMenu : public engine::Cloneable<SettingsMenu> {
   void hideConfirm();
 
   std::optional<PlayerSettings> shown_;
-  std::optional<bool> accountShown_;  // whether the rows were last shown for an account
+  std::optional<bool> vibrationShown_;  // whether the VIBRATION button was last shown
+  std::optional<float> muteRight_;      // the SOUND button's right edge as the scene has it
+  std::optional<bool> accountShown_;    // whether the rows were last shown for an account
   // What the account said when it was last shown; none: show whatever it says next.
   std::optional<std::string> shownStatus_;
   std::optional<std::string> shownServer_;

@@ -74,6 +74,9 @@ inline constexpr std::string_view kSoundMuted = "soundMuted";
 inline constexpr std::string_view kFullScreen = "fullScreen";
 // Integer 0..2: the size of the letters on the flying tiles (0 normal, 1 large, 2 larger).
 inline constexpr std::string_view kLetterSize = "letterSize";
+// Integer: 1 when the player turned the device's buzz at cuts and verdicts off; any other
+// value lets it buzz (where the device can).
+inline constexpr std::string_view kVibrationOff = "vibrationOff";
 // Integer: the word book's order: 0 (or absent, or any other value) alphabetical, 1 longest
 // first, 2 newest first.
 inline constexpr std::string_view kBookOrder = "bookOrder";

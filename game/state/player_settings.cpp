@@ -28,6 +28,7 @@ PlayerSettings PlayerSettings::read(const engine::Store& store) {
   s.muted = store.getInt(keys::kSoundMuted) == 1;
   s.fullScreen = store.getInt(keys::kFullScreen) == 1;
   s.letterSize = static_cast<std::int32_t>(sizeIndex(store.getInt(keys::kLetterSize)));
+  s.vibration = store.getInt(keys::kVibrationOff) != 1;
   return s;
 }
 
@@ -36,6 +37,7 @@ void PlayerSettings::write(engine::Store& store) const {
   store.setInt(keys::kSoundMuted, muted ? 1 : 0);
   store.setInt(keys::kFullScreen, fullScreen ? 1 : 0);
   store.setInt(keys::kLetterSize, static_cast<std::int32_t>(sizeIndex(letterSize)));
+  store.setInt(keys::kVibrationOff, vibration ? 0 : 1);
 }
 
 float PlayerSettings::loudness() const {

@@ -10,10 +10,11 @@ class Store;
 namespace game {
 
 // The player's own settings, kept in the store under the game's own keys (keys.h): the sound's
-// volume and mute, full screen, and the size of the letters on the flying tiles. Every key
-// reads 0 when absent, and 0 is what a new player gets: full volume, sound on, a window,
-// normal letters. A value that an edited store put out of range reads as the nearest one in
-// range; nothing is written back until the player changes a setting.
+// volume and mute, full screen, the size of the letters on the flying tiles, and the device's
+// buzz at cuts and verdicts. Every key reads 0 when absent, and 0 is what a new player gets:
+// full volume, sound on, a window, normal letters, vibration on. A value that an edited store put
+// out of range reads as the nearest one in range; nothing is written back until the player changes
+// a setting.
 //
 // The rules' own "volume" key is another thing (the letter wheel writes it, nobody reads it);
 // a full reset deletes these keys with every other, so the settings start again too.
@@ -25,6 +26,7 @@ struct PlayerSettings {
   bool muted = false;
   bool fullScreen = false;
   std::int32_t letterSize = 0;  // 0 normal, 1 large, 2 larger
+  bool vibration = true;        // where the device can buzz (a phone's browser)
 
   static PlayerSettings read(const engine::Store& store);
   // Writes every setting under its key.

@@ -202,10 +202,11 @@ TEST_F(GameHostTest, TheNoticeCardIsClearOfEveryControlAndATapClosesIt) {
 namespace {
 
 TEST_F(GameHostTest, OutputSettingsFollowTheStoreAndFullScreenFromTheFrontEndIsKept) {
-  EXPECT_EQ(host->outputSettings(), (engine::OutputSettings{1, false, false}));
+  EXPECT_EQ(host->outputSettings(), (engine::OutputSettings{1, false, false, true}));
   store.setInt(game::keys::kSoundQuieterBy, 25);
   store.setInt(game::keys::kSoundMuted, 1);
-  EXPECT_EQ(host->outputSettings(), (engine::OutputSettings{0.75f, true, false}));
+  store.setInt(game::keys::kVibrationOff, 1);
+  EXPECT_EQ(host->outputSettings(), (engine::OutputSettings{0.75f, true, false, false}));
 
   host->fullScreenChanged(true);
   EXPECT_EQ(store.getInt(game::keys::kFullScreen), 1);

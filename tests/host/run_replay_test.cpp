@@ -209,6 +209,7 @@ host::RunLog smallRun() {
   run.start.safeArea = {0, 141, 0, 102};  // a phone's notch and home bar
   run.start.keyboardUsed = true;
   run.start.canQuit = false;
+  run.start.canVibrate = true;
   host::RunEvent turned;
   turned.kind = host::RunEvent::Kind::SafeArea;
   turned.insets = {141, 0, 141, 63};
@@ -265,18 +266,19 @@ TEST(RunLogFormat, ARunOfTheFormatBeforeSafeAreasIsReadAsOneWithNone) {
   run.start.safeArea = {};
   run.start.keyboardUsed = false;
   run.start.canQuit = true;
+  run.start.canVibrate = false;
   std::erase_if(run.events,
                 [](const host::RunEvent& e) { return e.kind == host::RunEvent::Kind::SafeArea; });
   std::string bytes = run.encode();
-  // The start's screen size, then its safe area, the keyboard's use and that it can quit: the
-  // format 2 has the size only.
+  // The start's screen size, then its safe area, the keyboard's use, that it can quit and not
+  // buzz: the format 2 has the size only.
   const float screen[2] = {540, 960};
   const std::string sizeAndInsets =
       std::string(reinterpret_cast<const char*>(screen), sizeof screen) + std::string(17, '\0') +
-      '\x01';
+      '\x01' + '\0';
   const std::size_t at = bytes.find(sizeAndInsets);
   ASSERT_NE(at, std::string::npos);
-  bytes.erase(at + sizeof screen, 18);
+  bytes.erase(at + sizeof screen, 19);
   ASSERT_EQ(bytes[5], 3);
   bytes[5] = 2;
   EXPECT_EQ(host::RunLog::decode(bytes), run);
@@ -285,7 +287,7 @@ TEST(RunLogFormat, ARunOfTheFormatBeforeSafeAreasIsReadAsOneWithNone) {
   turned.kind = host::RunEvent::Kind::SafeArea;
   run.events.insert(run.events.begin(), turned);
   std::string withEvent = run.encode();
-  withEvent.erase(withEvent.find(sizeAndInsets) + sizeof screen, 18);
+  withEvent.erase(withEvent.find(sizeAndInsets) + sizeof screen, 19);
   withEvent[5] = 2;
   EXPECT_THROW(host::RunLog::decode(withEvent), host::RunFormatError);
 }

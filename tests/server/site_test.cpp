@@ -41,6 +41,7 @@ struct SiteFolder {
     write("index.html", "<!doctype html><title>wordslice</title>");
     write("wordslice.wasm", wasm);
     write("wordslice.js", "createWordslice();");
+    write("sw.js", "self.addEventListener();");
     write("wordslice.data", std::string("\0dictionary", 11));
     write("page.mjs", "export {};");
     write("fonts/Tiles.TTF", "font bytes");
@@ -99,6 +100,9 @@ TEST(SiteFiles, ServesEachFileWithItsType) {
       {"/sub/", "text/html; charset=utf-8", "<p>sub</p>"},
       {"/wordslice.wasm", "application/wasm", folder.wasm},
       {"/wordslice.js", "text/javascript; charset=utf-8", "createWordslice();"},
+      // The page's service worker: a browser registers it only when it says it is JavaScript,
+      // and sees a new build's only when no cache of its own keeps the old one (no-cache below).
+      {"/sw.js", "text/javascript; charset=utf-8", "self.addEventListener();"},
       {"/wordslice.data", "application/octet-stream", std::string("\0dictionary", 11)},
       {"/page.mjs", "text/javascript; charset=utf-8", "export {};"},
       {"/fonts/Tiles.TTF", "font/ttf", "font bytes"},

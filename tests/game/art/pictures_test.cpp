@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "tests/game/art/test_font.h"
@@ -215,6 +216,54 @@ TEST_F(PicturesTest, TheRightAndWrongMarksDifferInShape) {
   const auto white = [](Rgba p) { return p.a == 255 && p.r == 255 && p.g == 255 && p.b == 255; };
   EXPECT_GT(count(right, white), 0);
   EXPECT_GT(count(wrong, white), 0);
+}
+
+TEST_F(PicturesTest, TheAppIconIsAnOpaqueNavySquareWithACreamWTileInsideEveryMask) {
+  ASSERT_TRUE(glyphs.valid()) << "fonts-dejavu-core is a build dependency";
+  // The capital's own ink (0x24304a), not the navy ground nor the shadow, both dark too.
+  const auto isLetterInk = [](Rgba p) {
+    return p.a == 255 && std::abs(p.r - 0x24) < 8 && std::abs(p.g - 0x30) < 8 &&
+           std::abs(p.b - 0x4a) < 8;
+  };
+  for (const int size : {192, 512}) {
+    SCOPED_TRACE(size);
+    const ArtImage icon = Pictures::appIcon(size, glyphs);
+    ASSERT_EQ(icon.width, size);
+    ASSERT_EQ(icon.height, size);
+    ASSERT_EQ(icon.rgba.size(), static_cast<std::size_t>(size * size * 4));
+    // A home screen shows no transparency: every pixel is opaque. Outside the middle four
+    // fifths (what a round mask may cut) there is only the navy ground.
+    int clear = 0, offGround = 0, ink = 0, cream = 0, inkOutsideTile = 0;
+    const int margin = size / 10;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const Rgba p = at(icon, x, y);
+        clear += p.a != 255 ? 1 : 0;
+        const bool edge = x < margin || y < margin || x >= size - margin || y >= size - margin;
+        if (edge && !(p.r == 0x1b && p.g == 0x1f && p.b == 0x3b)) ++offGround;
+        if (isLetterInk(p)) {
+          ++ink;
+          // The letter is on the face, which spans the middle 54% or so.
+          if (std::abs(x - size / 2) > size * 27 / 100 || std::abs(y - size / 2) > size * 27 / 100)
+            ++inkOutsideTile;
+        }
+        cream += p.r > 235 && p.g > 225 && p.b > 190 ? 1 : 0;
+      }
+    EXPECT_EQ(clear, 0);
+    EXPECT_EQ(offGround, 0);
+    EXPECT_EQ(inkOutsideTile, 0);
+    // The face and the W in proportion to the icon: a blank tile or a missing letter fails.
+    EXPECT_GT(cream, size * size / 8);
+    EXPECT_GT(ink, size * size / 60);
+    // The W is centred: as much ink left of the middle as right.
+    int left = 0, right = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const Rgba p = at(icon, x, y);
+        if (isLetterInk(p)) (x < size / 2 ? left : right) += 1;
+      }
+    EXPECT_NEAR(static_cast<double>(left) / (left + right), 0.5, 0.06);
+  }
 }
 
 TEST_F(PicturesTest, UnknownNamesAreNotPainted) {

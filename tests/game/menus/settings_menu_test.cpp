@@ -11,6 +11,7 @@
 #include "engine/platform/services_account.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect.h"
 #include "engine/ui/text_field.h"
 #include "game/state/keys.h"
 #include "game/state/player_settings.h"
@@ -77,6 +78,41 @@ TEST_F(SettingsMenuTest, EachButtonChangesItsSettingInTheStoreAndOnTheScreen) {
     EXPECT_EQ(obj("Canvas/LetterSample").require<engine::Image>().texture, samples[i]);
   }
   EXPECT_EQ(t.store.getInt(keys::kVolume), 0) << "the rules' volume key is left alone";
+}
+
+TEST_F(SettingsMenuTest, VibrationIsOfferedOnlyWhereTheDeviceCanBuzzAndTheStoreKeepsIt) {
+  const auto rectOf = [&](const char* path) -> const engine::Rect& {
+    return obj(path).require<engine::Rect>();
+  };
+  EXPECT_FALSE(obj("Canvas/VibrationButton").activeSelf()) << "the desktop has no vibration";
+  const float muteRight = rectOf("Canvas/MuteButton").offsetMax.x;
+  EXPECT_EQ(muteRight, rectOf("Canvas/FullScreenButton").offsetMax.x) << "SOUND keeps its row";
+  EXPECT_FALSE(click("Canvas/VibrationButton"));
+  obj("Menu").require<game::SettingsMenu>().toggleVibration();
+  t.frame();
+  EXPECT_TRUE(settings().vibration) << "no device to turn off";
+  EXPECT_EQ(t.store.getInt(keys::kVibrationOff), 0);
+
+  t.app.vibrates = true;
+  load("Settings");
+  ASSERT_TRUE(obj("Canvas/VibrationButton").activeSelf());
+  EXPECT_EQ(label("Canvas/VibrationButton/Label"), "VIBRATION: ON");
+  // The two share the row, side by side, without overlapping.
+  EXPECT_LT(rectOf("Canvas/MuteButton").offsetMax.x, rectOf("Canvas/VibrationButton").offsetMin.x);
+  EXPECT_EQ(rectOf("Canvas/VibrationButton").offsetMax.x, muteRight);
+  EXPECT_EQ(rectOf("Canvas/VibrationButton").offsetMin.y, rectOf("Canvas/MuteButton").offsetMin.y);
+  ASSERT_TRUE(click("Canvas/VibrationButton"));
+  t.frame();
+  EXPECT_FALSE(settings().vibration);
+  EXPECT_EQ(t.store.getInt(keys::kVibrationOff), 1);
+  EXPECT_EQ(label("Canvas/VibrationButton/Label"), "VIBRATION: OFF");
+  // Kept: a new visit to the screen shows it off.
+  load("Settings");
+  EXPECT_EQ(label("Canvas/VibrationButton/Label"), "VIBRATION: OFF");
+  ASSERT_TRUE(click("Canvas/VibrationButton"));
+  t.frame();
+  EXPECT_TRUE(settings().vibration);
+  EXPECT_EQ(label("Canvas/VibrationButton/Label"), "VIBRATION: ON");
 }
 
 TEST_F(SettingsMenuTest, TheKeysDoWhatTheButtonsDo) {

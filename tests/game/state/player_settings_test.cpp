@@ -17,6 +17,7 @@ TEST(PlayerSettingsTest, AStoreWithoutThemGivesANewPlayersSettings) {
   EXPECT_FALSE(s.muted);
   EXPECT_FALSE(s.fullScreen);
   EXPECT_EQ(s.letterSize, 0);
+  EXPECT_TRUE(s.vibration);
   EXPECT_FLOAT_EQ(s.loudness(), 1.0f);
   EXPECT_EQ(s, PlayerSettings{});
 }
@@ -44,6 +45,8 @@ TEST(PlayerSettingsTest, StoredValuesReadInRangeWhateverTheStoreHolds) {
       {keys::kLetterSize, 2, with([](PlayerSettings& s) { s.letterSize = 2; })},
       {keys::kLetterSize, 9, with([](PlayerSettings& s) { s.letterSize = 2; })},
       {keys::kLetterSize, -3, PlayerSettings{}},
+      {keys::kVibrationOff, 1, with([](PlayerSettings& s) { s.vibration = false; })},
+      {keys::kVibrationOff, 2, PlayerSettings{}},
       // The rules' own volume key is not the player's volume.
       {keys::kVolume, 1, PlayerSettings{}},
       {keys::kVolume, 0, PlayerSettings{}},
@@ -64,8 +67,10 @@ TEST(PlayerSettingsTest, WrittenSettingsReadBackAndAFullResetForgetsThem) {
   s.muted = true;
   s.fullScreen = true;
   s.letterSize = 1;
+  s.vibration = false;
   s.write(store);
   EXPECT_EQ(PlayerSettings::read(store), s);
+  EXPECT_EQ(store.getInt(keys::kVibrationOff), 1);
   EXPECT_EQ(store.getInt(keys::kSoundQuieterBy), 60);
   EXPECT_EQ(store.getInt(keys::kVolume), 1) << "the rules' key keeps its meaning";
   EXPECT_FLOAT_EQ(s.loudness(), 0.0f) << "muted";
