@@ -10,6 +10,9 @@
 #include "game/field/lt.h"
 #include "game/field/machine_pop.h"
 #include "game/guide/guide.h"
+#include "game/look/backdrop.h"
+#include "game/look/soundtrack.h"
+#include "game/look/splash_show.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/settings_menu.h"
 #include "game/services/add_gps.h"
@@ -48,6 +51,9 @@ void registerGame(engine::Registry& registry) {
   registry.add<DailyScreen>();
   registry.add<SettingsMenu>();
   registry.add<WordBook>();
+  registry.add<Backdrop>();
+  registry.add<Soundtrack>();
+  registry.add<SplashShow>();
 }
 
 void resetProcessWideState() {

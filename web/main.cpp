@@ -321,8 +321,10 @@ EMSCRIPTEN_KEEPALIVE int ws_step(double seconds) {
   return theGame->host->quitRequested() ? 1 : 0;
 }
 
-// The frame's draw list, its texts laid out: {"clear", "size", "items", "sounds", "volume"}
-// (volume: what the player's settings play the sounds at, 0..1, 0 while muted). Items:
+// The frame's draw list, its texts laid out: {"clear", "size", "items", "sounds", "music",
+// "volume"} (music: the loop to keep playing, {c: clip, v: its own volume}, c "" for none;
+// volume: what the player's settings play the sounds and the music at, 0..1, 0 while muted).
+// Items:
 // k 0 quad {c: 8 corner numbers, t, col, d, f, fu}, 1 text {b: box, col, a, px, lh, lines},
 // 2 rect {b, col}.
 EMSCRIPTEN_KEEPALIVE const char* ws_draw_list() {
@@ -376,6 +378,7 @@ EMSCRIPTEN_KEEPALIVE const char* ws_draw_list() {
        {"size", {list.screenSize.x, list.screenSize.y}},
        {"items", std::move(items)},
        {"sounds", std::move(sounds)},
+       {"music", {{"c", list.music.clip}, {"v", list.music.volume}}},
        {"volume",
         theGame->host->outputSettings().muted ? 0.0f : theGame->host->outputSettings().volume}});
 }

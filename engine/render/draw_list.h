@@ -68,6 +68,7 @@ struct DrawList {
   Vec2 screenSize{};
   std::vector<DrawItem> items;
   std::vector<SoundEvent> sounds;  // started this frame, in order
+  Music music;                     // the loop to keep playing (no clip: none), see Audio
 };
 
 // Appends what lies over the whole game, after everything else: the advertising plugin's
@@ -97,7 +98,7 @@ void applyFrames(DrawList& list, const TextureTable& textures);
 //     transparent items and empty texts are left out;
 //  4. whatever `overlays` appends;
 //  5. with `textures`, the frames of the framed textures over the whole list (applyFrames);
-// and the sounds started this frame.
+// and the sounds started this frame, and the music that should be playing.
 DrawList buildDrawList(World& world, const OverlayPainter& overlays = {},
                        const TextureTable* textures = nullptr);
 
