@@ -73,7 +73,7 @@ Textures::Textures(SDL_Renderer* renderer, const engine::ArtSet& art, engine::Lo
         break;
       }
       SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+      SDL_SetTextureScaleMode(texture, source.soft ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
       levels.push_back(texture);
       if (opaque) opaque_.insert(texture);
       picture = halved(picture);

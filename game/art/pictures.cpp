@@ -462,7 +462,10 @@ std::optional<engine::ArtImage> Pictures::paint(std::string_view name, const Gly
     out = slash(n);
   else if (name.size() == 7 && name.starts_with("ghost_") && name[6] >= 'A' && name[6] <= 'Z')
     out = ghostLetter(glyphs, name[6], n);
-  if (out) out->border = border(name);
+  if (out) {
+    out->border = border(name);
+    out->soft = name == "backdrop_sky" || name == "backdrop_glow";
+  }
   return out;
 }
 

@@ -39,7 +39,8 @@ namespace game {
 //   slash                  a white blade stroke (256 x 32): a thin tail on the left widening to
 //                          a round head on the right
 //
-// Every picture but the sky is transparent outside its shape. `button` and `panel` have a border
+// Every picture but the sky is transparent outside its shape. The sky and the glow are soft
+// (engine::ArtImage::soft): nothing in them is sharp. `button` and `panel` have a border
 // (their rounded frame, see engine::ArtImage), so they suit a rectangle of any shape.
 class Pictures {
  public:
