@@ -170,32 +170,36 @@ void addTone(Loop& loop, double start, double hz, float gain, const Voice& v) {
   const auto count = static_cast<std::size_t>((v.attack + v.hold + v.release) * loop.rate);
   // Rotating phasors instead of a sine a sample: exact enough in doubles over a note's length,
   // renormalised now and then.
-  double c[4], s[4], cr[4], sr[4];
+  double c[4], s[4], cr[4], sr[4], level[4];
   int partials = 0;
   for (int k = 0; k < 4; ++k) {
     const double w = 2 * std::numbers::pi * (k + 1) * hz / loop.rate;
     if (w >= std::numbers::pi) break;  // above half the rate: it would fold back as noise
-    c[k] = 1;
-    s[k] = 0;
-    cr[k] = std::cos(w);
-    sr[k] = std::sin(w);
-    partials = k + 1;
+    if (v.partials[k] == 0) continue;
+    c[partials] = 1;
+    s[partials] = 0;
+    cr[partials] = std::cos(w);
+    sr[partials] = std::sin(w);
+    level[partials] = v.partials[k];
+    ++partials;
   }
   const double fall = v.decay > 0 ? std::exp(-1 / (v.decay * loop.rate)) : 1;
   double fallen = 1;
   const double releaseAt = v.attack + v.hold;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double t = static_cast<double>(i) / loop.rate;
-    double env = t < v.attack ? t / v.attack : 1;
+  const double step = 1 / loop.rate, perAttack = 1 / v.attack, perRelease = 1 / v.release;
+  std::size_t at = first % size;  // where sample i goes on the ring
+  double t = 0;
+  for (std::size_t i = 0; i < count; ++i, at = at + 1 == size ? 0 : at + 1, t += step) {
+    double env = t < v.attack ? t * perAttack : 1;
     if (t > releaseAt) {
-      const double u = 1 - std::min(1.0, (t - releaseAt) / v.release);
+      const double u = 1 - std::min(1.0, (t - releaseAt) * perRelease);
       env *= u * u;
     }
     env *= fallen;
     fallen *= fall;
     double wave = 0;
     for (int k = 0; k < partials; ++k) {
-      wave += v.partials[k] * s[k];
+      wave += level[k] * s[k];
       const double nc = c[k] * cr[k] - s[k] * sr[k];
       s[k] = s[k] * cr[k] + c[k] * sr[k];
       c[k] = nc;
@@ -206,7 +210,7 @@ void addTone(Loop& loop, double start, double hz, float gain, const Voice& v) {
         c[k] /= len;
         s[k] /= len;
       }
-    loop.samples[(first + i) % size] += static_cast<float>(gain * env * wave);
+    loop.samples[at] += static_cast<float>(gain * env * wave);
   }
   if (v.detune != 1) {
     Voice copy = v;
@@ -243,13 +247,18 @@ std::vector<float> menuMusic(int rate) {
   };
   constexpr int kWalk[8] = {0, 1, 2, 3, 4, 3, 2, 1};
   Loop loop(4 * 4 * kBeat, rate);
-  Voice pad{0.7, 4 * kBeat - 0.7, 1.4, 0, {1, 0.3f, 0.08f, 0}, 1.004};
-  Voice bell{0.006, 0, 1.5, 0.45, {1, 0.2f, 0, 0.12f}};
+  // The chords' top note gets the chorus: on all four it doubles the cost of the loop for
+  // little more warmth.
+  Voice pad{0.7, 4 * kBeat - 0.7, 1.2, 0, {1, 0.3f, 0.08f, 0}};
+  Voice chorus = pad;
+  chorus.detune = 1.004;
+  Voice bell{0.006, 0, 1.1, 0.45, {1, 0.2f, 0, 0.12f}};
   Voice bass{0.04, 4 * kBeat - 0.3, 0.9, 2.5, {1, 0.45f, 0.12f, 0}};
   for (int b = 0; b < 4; ++b) {
     const double bar = b * 4 * kBeat;
     addTone(loop, bar, noteHz(kBars[b].bass), 0.30f, bass);
-    for (int note : kBars[b].chord) addTone(loop, bar, noteHz(note), 0.09f, pad);
+    for (int n = 0; n < 4; ++n)
+      addTone(loop, bar, noteHz(kBars[b].chord[n]), 0.09f, n == 3 ? chorus : pad);
     for (int e = 0; e < 8; ++e)
       addTone(loop, bar + e * kBeat / 2, noteHz(kBars[b].arpeggio[kWalk[e]]),
               e == 0 ? 0.24f : 0.17f, bell);
@@ -271,7 +280,7 @@ std::vector<float> playMusic(int rate) {
   constexpr int kWalk[8] = {0, 1, 2, 3, 2, 1, 2, 3};
   constexpr int kBassSteps[4] = {0, 12, 7, 12};
   Loop loop(4 * 4 * kBeat, rate);
-  Voice pad{0.4, 4 * kBeat - 0.4, 0.8, 0, {1, 0.2f, 0, 0}, 1.003};
+  Voice pad{0.4, 4 * kBeat - 0.4, 0.8, 0, {1, 0.2f, 0, 0}};
   Voice pluck{0.004, 0, 0.6, 0.16, {1, 0.35f, 0.15f, 0.05f}};
   Voice bass{0.006, 0.2, 0.25, 0.22, {1, 0.6f, 0.25f, 0.1f}};
   for (int b = 0; b < 4; ++b) {

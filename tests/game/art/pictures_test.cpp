@@ -237,6 +237,11 @@ TEST_F(PicturesTest, TheSkyIsOpaqueAndDarkensDownwardAndToTheSides) {
   EXPECT_GT(brightness(middle, 100), brightness(0, 100)) << "the sides are darker";
   const Rgba top = at(sky, middle, 0);
   EXPECT_GT(top.b, top.r) << "blue";
+  // Only the pictures with nothing sharp in them may be stretched without smoothing.
+  for (const std::string& name : Pictures::names())
+    EXPECT_EQ(Pictures::paint(name, glyphs)->soft,
+              name == "backdrop_sky" || name == "backdrop_glow")
+        << name;
 }
 
 TEST_F(PicturesTest, TheBackdropsShapesAreWhiteOnNothingForTheirTint) {
