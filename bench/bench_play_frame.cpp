@@ -171,6 +171,41 @@ void BM_PaintPlayFrameAnswering(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintPlayFrameAnswering)->Unit(benchmark::kMillisecond);
 
+// The same frame's backdrop alone, and the frame without it: what the sky and its drifting
+// shapes cost the painter. `part` 0: the backdrop's items only; 1: every item but those;
+// 2: the sky alone; 3: the glows alone; 4: the letters alone.
+void BM_PaintBackdrop(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  auto host = busyPlayScene();
+  engine::Log log;
+  log.setEcho(false);
+  frontend::Display display(softwareDisplay(), log);
+  host->setTextureTable(bench_support::gameArt().textureTable());
+  const engine::DrawList whole = host->drawList();
+  engine::World& world = host->world();
+  auto partOf = [&](const engine::DrawItem& item) {
+    const engine::Object* o = world.find(item.source);
+    const engine::Object* root = o;
+    while (root && root->parent()) root = root->parent();
+    if (!root || root->name() != "Backdrop") return 1;
+    if (o->name() == "Sky") return 2;
+    return o->name().starts_with("Glow") ? 3 : 4;
+  };
+  const int part = static_cast<int>(state.range(0));
+  engine::DrawList list = whole;
+  list.items.clear();
+  for (const engine::DrawItem& item : whole.items) {
+    const int of = partOf(item);
+    if (part == of || (part == 0 && of != 1)) list.items.push_back(item);
+  }
+  for (auto _ : state) {
+    display.paint(list);
+    display.present();
+  }
+  state.counters["items"] = static_cast<double>(list.items.size());
+}
+BENCHMARK(BM_PaintBackdrop)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
 // Each iteration judges a new word (untimed), runs the frame and builds its list (untimed), then
 // paints that frame: the result, score and found-words labels are new to the painter.
 void BM_PaintAfterNewWord(benchmark::State& state) {

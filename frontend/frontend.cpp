@@ -102,6 +102,7 @@ int run(engine::Client& client, engine::Log& log, const Options& options) {
       applyOutput(follower.next(client.outputSettings()), display.window(), sounds);
       const engine::DrawList list = client.drawList();
       sounds.play(list.sounds);
+      sounds.playMusic(list.music);
       if (!display.window().minimized()) {
         display.paint(list);
         display.present();

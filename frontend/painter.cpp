@@ -49,6 +49,7 @@ bool uprightRect(const engine::Vec2 (&c)[4]) {
 // Quads waiting to go to the renderer: all share one texture (or none).
 struct Painter::Batch {
   SDL_Texture* texture = nullptr;
+  bool solid = false;  // an opaque texture at full opacity: copied without blending
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
 };
@@ -134,11 +135,13 @@ void Painter::addQuad(const engine::DrawItem& item) {
       std::max(std::min(item.uvMax.x - item.uvMin.x, item.uvMax.y - item.uvMin.y), 1.0f / 64);
   const float across = std::max(distance(p0, p1), distance(p0, p3));
   SDL_Texture* texture = textureFor(item.texture, framed ? 0 : across / part);
-  if (texture != batch_->texture) {
+  const SDL_Color color = toSdl(item.color);
+  const bool solid = texture && color.a == 255 && textures_.opaque(texture);
+  if (texture != batch_->texture || solid != batch_->solid) {
     flush();
     batch_->texture = texture;
+    batch_->solid = solid;
   }
-  const SDL_Color color = toSdl(item.color);
   if (color.a == 0) return;
   auto& vs = batch_->vertices;
   auto& is = batch_->indices;
@@ -159,6 +162,13 @@ void Painter::addQuad(const engine::DrawItem& item) {
     vertex(1, 0);
     vertex(1, 1);
     vertex(0, 1);
+    if (uprightRect(item.corners)) {
+      // Split on the diagonal from the top-left corner to the bottom-right one: SDL's software
+      // renderer then takes the pair for a rectangle copy, several times faster than drawing
+      // two triangles (a sky as large as the screen: about 1 ms against 5).
+      for (int i : {0, 1, 3, 1, 2, 3}) is.push_back(base + i);
+      return;
+    }
     if (!quarterTurned(vs.data() + base)) {
       for (int i : {0, 1, 2, 0, 2, 3}) is.push_back(base + i);
       return;
@@ -221,6 +231,8 @@ void Painter::addFramed(const engine::DrawItem& item) {
 
 void Painter::flush() {
   Batch& b = *batch_;
+  if (!b.indices.empty() && b.texture)
+    SDL_SetTextureBlendMode(b.texture, b.solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   if (!b.indices.empty())
     SDL_RenderGeometry(renderer_, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()),
                        b.indices.data(), static_cast<int>(b.indices.size()));

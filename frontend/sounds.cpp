@@ -12,6 +12,17 @@ namespace {
 
 constexpr int kDefaultRate = 44100;
 constexpr int kChannels = 16;  // a burst of cuts in one frame must not cut each other off
+// The music's two channels come after the sounds'; the sounds pick their channels from their
+// own group only.
+constexpr int kMusicChannels[2] = {kChannels, kChannels + 1};
+constexpr int kSoundGroup = 1;
+constexpr int kMusicFadeInMs = 900;
+constexpr int kMusicFadeOutMs = 700;
+
+int mixerVolume(float volume) {
+  return static_cast<int>(std::lround(
+      (std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f) * MIX_MAX_VOLUME));
+}
 
 }  // namespace
 
@@ -69,7 +80,8 @@ Sounds::Sounds(const engine::ArtSet& art, engine::Log& log, bool mute) : log_(lo
   int rate = wanted, channels = 2;
   Uint16 format = AUDIO_S16SYS;
   Mix_QuerySpec(&rate, &format, &channels);
-  Mix_AllocateChannels(kChannels);
+  Mix_AllocateChannels(kChannels + 2);
+  Mix_GroupChannels(0, kChannels - 1, kSoundGroup);
   for (const engine::ArtSound& sound : art.sounds) {
     auto clip = std::make_unique<Clip>();
     clip->samples = toDevice(sound, rate, channels);
@@ -97,7 +109,10 @@ Sounds::~Sounds() {
 
 void Sounds::setMuted(bool muted) {
   muted_ = muted;
-  if (muted_ && open_) Mix_HaltChannel(-1);
+  if (muted_ && open_) {
+    Mix_HaltChannel(-1);
+    music_.clear();  // heard again from its start once sound is back
+  }
 }
 
 void Sounds::setVolume(float volume) {
@@ -118,15 +133,47 @@ int Sounds::play(const std::vector<engine::SoundEvent>& sounds) {
     if (!audible()) continue;
     // Set the volume on a free channel before starting it, so that no block is mixed at the
     // volume of the channel's last sound; when all are busy, the oldest sound gives way.
-    int channel = Mix_GroupAvailable(-1);
-    if (channel < 0) channel = Mix_GroupOldest(-1);
+    int channel = Mix_GroupAvailable(kSoundGroup);
+    if (channel < 0) channel = Mix_GroupOldest(kSoundGroup);
     if (channel < 0) continue;
     Mix_HaltChannel(channel);
-    const float volume = std::isfinite(sound.volume) ? std::clamp(sound.volume, 0.0f, 1.0f) : 0;
-    Mix_Volume(channel, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
+    Mix_Volume(channel, mixerVolume(sound.volume));
     if (Mix_PlayChannel(channel, it->second->chunk, 0) >= 0) ++started;
   }
   return started;
+}
+
+void Sounds::playMusic(const engine::Music& music) {
+  if (!audible()) return;
+  if (music.clip == music_) {
+    if (!music_.empty() && music.volume != musicVolume_) {
+      musicVolume_ = music.volume;
+      Mix_Volume(musicChannel_, mixerVolume(music.volume));
+    }
+    return;
+  }
+  if (!music_.empty()) Mix_FadeOutChannel(musicChannel_, kMusicFadeOutMs);
+  music_.clear();
+  if (music.clip.empty()) return;
+  const auto it = clips_.find(music.clip);
+  if (it == clips_.end()) {
+    if (!known_.contains(music.clip) && unknown_.insert(music.clip).second)
+      log_.write("Sounds: no clip named \"" + music.clip + "\"");
+    return;
+  }
+  // The other channel of the two, so that the old loop can fade out meanwhile.
+  musicChannel_ = musicChannel_ == kMusicChannels[0] ? kMusicChannels[1] : kMusicChannels[0];
+  Mix_HaltChannel(musicChannel_);
+  Mix_Volume(musicChannel_, mixerVolume(music.volume));
+  // Once asked for is enough: a loop that will not start is said once, not every frame.
+  if (Mix_FadeInChannel(musicChannel_, it->second->chunk, -1, kMusicFadeInMs) < 0)
+    log_.write("Sounds: cannot play the music " + music.clip + ": " + Mix_GetError());
+  music_ = music.clip;
+  musicVolume_ = music.volume;
+}
+
+std::string Sounds::musicPlaying() const {
+  return audible() && !music_.empty() && Mix_Playing(musicChannel_) ? music_ : std::string();
 }
 
 }  // namespace frontend

@@ -57,6 +57,8 @@ Textures::Textures(SDL_Renderer* renderer, const engine::ArtSet& art, engine::Lo
       log.write("Textures: the picture " + source.name + " has no pixels or the wrong number");
       continue;
     }
+    const bool opaque = std::all_of(picture.pixels.begin(), picture.pixels.end(),
+                                    [](const Image::Pixel& p) { return p.a == 255; });
     std::vector<SDL_Texture*> levels;
     for (int level = 0;
          level < kLevels && (level == 0 || (picture.width >= 16 && picture.height >= 16));
@@ -71,13 +73,17 @@ Textures::Textures(SDL_Renderer* renderer, const engine::ArtSet& art, engine::Lo
         break;
       }
       SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+      SDL_SetTextureScaleMode(texture, source.soft ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
       levels.push_back(texture);
+      if (opaque) opaque_.insert(texture);
       picture = halved(picture);
     }
     if (!levels.empty()) {
       auto& slot = textures_[source.name];
-      for (SDL_Texture* old : slot) SDL_DestroyTexture(old);  // the later of two of one name
+      for (SDL_Texture* old : slot) {  // the later of two of one name
+        opaque_.erase(old);
+        SDL_DestroyTexture(old);
+      }
       slot = std::move(levels);
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ class Textures {
   // its letter ragged on a renderer that samples the nearest pixel. 0 gives the full size.
   SDL_Texture* find(std::string_view name, float pixels) const;
   std::size_t size() const { return textures_.size(); }
+  // Whether every pixel of the texture is opaque (a sky): drawn at full opacity it covers
+  // what lies under it, so a painter may copy it without blending, which is faster.
+  bool opaque(const SDL_Texture* texture) const { return opaque_.contains(texture); }
 
   // An art image as pixels (a malformed one, its bytes not width * height * 4, as nothing).
   static Image toImage(const engine::ArtImage& art);
@@ -43,6 +47,7 @@ class Textures {
  private:
   // Largest first.
   std::map<std::string, std::vector<SDL_Texture*>, std::less<>> textures_;
+  std::set<const SDL_Texture*> opaque_;
 };
 
 }  // namespace frontend

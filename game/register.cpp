@@ -11,6 +11,9 @@
 #include "game/field/lt.h"
 #include "game/field/machine_pop.h"
 #include "game/guide/guide.h"
+#include "game/look/backdrop.h"
+#include "game/look/soundtrack.h"
+#include "game/look/splash_show.h"
 #include "game/menus/key_hint.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/quit_control.h"
@@ -54,6 +57,9 @@ void registerGame(engine::Registry& registry) {
   registry.add<FieldEffects>();
   registry.add<KeyHint>();
   registry.add<QuitControl>();
+  registry.add<Backdrop>();
+  registry.add<Soundtrack>();
+  registry.add<SplashShow>();
 }
 
 void resetProcessWideState() {

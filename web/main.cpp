@@ -336,9 +336,10 @@ EMSCRIPTEN_KEEPALIVE int ws_step(double seconds) {
   return theGame->host->quitRequested() ? 1 : 0;
 }
 
-// The frame's draw list, its texts laid out: {"clear", "size", "items", "sounds", "volume",
-// "vibrate"} (volume: what the player's settings play the sounds at, 0..1, 0 while muted;
-// vibrate: whether the player lets the device buzz at a cut and a verdict). Items:
+// The frame's draw list, its texts laid out: {"clear", "size", "items", "sounds", "music",
+// "volume", "vibrate"} (music: the loop to keep playing, {c: clip, v: its own volume}, c "" for
+// none; volume: what the player's settings play the sounds and the music at, 0..1, 0 while
+// muted; vibrate: whether the player lets the device buzz at a cut and a verdict). Items:
 // k 0 quad {c: 8 corner numbers, t, col, d, f, fu, uv: the texture's part, u0 v0 u1 v1 from
 // its bottom left, when not the whole}, 1 text {b: box, col, a, px, lh, lines},
 // 2 rect {b, col}.
@@ -395,6 +396,7 @@ EMSCRIPTEN_KEEPALIVE const char* ws_draw_list() {
        {"size", {list.screenSize.x, list.screenSize.y}},
        {"items", std::move(items)},
        {"sounds", std::move(sounds)},
+       {"music", {{"c", list.music.clip}, {"v", list.music.volume}}},
        {"volume",
         theGame->host->outputSettings().muted ? 0.0f : theGame->host->outputSettings().volume},
        {"vibrate", theGame->host->outputSettings().vibration}});

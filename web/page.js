@@ -19,6 +19,7 @@
   let tinted = new Map();     // name|colour -> canvas with the picture multiplied by the colour
   let audio = null;           // made on the first tap or key, as browsers ask
   let clips = new Map();      // name -> AudioBuffer
+  let music = { name: "", level: 0, source: null, gain: null };  // the loop playing now
   let artSounds = [];
   let running = true;
   let manual = false;         // the test hook steps the frames itself
@@ -386,6 +387,46 @@
     try { navigator.vibrate(pattern); } catch (_) { /* refused before the first tap */ }
   }
 
+  // The music: the draw list's loop, played over and over by one looping source at its own
+  // volume under the player's (0 while muted: the loop goes on unheard). A new loop fades in
+  // while the last one fades out; the same loop goes on where it is.
+  const MUSIC_FADE_IN = 0.9, MUSIC_FADE_OUT = 0.7;
+  function playMusic(wanted, volume) {
+    if (!audio) return;
+    const name = wanted && wanted.c && clips.has(wanted.c) ? wanted.c : "";
+    const player = volume > 0 ? Math.min(volume, 1) : 0;
+    const level = name ? Math.min(Math.max(wanted.v, 0), 1) * player : 0;
+    const now = audio.currentTime;
+    if (name === music.name) {
+      if (music.gain && level !== music.level) {
+        music.gain.gain.cancelScheduledValues(now);
+        music.gain.gain.setTargetAtTime(level, now, 0.05);
+        music.level = level;
+      }
+      return;
+    }
+    if (music.source) {
+      const old = music;
+      old.gain.gain.cancelScheduledValues(now);
+      old.gain.gain.setValueAtTime(old.gain.gain.value, now);
+      old.gain.gain.linearRampToValueAtTime(0, now + MUSIC_FADE_OUT);
+      old.source.stop(now + MUSIC_FADE_OUT + 0.05);
+    }
+    music = { name, level, source: null, gain: null };
+    if (!name) return;
+    if (audio.state === "suspended") audio.resume();
+    const source = audio.createBufferSource();
+    source.buffer = clips.get(name);
+    source.loop = true;
+    const gain = audio.createGain();
+    gain.gain.setValueAtTime(0, now);
+    gain.gain.linearRampToValueAtTime(level, now + MUSIC_FADE_IN);
+    source.connect(gain).connect(audio.destination);
+    source.start();
+    music.source = source;
+    music.gain = gain;
+  }
+
   // --- input ---------------------------------------------------------------------------------
   let owner = null;  // the pointer that holds the game's pointer: the first finger down
   canvas.addEventListener("pointerdown", (e) => {
@@ -489,6 +530,7 @@
     paint(list);
     play(list.sounds, list.volume);
     vibrateFor(list.sounds, list.vibrate);
+    playMusic(list.music, list.volume);
     ++painted;
     const now = performance.now();
     if (firstFrameMs === null) firstFrameMs = now;
@@ -665,5 +707,9 @@
     },
     update: () => document.getElementById("update")?.textContent ?? null,
     buzzes: () => window.wordsliceBuzzes.slice(),
+    notice: () => (noticeBox.hidden ? null : noticeBox.textContent),
+    // The loop the page plays now and its level (its own volume times the player's), and the
+    // loop the last frame asked for; before the first tap no audio runs, so nothing plays.
+    music: () => ({ playing: music.name, level: music.level, wanted: lastList ? lastList.music.c : "" }),
   };
 })();

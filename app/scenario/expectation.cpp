@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/local_game.h"
+#include "engine/audio/audio.h"
 #include "engine/ui/text.h"
 
 namespace app {
@@ -148,6 +149,10 @@ Expectation Expectation::parse(const std::vector<Word>& words) {
     needWords(words, 3, "scene NAME");
     e.kind = Kind::Scene;
     e.subject = words[2].text;
+  } else if (kind == "music") {
+    needWords(words, 3, "music NAME|none");
+    e.kind = Kind::Music;
+    e.subject = words[2].text;
   } else if (kind == "screen") {
     needWords(words, 3, "screen leaderboard|achievements|none");
     e.kind = Kind::Screen;
@@ -162,7 +167,7 @@ Expectation Expectation::parse(const std::vector<Word>& words) {
   } else {
     throw ScriptError(
         "expect: expected int, text, label, active, exists, count, log, no-log, scene, "
-        "interstitial, signed-in, opened, clipboard, screen or screen-line, found \"" +
+        "interstitial, signed-in, opened, clipboard, screen, screen-line or music, found \"" +
         kind + "\"");
   }
   return e;
@@ -200,6 +205,8 @@ std::string Expectation::describe() const {
       return std::string("clipboard ") + opName(op) + " " + quoteText(text);
     case Kind::ScreenLine:
       return "a screen line containing " + quoteText(subject);
+    case Kind::Music:
+      return "music " + subject;
   }
   return {};
 }
@@ -293,6 +300,12 @@ std::optional<std::string> Expectation::check(LocalGame& host) const {
       std::string all;
       for (const std::string& line : lines) all += (all.empty() ? "" : " | ") + line;
       return quoteText(all);
+    }
+    case Kind::Music: {
+      const std::string& playing = world.audio().music().clip;
+      const std::string found = playing.empty() ? "none" : playing;
+      if (found == subject) return std::nullopt;
+      return found;
     }
   }
   return "an unknown claim";

@@ -30,6 +30,7 @@ struct Expectation {
     Opened,        // expect opened "URL"               (the game asked to open it)
     Screen,        // expect screen leaderboard|achievements|none   (the game services' screen)
     ScreenLine,    // expect screen-line "TEXT"         (some line of that screen contains it)
+    Music,         // expect music NAME|none            (the loop the game wants heard now)
   };
   // Numbers take all six comparisons; texts take ==, != and contains.
   enum class Op { Eq, Ne, Lt, Le, Gt, Ge, Contains };

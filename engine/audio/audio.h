@@ -17,9 +17,22 @@ struct SoundEvent {
   Vec3 position{};
 };
 
+// The loop that should be heard now: a clip played over and over without a gap, at `volume`
+// (0..1, under the player's own volume). No clip: silence.
+struct Music {
+  std::string clip;
+  float volume = 1;
+  friend bool operator==(const Music&, const Music&) = default;
+};
+
 // The sounds the game starts. The windowed front end plays each frame's sounds after the
 // frame; a record of the latest ones (at least kKeptSounds) is kept for tests and scenarios,
 // so that a long session's memory does not grow with every sound played.
+//
+// Also the music: the one loop that should be playing, a state rather than an event. It stays
+// as set, across frames and scene loads, until it is set again or stopped; the front ends read
+// it after every frame and start, change or stop their looping track to match (a headless run
+// keeps only the state, for tests and scenarios).
 class Audio final : public System {
  public:
   static constexpr std::string_view kSystemName = "audio";
@@ -42,6 +55,14 @@ class Audio final : public System {
   }
   void beginFrame() { frame_.clear(); }
 
+  // Setting the same clip again only changes its volume; the loop goes on where it was.
+  void setMusic(std::string_view clip, float volume) {
+    if (music_.clip != clip) music_.clip.assign(clip);
+    music_.volume = volume;
+  }
+  void stopMusic() { music_.clip.clear(); }
+  const Music& music() const { return music_; }
+
   const std::vector<SoundEvent>& thisFrame() const { return frame_; }
   // The latest sounds, oldest first: everything since clearHistory() up to kKeptSounds, and
   // never fewer than the last kKeptSounds.
@@ -51,6 +72,7 @@ class Audio final : public System {
  private:
   std::vector<SoundEvent> frame_;
   std::vector<SoundEvent> history_;
+  Music music_;
 };
 
 }  // namespace engine

@@ -17,11 +17,16 @@ namespace engine {
 // `border`: how far in from each edge, in the image's own pixels, its frame reaches (a
 // button's rounded corners). Drawn over an upright box, the frame keeps its shape and the
 // middle stretches (see DrawItem::frame); all zero for a picture that stretches whole.
+//
+// `soft`: a picture without a hard edge anywhere (a gradient, a glow), which looks the same
+// stretched without smoothing; a painter may stretch it so when that is faster (SDL's software
+// renderer copies a large opaque picture about a third faster), and smooths every other.
 struct ArtImage {
   std::string name;
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
   Insets border;
+  bool soft = false;
 };
 
 // A sound clip a scene can name: mono samples in [-1, 1] at `sampleRate` a second.

@@ -243,6 +243,7 @@ DrawList buildDrawList(World& world, const OverlayPainter& overlays, const Textu
   if (overlays) overlays(list);
   if (textures) applyFrames(list, *textures);
   list.sounds = world.audio().thisFrame();
+  list.music = world.audio().music();
   return list;
 }
 

@@ -73,6 +73,7 @@ struct DrawList {
   Insets safeArea;  // the screen's (World::safeArea): overlays keep their strips inside it
   std::vector<DrawItem> items;
   std::vector<SoundEvent> sounds;  // started this frame, in order
+  Music music;                     // the loop to keep playing (no clip: none), see Audio
 };
 
 // Appends what lies over the whole game, after everything else: the advertising plugin's
@@ -103,7 +104,7 @@ void applyFrames(DrawList& list, const TextureTable& textures);
 //     transparent items and empty texts are left out;
 //  4. whatever `overlays` appends;
 //  5. with `textures`, the frames of the framed textures over the whole list (applyFrames);
-// and the sounds started this frame.
+// and the sounds started this frame, and the music that should be playing.
 DrawList buildDrawList(World& world, const OverlayPainter& overlays = {},
                        const TextureTable* textures = nullptr);
 

@@ -14,6 +14,8 @@ engine::ArtSet Art::make(std::span<const std::uint8_t> font, int sampleRate) {
       set.images.push_back(std::move(*image));
   for (const std::string& name : clipNames())
     set.sounds.push_back(engine::ArtSound{name, sampleRate, synthesize(name, sampleRate)});
+  for (const std::string& name : musicNames())
+    set.sounds.push_back(engine::ArtSound{name, sampleRate, synthesizeMusic(name, sampleRate)});
   return set;
 }
 

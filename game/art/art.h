@@ -8,9 +8,9 @@
 namespace game {
 
 // Everything the game shows and plays that is not a text: every picture of Pictures and every
-// clip of synth.h, as one set that a front end uploads by name. Nothing here touches a file,
-// a window or a sound device, so every front end (the desktop's, a web page's) makes the same
-// set from the same inputs.
+// clip and music loop of synth.h, as one set that a front end uploads by name. Nothing here
+// touches a file, a window or a sound device, so every front end (the desktop's, a web page's)
+// makes the same set from the same inputs.
 class Art {
  public:
   static constexpr int kSampleRate = 44100;

@@ -341,6 +341,66 @@ engine::ArtImage panel(std::string name) {
   return c.image(std::move(name));
 }
 
+// The field's sky: deep blue at the top through the game's navy to near black at the foot, a
+// little darker towards the sides. Opaque, and smooth enough to stretch over any screen.
+engine::ArtImage backdropSky(std::string name) {
+  // Wide enough that a painter stretching it without smoothing shows no stripes.
+  constexpr int kW = 256, kH = 256;
+  Canvas c(kW, kH);
+  c.paint([&](float x, float y) {
+    const float down = y / kH;
+    const Rgba high = rgb(0x2c3572), middle = rgb(0x1b1f3b), low = rgb(0x0c0e20);
+    const Rgba sky =
+        down < 0.45f ? mix(high, middle, down / 0.45f) : mix(middle, low, (down - 0.45f) / 0.55f);
+    const float side = std::abs(x / kW * 2 - 1);
+    return Shaded{mix(sky, rgb(0x07081a), 0.35f * side * side), 1.0f};
+  });
+  return c.image(std::move(name));
+}
+
+// A soft round light that fades to nothing at its edge, for the slow glows behind the field.
+engine::ArtImage backdropGlow(std::string name) {
+  constexpr int kSize = 128;
+  Canvas c(kSize, kSize);
+  const float mid = kSize / 2.0f;
+  c.paint([&](float x, float y) {
+    const float d = std::min(1.0f, std::hypot(x - mid, y - mid) / (mid - 1));
+    const float fade = 1 - d;
+    return Shaded{rgb(0xffffff), fade * fade * (0.6f + 0.4f * fade)};
+  });
+  return c.image(std::move(name));
+}
+
+// A letter tile's outline with its capital, all in white on nothing: drawn very faint, it
+// drifts behind the field.
+engine::ArtImage ghostLetter(const Glyphs& glyphs, char letter, std::string name) {
+  constexpr int kSize = 128;
+  Canvas c(kSize, kSize);
+  const float mid = kSize / 2.0f;
+  c.paint([&](float x, float y) {
+    return Shaded{rgb(0xffffff), coverage(std::abs(roundedBox(x, y, mid, mid, 58, 58, 22)) - 2.5f)};
+  });
+  drawGlyph(c, glyphs, static_cast<char32_t>(letter), 84, mid, mid, rgb(0xffffff));
+  return c.image(std::move(name));
+}
+
+// The splash's blade stroke: a white streak, thin and faint at its tail on the left, full and
+// round at its head on the right.
+engine::ArtImage slash(std::string name) {
+  constexpr int kW = 256, kH = 32;
+  Canvas c(kW, kH);
+  const float mid = kH / 2.0f;
+  c.paint([&](float x, float y) {
+    const float along = std::clamp(x / (kW - 14.0f), 0.0f, 1.0f);
+    const float half = 1.5f + 10.5f * along * along;
+    const float across = std::abs(y - mid);
+    // The head: the streak's end rounded off.
+    const float head = x > kW - 14.0f ? std::hypot(x - (kW - 14.0f), across) - half : across - half;
+    return Shaded{rgb(0xffffff), coverage(head, 2) * std::pow(along, 0.6f)};
+  });
+  return c.image(std::move(name));
+}
+
 }  // namespace
 
 const std::vector<std::string>& Pictures::names() {
@@ -348,9 +408,11 @@ const std::vector<std::string>& Pictures::names() {
     std::vector<std::string> out;
     for (const char* size : {"", "_large", "_larger"})
       for (char l = 'A'; l <= 'Z'; ++l) out.push_back(std::string("letter_") + l + size);
-    for (const char* other : {"tile_blank", "tile_half", "coin", "box", "box_lid", "blade",
-                              "button", "panel", "mark_right", "mark_wrong"})
+    for (const char* other :
+         {"tile_blank", "tile_half", "coin", "box", "box_lid", "blade", "button", "panel",
+          "mark_right", "mark_wrong", "backdrop_sky", "backdrop_glow", "slash"})
       out.emplace_back(other);
+    for (char l = 'A'; l <= 'Z'; ++l) out.push_back(std::string("ghost_") + l);
     return out;
   }();
   return list;
@@ -392,7 +454,18 @@ std::optional<engine::ArtImage> Pictures::paint(std::string_view name, const Gly
     out = button(n);
   else if (name == "panel")
     out = panel(n);
-  if (out) out->border = border(name);
+  else if (name == "backdrop_sky")
+    out = backdropSky(n);
+  else if (name == "backdrop_glow")
+    out = backdropGlow(n);
+  else if (name == "slash")
+    out = slash(n);
+  else if (name.size() == 7 && name.starts_with("ghost_") && name[6] >= 'A' && name[6] <= 'Z')
+    out = ghostLetter(glyphs, name[6], n);
+  if (out) {
+    out->border = border(name);
+    out->soft = name == "backdrop_sky" || name == "backdrop_glow";
+  }
   return out;
 }
 

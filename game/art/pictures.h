@@ -31,9 +31,17 @@ namespace game {
 //   panel                  a white rounded card with a soft shadow (128 x 128), for dialogs
 //   mark_right, mark_wrong a white tick and a white cross with a thin dark edge, on nothing, for
 //                          the judgement's colour to show through
+//   backdrop_sky           the sky behind every scene (256 x 256, opaque): deep blue at the top,
+//                          the game's navy, near black at the foot, darker towards the sides
+//   backdrop_glow          a soft white light fading to nothing at its edge, to tint and drift
+//   ghost_A ... ghost_Z    a tile's white outline with its white capital, on nothing, to be drawn
+//                          faint behind the field
+//   slash                  a white blade stroke (256 x 32): a thin tail on the left widening to
+//                          a round head on the right
 //
-// Every picture is transparent outside its shape. `button` and `panel` have a border (their
-// rounded frame, see engine::ArtImage), so they suit a rectangle of any shape.
+// Every picture but the sky is transparent outside its shape. The sky and the glow are soft
+// (engine::ArtImage::soft): nothing in them is sharp. `button` and `panel` have a border
+// (their rounded frame, see engine::ArtImage), so they suit a rectangle of any shape.
 class Pictures {
  public:
   static const std::vector<std::string>& names();

@@ -20,4 +20,16 @@ std::vector<float> synthesize(std::string_view clip, int sampleRate);
 // The names above, in that order.
 const std::vector<std::string>& clipNames();
 
+// The game's music: quiet loops of a few bars, made the same way. Unlike a clip, a loop does
+// not start or end in silence: its last sample runs on into its first, so that played over
+// and over it has no seam (a note still ringing at the end goes on at the start). Its peak
+// stays well under the clips', so that music never covers the game's own sounds.
+//   music_menu   a slow, calm arpeggio over soft chords, for the menus
+//   music_play   a livelier pulse under a bright arpeggio, for the field in play
+// Nothing for any other name or a rate that is not positive.
+std::vector<float> synthesizeMusic(std::string_view loop, int sampleRate);
+
+// The names above, in that order.
+const std::vector<std::string>& musicNames();
+
 }  // namespace game

@@ -184,6 +184,28 @@ TEST_F(PainterTest, LaterItemsBlendOverEarlierOnes) {
   EXPECT_TRUE(near(image.at(400, 200), 0, 0, 0, 2)) << "untouched";
 }
 
+// An opaque picture (the game's sky) is copied without blending when drawn at full opacity,
+// and still blends over what lies under it when its item is see-through; the pictures drawn
+// after it blend over it as ever.
+TEST_F(PainterTest, AnOpaquePictureCoversAtFullOpacityAndBlendsBelowIt) {
+  engine::ArtSet art;
+  art.images.push_back({"solid", 16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 255), {}});
+  for (std::size_t i = 0; i < art.images[0].rgba.size(); i += 4) art.images[0].rgba[i + 2] = 0;
+  art.images.push_back({"clear", 16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 0), {}});
+  auto display = open(540, 960, &art);
+  auto l = list();
+  l.clear = {0, 0, 1, 1};
+  l.items.push_back(quad(0, 480, 540, 480, {1, 1, 1, 1}, "solid"));   // top half: yellow
+  l.items.push_back(quad(0, 0, 540, 480, {1, 1, 1, 0.5f}, "solid"));  // bottom: half over blue
+  l.items.push_back(quad(0, 480, 270, 480, {1, 1, 1, 1}, "clear"));   // nothing over the top
+  l.items.push_back(quad(270, 480, 270, 480, {1, 0, 0, 0.5f}));       // half red over yellow
+  display.paint(l);
+  const Image image = display.capture();
+  EXPECT_TRUE(near(image.at(100, 200), 255, 255, 0, 2)) << "the opaque picture as it is";
+  EXPECT_TRUE(near(image.at(100, 700), 128, 128, 128, 8)) << "half yellow over blue";
+  EXPECT_TRUE(near(image.at(400, 200), 255, 128, 0, 8)) << "later items blend over it";
+}
+
 TEST_F(PainterTest, TextStaysInItsBoxAndFollowsItsAlignment) {
   // A wide, short box across the middle of the picture: rows 430..530.
   struct Case {

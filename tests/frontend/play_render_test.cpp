@@ -271,20 +271,27 @@ TEST_F(PlayRenderTest, TheFrameIsTheFieldNotABlankPicture) {
     ++colours[(std::uint32_t{p.r} << 16) | (std::uint32_t{p.g} << 8) | p.b];
   EXPECT_GT(colours.size(), 64u) << "tiles, boxes, labels and buttons, not a flat fill";
 
-  const auto most = std::max_element(colours.begin(), colours.end(),
-                                     [](auto& a, auto& b) { return a.second < b.second; });
-  const engine::Camera* camera = engine::mainCamera(world());
-  ASSERT_NE(camera, nullptr);
-  const Pixel field{static_cast<std::uint8_t>(most->first >> 16),
-                    static_cast<std::uint8_t>(most->first >> 8),
-                    static_cast<std::uint8_t>(most->first), 255};
-  EXPECT_TRUE(frontend_testing::near(field, byte(camera->background.r), byte(camera->background.g),
-                                     byte(camera->background.b), 2))
-      << "the commonest colour is the camera's background, found " << int{field.r} << " "
-      << int{field.g} << " " << int{field.b};
-  EXPECT_GT(most->second, kWidth * kHeight / 3) << "the field is most of the picture";
-  EXPECT_FALSE(isTileFace(field)) << "the tile test tells a tile from the field";
-  EXPECT_FALSE(frontend_testing::near(field, 0, 0, 0, 10)) << "not black";
+  // Behind it all the sky: dark blue over most of the picture, lighter at the top than at the
+  // foot, neither black nor a tile's face.
+  auto isSky = [](Pixel p) {
+    return p.b > p.r && p.b > p.g && p.r + p.g + p.b < 240 && p.r + p.g + p.b > 15;
+  };
+  int sky = 0;
+  for (const Pixel& p : picture.pixels) sky += isSky(p) && !isTileFace(p) ? 1 : 0;
+  EXPECT_GT(sky, kWidth * kHeight / 3) << "the field's sky is most of the picture";
+  // The middle brightness of a band of rows, which a tile or a label in it does not move.
+  auto bandBrightness = [&](double from, double to) {
+    std::vector<int> sums;
+    for (int y = static_cast<int>(from * kHeight); y < static_cast<int>(to * kHeight); ++y)
+      for (int x = 0; x < kWidth; x += 3) {
+        const Pixel p = picture.at(x, y);
+        sums.push_back(p.r + p.g + p.b);
+      }
+    std::nth_element(sums.begin(), sums.begin() + static_cast<long>(sums.size() / 2), sums.end());
+    return sums[sums.size() / 2];
+  };
+  EXPECT_GT(bandBrightness(0.12, 0.18), bandBrightness(0.72, 0.78) + 15)
+      << "the sky darkens from the top down";
 }
 
 TEST_F(PlayRenderTest, ASlicedTileAddsItsLetterAndFallsApartInItsColours) {

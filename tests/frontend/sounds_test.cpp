@@ -38,7 +38,7 @@ TEST_F(SoundsTest, EveryClipPlaysOnTheDummyDevice) {
   EXPECT_EQ(sounds.clipCount(), art.sounds.size());
   std::vector<SoundEvent> all;
   for (const engine::ArtSound& clip : art.sounds) all.push_back({clip.name, 1.0f});
-  EXPECT_EQ(sounds.play(all), 5);
+  EXPECT_EQ(sounds.play(all), static_cast<int>(art.sounds.size()));
   // Volumes out of range are taken to the nearest end, not refused.
   EXPECT_EQ(sounds.play({{"cut", 3.0f}, {"coin", -1.0f}, {"right", 0.5f, true, {1, 2, 3}}}), 3);
 }
@@ -110,6 +110,61 @@ TEST_F(SoundsTest, TheClipsAreTheArtSetsSounds) {
   EXPECT_EQ(sounds.clipCount(), 1u);
   EXPECT_EQ(sounds.play({{"beep", 1.0f}, {"coin", 1.0f}}), 1);
   EXPECT_EQ(linesWith("coin"), 1) << "not in the set, so a mistake";
+}
+
+// The loop is heard on a channel of its own: starting it twice keeps one copy going, a burst
+// of cuts that takes every sound channel leaves it alone, and a new loop fades in while the
+// old one fades out.
+TEST_F(SoundsTest, TheMusicLoopsOnItsOwnChannelThroughBurstsAndChanges) {
+  Sounds sounds(art, log, false);
+  ASSERT_TRUE(sounds.audible());
+  EXPECT_EQ(sounds.musicPlaying(), "");
+  sounds.playMusic({"music_menu", 0.5f});
+  sounds.playMusic({"music_menu", 0.5f});
+  EXPECT_EQ(sounds.musicPlaying(), "music_menu");
+  EXPECT_EQ(Mix_Playing(-1), 1) << "the same loop again goes on, not a second copy";
+  EXPECT_EQ(sounds.play(std::vector<SoundEvent>(40, SoundEvent{"cut", 1.0f})), 40);
+  EXPECT_EQ(sounds.musicPlaying(), "music_menu") << "no cut takes the music's channel";
+  Mix_HaltGroup(1);  // the cuts, so that only the music's channels are counted below
+
+  sounds.playMusic({"music_menu", 0.25f});
+  int atNewVolume = 0;
+  for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel)
+    if (Mix_Playing(channel)) atNewVolume += Mix_Volume(channel, -1) == MIX_MAX_VOLUME / 4;
+  EXPECT_EQ(atNewVolume, 1) << "a new volume reaches the loop as it plays";
+
+  sounds.playMusic({"music_play", 0.5f});
+  EXPECT_EQ(sounds.musicPlaying(), "music_play");
+  EXPECT_EQ(Mix_Playing(-1), 2) << "the menu's loop fades out under the new one";
+  sounds.playMusic({"", 1.0f});
+  EXPECT_EQ(sounds.musicPlaying(), "");
+}
+
+TEST_F(SoundsTest, MutingStopsTheMusicAndItStartsAgainWithTheSound) {
+  Sounds sounds(art, log, false);
+  ASSERT_TRUE(sounds.audible());
+  sounds.playMusic({"music_play", 0.5f});
+  sounds.setMuted(true);
+  EXPECT_EQ(sounds.musicPlaying(), "");
+  EXPECT_EQ(Mix_Playing(-1), 0);
+  sounds.playMusic({"music_play", 0.5f});
+  EXPECT_EQ(Mix_Playing(-1), 0) << "nothing starts while muted";
+  sounds.setMuted(false);
+  sounds.playMusic({"music_play", 0.5f});
+  EXPECT_EQ(sounds.musicPlaying(), "music_play");
+
+  Sounds silent(art, log, true);
+  silent.playMusic({"music_menu", 0.5f});
+  EXPECT_EQ(silent.musicPlaying(), "");
+}
+
+TEST_F(SoundsTest, AnUnknownLoopIsLoggedOnceAndTheLastFadesOut) {
+  Sounds sounds(art, log, false);
+  ASSERT_TRUE(sounds.audible());
+  sounds.playMusic({"music_menu", 0.5f});
+  for (int frame = 0; frame < 3; ++frame) sounds.playMusic({"music_boom", 0.5f});
+  EXPECT_EQ(sounds.musicPlaying(), "");
+  EXPECT_EQ(linesWith("music_boom"), 1);
 }
 
 TEST(SoundsToDevice, ResamplesAndRepeatsEachSampleOnEveryChannel) {

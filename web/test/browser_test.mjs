@@ -36,11 +36,18 @@ try {
   check("SKIP leads to the menu and the guide counts as seen",
         onMenu(s) && !onGuide(s) && s.store.guideSeen === 1, JSON.stringify(s.store));
   check("the menu shows after the splash", onMenu(s), `scene ${s.scene}`);
+  const music = () => phone.page.evaluate(() => window.wordslice.music());
+  let heard = await music();
+  check("once the player has tapped, the menu's loop plays under the player's volume",
+        heard.playing === "music_menu" && heard.level > 0 && heard.level <= 1, JSON.stringify(heard));
   await phone.page.screenshot({ path: join(artefacts, "menu-390x844.png") });
   s = await phone.tap("Canvas/PlayMenu/PlayButton");
 
   const word = await phone.sliceAWord(844);
   check("a finger drag slices tiles into a word", word.length >= 2 && words.has(word), `word "${word}"`);
+  heard = await music();
+  check("in play the field's loop takes over", heard.playing === "music_play" && heard.level > 0,
+        JSON.stringify(heard));
   await phone.page.screenshot({ path: join(artefacts, "play-390x844.png") });
 
   const before = (await phone.state()).store;

@@ -96,8 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"3000000000\""},
         Malformed{"expect",
                   "expect: expected int, text, label, active, exists, count, log, "
-                  "no-log, scene, interstitial, signed-in, opened, clipboard, screen or "
-                  "screen-line, found \"\""},
+                  "no-log, scene, interstitial, signed-in, opened, clipboard, screen, "
+                  "screen-line or music, found \"\""},
+        Malformed{"expect music", "expected \"expect music NAME|none\""},
         Malformed{"expect int Coins = 3",
                   "expected a comparison (==, !=, <, <=, > or >=), "
                   "found \"=\""},

@@ -23,4 +23,22 @@ TEST(Audio, ALongSessionKeepsTheLatestSoundsAndEveryFramesOwn) {
   EXPECT_EQ(audio.thisFrame().back().clip, "clip" + std::to_string(total - 1));
 }
 
+// The music is a state, not an event: it stays across frames until set again or stopped, and
+// setting the same loop again changes only its volume.
+TEST(Audio, TheMusicStaysAsSetAcrossFrames) {
+  engine::Audio audio;
+  EXPECT_EQ(audio.music(), engine::Music{});
+  EXPECT_TRUE(audio.music().clip.empty()) << "silent until a scene asks for a loop";
+  audio.setMusic("music_menu", 0.5f);
+  audio.frameStep(engine::FrameStep::kStart);
+  EXPECT_EQ(audio.music(), (engine::Music{"music_menu", 0.5f}));
+  audio.setMusic("music_menu", 0.25f);
+  EXPECT_EQ(audio.music(), (engine::Music{"music_menu", 0.25f}));
+  audio.setMusic("music_play", 0.5f);
+  EXPECT_EQ(audio.music().clip, "music_play");
+  audio.stopMusic();
+  EXPECT_TRUE(audio.music().clip.empty());
+  EXPECT_TRUE(audio.thisFrame().empty()) << "the music is no sound of the frame";
+}
+
 }  // namespace

@@ -397,4 +397,14 @@ TEST_F(DrawListTest, OverlaysGoOnTopAndTheFramesSoundsComeAlong) {
   EXPECT_TRUE(buildDrawList(t.w()).sounds.empty()) << "each frame lists only its own sounds";
 }
 
+TEST_F(DrawListTest, TheMusicToKeepPlayingComesAlongEveryFrame) {
+  EXPECT_TRUE(buildDrawList(t.w()).music.clip.empty());
+  t.w().audio().setMusic("music_menu", 0.4f);
+  t.frame();
+  t.frame();
+  EXPECT_EQ(buildDrawList(t.w()).music, (engine::Music{"music_menu", 0.4f}));
+  t.w().audio().stopMusic();
+  EXPECT_TRUE(buildDrawList(t.w()).music.clip.empty());
+}
+
 }  // namespace

@@ -19,9 +19,11 @@ TEST(ArtTest, TheSetHoldsEveryPictureAndClipOnceByName) {
   for (const engine::ArtImage& i : art.images) EXPECT_TRUE(images.insert(i.name).second) << i.name;
   for (const engine::ArtSound& s : art.sounds) EXPECT_TRUE(sounds.insert(s.name).second) << s.name;
   const auto& pictureNames = game::Pictures::names();
-  const auto& clipNames = game::clipNames();
+  std::set<std::string> clipsAndLoops(game::clipNames().begin(), game::clipNames().end());
+  clipsAndLoops.insert(game::musicNames().begin(), game::musicNames().end());
   EXPECT_EQ(images, std::set<std::string>(pictureNames.begin(), pictureNames.end()));
-  EXPECT_EQ(sounds, std::set<std::string>(clipNames.begin(), clipNames.end()));
+  EXPECT_EQ(sounds, clipsAndLoops);
+  EXPECT_NE(art.sound("music_menu"), nullptr);
   for (const char* name : {"letter_A", "coin", "button"}) EXPECT_NE(art.image(name), nullptr);
   EXPECT_EQ(art.image("letter_a"), nullptr);
   EXPECT_NE(art.sound("cut"), nullptr);
@@ -31,9 +33,15 @@ TEST(ArtTest, TheSetHoldsEveryPictureAndClipOnceByName) {
 TEST(ArtTest, EveryClipIsNonEmptyPcmOfSaneLoudnessAtTheRateAskedFor) {
   for (int rate : {game::Art::kSampleRate, 22050}) {
     const engine::ArtSet art = game::Art::make({}, rate);
-    ASSERT_EQ(art.sounds.size(), game::clipNames().size());
+    ASSERT_EQ(art.sounds.size(), game::clipNames().size() + game::musicNames().size());
     for (const engine::ArtSound& s : art.sounds) {
       SCOPED_TRACE(s.name + " at " + std::to_string(rate));
+      // The music is quieter on purpose: its own test holds it to that.
+      if (s.name.starts_with("music_")) {
+        EXPECT_EQ(s.sampleRate, rate);
+        EXPECT_FALSE(s.samples.empty());
+        continue;
+      }
       EXPECT_EQ(s.sampleRate, rate);
       ASSERT_GT(s.samples.size(), static_cast<std::size_t>(rate / 20)) << "at least 50 ms";
       float peak = 0;

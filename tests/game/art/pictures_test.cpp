@@ -106,8 +106,12 @@ TEST_F(PicturesTest, EveryPictureHasItsSizeAndAShapeWithClearCorners) {
     ASSERT_GT(image->width, 0) << name;
     ASSERT_EQ(image->rgba.size(), static_cast<std::size_t>(image->width * image->height * 4))
         << name;
+    if (name == "backdrop_sky") continue;  // the one picture that fills its whole square
     EXPECT_EQ(at(*image, 0, 0).a, 0) << name << ": rounded or round, so the corner is clear";
     EXPECT_EQ(at(*image, image->width - 1, image->height - 1).a, 0) << name;
+    // The backdrop's shapes and the splash's stroke are drawn to be faint or hollow: they have
+    // a test of their own below.
+    if (name.starts_with("backdrop_") || name.starts_with("ghost_") || name == "slash") continue;
     EXPECT_EQ(at(*image, image->width / 2, image->height / 2).a, 255) << name;
   }
 }
@@ -264,6 +268,56 @@ TEST_F(PicturesTest, TheAppIconIsAnOpaqueNavySquareWithACreamWTileInsideEveryMas
       }
     EXPECT_NEAR(static_cast<double>(left) / (left + right), 0.5, 0.06);
   }
+}
+
+TEST_F(PicturesTest, TheSkyIsOpaqueAndDarkensDownwardAndToTheSides) {
+  const ArtImage sky = *Pictures::paint("backdrop_sky", glyphs);
+  ASSERT_EQ(sky.width, 256);
+  ASSERT_EQ(sky.height, 256);
+  EXPECT_EQ(count(sky, [](Rgba p) { return p.a == 255; }), sky.width * sky.height);
+  auto brightness = [&](int x, int y) {
+    const Rgba p = at(sky, x, y);
+    return p.r + p.g + p.b;
+  };
+  const int middle = sky.width / 2;
+  for (int y = 8; y < sky.height; y += 8)
+    EXPECT_LE(brightness(middle, y), brightness(middle, y - 8)) << "row " << y;
+  EXPECT_GT(brightness(middle, 0), brightness(middle, sky.height - 1) + 60);
+  EXPECT_GT(brightness(middle, 100), brightness(0, 100)) << "the sides are darker";
+  const Rgba top = at(sky, middle, 0);
+  EXPECT_GT(top.b, top.r) << "blue";
+  // Only the pictures with nothing sharp in them may be stretched without smoothing.
+  for (const std::string& name : Pictures::names())
+    EXPECT_EQ(Pictures::paint(name, glyphs)->soft,
+              name == "backdrop_sky" || name == "backdrop_glow")
+        << name;
+}
+
+TEST_F(PicturesTest, TheBackdropsShapesAreWhiteOnNothingForTheirTint) {
+  ASSERT_TRUE(glyphs.valid()) << "fonts-dejavu-core is a build dependency";
+  const ArtImage glow = *Pictures::paint("backdrop_glow", glyphs);
+  EXPECT_GT(at(glow, 64, 64).a, 200) << "bright in the middle";
+  EXPECT_LT(at(glow, 64, 8).a, at(glow, 64, 40).a) << "fading outward";
+  EXPECT_EQ(at(glow, 64, 0).a, 0);
+  // Every ghost letter: white wherever it is drawn, its outline at the edge, its capital in the
+  // middle, and no two alike.
+  std::set<std::vector<std::uint8_t>> seen;
+  for (char l = 'A'; l <= 'Z'; ++l) {
+    const std::string name = std::string("ghost_") + l;
+    const ArtImage ghost = *Pictures::paint(name, glyphs);
+    EXPECT_EQ(count(ghost, [](Rgba p) { return p.a > 0 && (p.r < 250 || p.g < 250 || p.b < 250); }),
+              0)
+        << name;
+    EXPECT_GT(at(ghost, 64, 6).a, 200) << name << ": the tile's outline";
+    EXPECT_EQ(at(ghost, 64, 20).a, 0) << name << ": hollow inside it";
+    EXPECT_GT(count(ghost, [](Rgba p) { return p.a > 128; }), 1500) << name;
+    EXPECT_TRUE(seen.insert(ghost.rgba).second) << name << " looks like another letter";
+  }
+  EXPECT_FALSE(Pictures::paint("ghost_a", glyphs));
+  EXPECT_FALSE(Pictures::paint("ghost_AB", glyphs));
+  const ArtImage slash = *Pictures::paint("slash", glyphs);
+  EXPECT_LT(at(slash, 20, 16).a, at(slash, 230, 16).a) << "a thin tail, a full head";
+  EXPECT_GT(at(slash, 230, 16).a, 200);
 }
 
 TEST_F(PicturesTest, UnknownNamesAreNotPainted) {
