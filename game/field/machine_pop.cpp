@@ -26,6 +26,12 @@ void setLabel(const engine::Ref& label, std::string_view prefix, std::int32_t va
   label->require<engine::Text>().setText(std::string(prefix) + grouped(value));
 }
 
+// What the menu says when a press could do nothing: the rule, then the button that leads on.
+constexpr std::string_view kNoBoxesBuy = "No boxes left - BUY 100 boxes for 3 coins";
+constexpr std::string_view kNoBoxesNoCoins =
+    "No boxes left, not enough coins - WATCH AN AD for 7 coins";
+constexpr std::string_view kNotEnoughCoins = "Not enough coins - WATCH AN AD for 7 coins";
+
 }  // namespace
 
 void MachinePop::onStart() {
@@ -149,33 +155,56 @@ void MachinePop::checkBox() {
   if (dailyRandom_) {
     DailyChallenge daily(store);
     setLabel(boxesLeft, "Boxes: ", daily.boxes());
-    if (daily.boxes() == 0) {
-      // The day's card waits on the daily screen; a counted run goes to the day's board (a
-      // server that replays runs ranks the replay instead).
-      const bool counted = !daily.practice();
-      daily.end();
-      if (counted) {
-        const RunRecord::Figures f = RunRecord(store, RunRecord::Kind::daily).figures();
-        world().services().games.reportDaily(DailyChallenge::dateText(daily.day().value_or(0)),
-                                             f.points, f.words, f.best);
-      }
-      playNow = 0;
-      world().loadScene("Daily");
-    }
+    if (daily.boxes() == 0) endRun();
     return;
   }
   setLabel(boxesLeft, "Boxes: ", store.getInt(keys::kBox));
   // Only exactly 0 ends play: two tiles that pay in the same frame can leave -1 behind.
-  if (store.getInt(keys::kBox) == 0) {
-    RunRecord(store, RunRecord::Kind::field).end();
+  if (store.getInt(keys::kBox) == 0) endRun();
+}
+
+void MachinePop::endRun() {
+  world().time().setTimeScale(1);
+  engine::Store& store = world().store();
+  if (playNow != 1) return reload();
+  if (dailyRandom_) {
+    // The day's card waits on the daily screen; a counted run goes to the day's board (a
+    // server that replays runs ranks the replay instead).
+    DailyChallenge daily(store);
+    const bool counted = !daily.practice();
+    daily.end();
+    if (counted) {
+      const RunRecord::Figures f = RunRecord(store, RunRecord::Kind::daily).figures();
+      world().services().games.reportDaily(DailyChallenge::dateText(daily.day().value_or(0)),
+                                           f.points, f.words, f.best);
+    }
     playNow = 0;
-    reload();
+    world().loadScene("Daily");
+    return;
   }
+  RunRecord(store, RunRecord::Kind::field).end();
+  playNow = 0;
+  reload();
+}
+
+void MachinePop::leaveRun() {
+  endRun();
+}
+
+void MachinePop::leaveRunForSettings() {
+  endRun();
+  // The last scene asked for is the one loaded: the settings, not the menu.
+  world().loadScene("Settings");
+}
+
+void MachinePop::tell(std::string_view message) {
+  if (menuMessage) menuMessage->require<engine::Text>().setText(std::string(message));
 }
 
 void MachinePop::showCoins() {
   engine::Store& store = world().store();
   setLabel(CoinAmountMenu, "Coins: ", store.getInt(keys::kCoins));
+  if (CoinAmountPause) setLabel(CoinAmountPause, "Coins: ", store.getInt(keys::kCoins));
   setLabel(CoinAmountPlay, "Coins: ", store.getInt(keys::kCoins));
   setLabel(Score, "Your Score: ", store.getInt(keys::kBestScore));
   setLabel(BoxesAmountPlay, "Boxes: ", store.getInt(keys::kBox));
@@ -200,6 +229,7 @@ void MachinePop::QuitGame() {
 
 void MachinePop::Pause() {
   setLabel(CoinAmountMenu, "Coins: ", world().store().getInt(keys::kCoins));
+  if (CoinAmountPause) setLabel(CoinAmountPause, "Coins: ", world().store().getInt(keys::kCoins));
   world().time().setTimeScale(0);
 }
 
@@ -217,24 +247,30 @@ void MachinePop::AdtoCoin() {
   // The coins come later, when the player closes the advertisement.
   world().requireWithTag("interstitial").require<testGPGMenu>().showInterstitial();
   showCoins();
+  tell("");
 }
 
 void MachinePop::BuyBoxes() {
   engine::Store& store = world().store();
-  if (store.getInt(keys::kCoins) > 2) {
+  const bool bought = store.getInt(keys::kCoins) > 2;
+  if (bought) {
     addSaturating(store, keys::kBox, 100);
     addSaturating(store, keys::kCoins, -3);
   }
   showCoins();
+  tell(bought ? "" : kNotEnoughCoins);
 }
 
 void MachinePop::playGame() {
   world().time().setTimeScale(1);
-  if (world().store().getInt(keys::kBox) > 0) {
-    RunRecord(world().store(), RunRecord::Kind::field).begin();
+  engine::Store& store = world().store();
+  if (store.getInt(keys::kBox) > 0) {
+    RunRecord(store, RunRecord::Kind::field).begin();
     playNow = 1;
     reload();
+    return;
   }
+  tell(store.getInt(keys::kCoins) > 2 ? kNoBoxesBuy : kNoBoxesNoCoins);
 }
 
 void MachinePop::reflect(engine::Reflector& r) {
@@ -257,6 +293,8 @@ void MachinePop::reflect(engine::Reflector& r) {
   r.field("boxesLeft", boxesLeft);
   r.field("pausePanel", pausePanel);
   r.field("wordButton", wordButton);
+  r.field("CoinAmountPause", CoinAmountPause);
+  r.field("menuMessage", menuMessage);
   r.operation("Pop", [this] { Pop(); });
   r.operation("PopTwo", [this] { PopTwo(); });
   r.operation("wordify", [this] { wordify(); });
@@ -271,6 +309,9 @@ void MachinePop::reflect(engine::Reflector& r) {
   r.operation("BuyBoxes", [this] { BuyBoxes(); });
   r.operation("playGame", [this] { playGame(); });
   r.operation("checkBox", [this] { checkBox(); });
+  r.operation("endRun", [this] { endRun(); });
+  r.operation("leaveRun", [this] { leaveRun(); });
+  r.operation("leaveRunForSettings", [this] { leaveRunForSettings(); });
   r.operation("payBox", [this] { payBox(); });
   r.operation("holdTakeBack", [this] { holdTakeBack(); });
   r.operation("takeBack", [this] { takeBack(); });

@@ -260,7 +260,7 @@ try {
     "wait 180s", "expect int Box <= 0", "wait services", "wait services", "wait services",
     "expect log \"again and took it\"",
     // The summary over the menu, then LEADERBOARD.
-    ...press(172.5, 259), "wait 2 frames", ...press(172.5, 259), "wait 2 frames",
+    ...press(172.5, 323), "wait 2 frames", ...press(172.5, 323), "wait 2 frames",
     "wait services", "expect screen leaderboard",
     "expect screen-line \"Signed in as Desk - 3 players\"",
     `expect screen-line " ${first.playerName} ${groupedText(first.best)} "`,
