@@ -29,7 +29,7 @@ void setLabel(const engine::Ref& label, std::string_view prefix, std::int32_t va
 // What the menu says when a press could do nothing: the rule, then the button that leads on.
 constexpr std::string_view kNoBoxesBuy = "No boxes left - BUY 100 boxes for 3 coins";
 constexpr std::string_view kNoBoxesNoCoins =
-    "No boxes left, not enough coins - WATCH AN AD for 7 coins";
+    "No boxes left and too few coins - WATCH AN AD for 7 coins";
 constexpr std::string_view kNotEnoughCoins = "Not enough coins - WATCH AN AD for 7 coins";
 
 }  // namespace

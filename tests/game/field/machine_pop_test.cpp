@@ -347,7 +347,7 @@ TEST_F(FieldTest, APressThatCanDoNothingSaysWhyAndWhatLeadsOn) {
       {"play, no boxes, coins to buy", 3, 0, false, "No boxes left - BUY 100 boxes for 3 coins", 3,
        0},
       {"play, no boxes, no coins", 2, 0, false,
-       "No boxes left, not enough coins - WATCH AN AD for 7 coins", 2, 0},
+       "No boxes left and too few coins - WATCH AN AD for 7 coins", 2, 0},
       {"play, boxes below zero", 500, -1, false, "No boxes left - BUY 100 boxes for 3 coins", 500,
        -1},
       {"buy, 2 coins", 2, 7, true, "Not enough coins - WATCH AN AD for 7 coins", 2, 7},
