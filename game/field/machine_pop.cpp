@@ -197,8 +197,10 @@ void MachinePop::leaveRunForSettings() {
   world().loadScene("Settings");
 }
 
-void MachinePop::tell(std::string_view message) {
+void MachinePop::tell(std::string_view message, const engine::Ref* hint) {
   if (menuMessage) menuMessage->require<engine::Text>().setText(std::string(message));
+  for (const engine::Ref* mark : {&buyHint, &adHint})
+    if (*mark) (*mark)->setActive(mark == hint);
 }
 
 void MachinePop::showCoins() {
@@ -258,7 +260,10 @@ void MachinePop::BuyBoxes() {
     addSaturating(store, keys::kCoins, -3);
   }
   showCoins();
-  tell(bought ? "" : kNotEnoughCoins);
+  if (bought)
+    tell("");
+  else
+    tell(kNotEnoughCoins, &adHint);
 }
 
 void MachinePop::playGame() {
@@ -270,7 +275,10 @@ void MachinePop::playGame() {
     reload();
     return;
   }
-  tell(store.getInt(keys::kCoins) > 2 ? kNoBoxesBuy : kNoBoxesNoCoins);
+  if (store.getInt(keys::kCoins) > 2)
+    tell(kNoBoxesBuy, &buyHint);
+  else
+    tell(kNoBoxesNoCoins, &adHint);
 }
 
 void MachinePop::reflect(engine::Reflector& r) {
@@ -295,6 +303,8 @@ void MachinePop::reflect(engine::Reflector& r) {
   r.field("wordButton", wordButton);
   r.field("CoinAmountPause", CoinAmountPause);
   r.field("menuMessage", menuMessage);
+  r.field("buyHint", buyHint);
+  r.field("adHint", adHint);
   r.operation("Pop", [this] { Pop(); });
   r.operation("PopTwo", [this] { PopTwo(); });
   r.operation("wordify", [this] { wordify(); });

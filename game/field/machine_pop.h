@@ -49,6 +49,9 @@ class MachinePop : public engine::Cloneable<MachinePop> {
   // The menu's line that says why PLAY or BUY did nothing and what to press instead; empty
   // until then. Optional: without it the presses stay silent.
   engine::Ref menuMessage;
+  // The marks beside BUY and WATCH AN AD, shown while the message names that button. Optional.
+  engine::Ref buyHint;
+  engine::Ref adHint;
   // The SLICE IT! button, shown dimmed while the word is empty (it still judges when pressed).
   engine::Ref wordButton;
 
@@ -102,8 +105,9 @@ class MachinePop : public engine::Cloneable<MachinePop> {
   void reflect(engine::Reflector& r) override;
 
  private:
-  // Writes the menu's message line, when the scene has one.
-  void tell(std::string_view message);
+  // Writes the menu's message line, when the scene has one, and marks the button it names
+  // (`hint`: buyHint, adHint, or none).
+  void tell(std::string_view message, const engine::Ref* hint = nullptr);
   // Launches a tile from `templ` and returns the side push it was given.
   void launch(const engine::Ref& templ, std::int32_t& side, std::int32_t& push);
 

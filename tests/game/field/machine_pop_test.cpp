@@ -336,28 +336,32 @@ namespace {
 // taken) and say on the menu why, naming the button that leads on; a press that works clears
 // what was said.
 TEST_F(FieldTest, APressThatCanDoNothingSaysWhyAndWhatLeadsOn) {
+  constexpr const char* kBuy = "Canvas/PlayMenu/BuyButton";
+  constexpr const char* kAd = "Canvas/PlayMenu/AdButton";
   struct Case {
     const char* what;
     std::int32_t coins, boxes;
     bool buy;  // BUY, else PLAY
     const char* message;
+    const char* marked;  // the button marked beside it, or none
     std::int32_t coinsAfter, boxesAfter;
   };
   const Case cases[] = {
-      {"play, no boxes, coins to buy", 3, 0, false, "No boxes left - BUY 100 boxes for 3 coins", 3,
-       0},
+      {"play, no boxes, coins to buy", 3, 0, false, "No boxes left - BUY 100 boxes for 3 coins",
+       kBuy, 3, 0},
       {"play, no boxes, no coins", 2, 0, false,
-       "No boxes left and too few coins - WATCH AN AD for 7 coins", 2, 0},
-      {"play, boxes below zero", 500, -1, false, "No boxes left - BUY 100 boxes for 3 coins", 500,
-       -1},
-      {"buy, 2 coins", 2, 7, true, "Not enough coins - WATCH AN AD for 7 coins", 2, 7},
-      {"buy, no coins", 0, 0, true, "Not enough coins - WATCH AN AD for 7 coins", 0, 0},
-      {"buy, 3 coins", 3, 0, true, "", 0, 100},
+       "No boxes left and too few coins - WATCH AN AD for 7 coins", kAd, 2, 0},
+      {"play, boxes below zero", 500, -1, false, "No boxes left - BUY 100 boxes for 3 coins", kBuy,
+       500, -1},
+      {"buy, 2 coins", 2, 7, true, "Not enough coins - WATCH AN AD for 7 coins", kAd, 2, 7},
+      {"buy, no coins", 0, 0, true, "Not enough coins - WATCH AN AD for 7 coins", kAd, 0, 0},
+      {"buy, 3 coins", 3, 0, true, "", nullptr, 0, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     load();
     obj("Canvas/PlayMenu/Message").require<engine::Text>().setText("said before");
+    obj(std::string(kBuy) + "/Hint").setActive(true);  // marked before: a press moves the mark
     t.store.setInt(keys::kCoins, c.coins);
     t.store.setInt(keys::kBox, c.boxes);
     if (c.buy)
@@ -365,6 +369,10 @@ TEST_F(FieldTest, APressThatCanDoNothingSaysWhyAndWhatLeadsOn) {
     else
       machine().playGame();
     EXPECT_EQ(label("Canvas/PlayMenu/Message"), c.message);
+    for (const char* button : {kBuy, kAd})
+      EXPECT_EQ(obj(std::string(button) + "/Hint").activeSelf(),
+                c.marked && std::string_view(c.marked) == button)
+          << button;
     EXPECT_EQ(stored(keys::kCoins), c.coinsAfter);
     EXPECT_EQ(stored(keys::kBox), c.boxesAfter);
     EXPECT_EQ(game::MachinePop::playNow, 0);
