@@ -326,7 +326,8 @@ std::string OnlineGameServices::status() const {
   if (!signedIn_) return "Not signed in to " + server();
   std::string line = offline_ ? "Offline - signed in as " + name : "Signed in as " + name;
   if (const std::size_t waiting = reportsWaiting(); waiting > 0)
-    line += "; " + std::to_string(waiting) + (waiting == 1 ? " report" : " reports") + " to send";
+    line += "; " + grouped(static_cast<std::int64_t>(waiting)) +
+            (waiting == 1 ? " report" : " reports") + " to send";
   return line;
 }
 
