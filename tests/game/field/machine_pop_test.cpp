@@ -9,6 +9,7 @@
 #include "engine/physics/body.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/daily/daily_challenge.h"
 #include "game/field/letter_tile.h"
 #include "game/state/keys.h"
 #include "game/state/run_record.h"
@@ -433,6 +434,32 @@ TEST_F(FieldTest, LeavingAPausedRunEndsItAndKeepsWhatWasPaid) {
     EXPECT_TRUE(t.w().findAllWithTag("letter").empty()) << "nothing is launched in the menu";
     EXPECT_EQ(stored(keys::kBox), 39);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// MENU in a daily run ends it as its last box would: the day counts with what the run found,
+// and the day's card on the daily screen comes next.
+TEST_F(FieldTest, LeavingAPausedDailyRunCountsTheDayAndShowsItsCard) {
+  t.store.setInt(keys::kFirstTime, 1);
+  t.store.setInt(keys::kGuideSeen, 1);
+  constexpr std::int64_t kDay = 20822;  // 2027-01-04
+  game::DailyChallenge(t.store).begin(kDay);
+  game::MachinePop::playNow = 1;
+  load();
+  machine().Pop();
+  t.frame();  // the tile pays the day's box, not the player's
+  ASSERT_EQ(game::DailyChallenge(t.store).boxes(), game::DailyChallenge::kBoxes - 1);
+  ASSERT_TRUE(click("Canvas/PauseButton"));
+  ASSERT_TRUE(click("Canvas/PausePanel/MenuButton"));
+  EXPECT_EQ(game::MachinePop::playNow, 0);
+  EXPECT_FALSE(game::DailyChallenge(t.store).active());
+  EXPECT_EQ(game::DailyChallenge(t.store).pointsOf(kDay), 0) << "the day counted, with 0 points";
+  EXPECT_EQ(t.w().time().timeScale(), 1.0f);
+  t.frame();
+  EXPECT_EQ(t.w().sceneName(), "Daily");
 }
 
 }  // namespace
