@@ -258,6 +258,7 @@ const TextCache::Block* Painter::layOut(const engine::DrawItem& item) {
   box.height = item.h * scaleY_;
   box.wrap = item.wrap;
   box.overflow = item.overflow;
+  box.shrink = item.shrink;
   return texts_.get(item.text, size, box);
 }
 

@@ -42,11 +42,10 @@ const TextCache::Line* TextCache::line(const std::string& text, int pixelSize) {
 const TextCache::Block* TextCache::get(const std::string& text, int pixelSize,
                                        const engine::TextBox& box) {
   if (text.empty()) return nullptr;
-  TTF_Font* font = fonts_.at(pixelSize);
-  if (!font) return nullptr;
+  if (!fonts_.at(pixelSize)) return nullptr;
   const int boxW = static_cast<int>(std::lround(box.width));
   const int boxH = static_cast<int>(std::lround(box.height));
-  BlockKey key{text, pixelSize, boxW, boxH, box.wrap, static_cast<int>(box.overflow)};
+  BlockKey key{text, pixelSize, boxW, boxH, box.wrap, static_cast<int>(box.overflow), box.shrink};
   if (auto it = blocks_.find(key); it != blocks_.end()) {
     it->second.lastUsed = frame_;
     // Its lines are drawn this frame too: they stay as long as the block does.
@@ -57,6 +56,23 @@ const TextCache::Block* TextCache::get(const std::string& text, int pixelSize,
   engine::TextBox layout = box;
   layout.width = static_cast<float>(boxW);
   layout.height = static_cast<float>(boxH);
+  const int size =
+      box.shrink ? engine::shrunkSize(
+                       text, layout, pixelSize,
+                       [this](std::string_view run, int px) {
+                         TTF_Font* f = fonts_.at(px);
+                         const std::string s(run);
+                         int w = 0, h = 0;
+                         return f && TTF_SizeUTF8(f, s.c_str(), &w, &h) == 0 ? static_cast<float>(w)
+                                                                             : 0.0f;
+                       },
+                       [this](int px) {
+                         TTF_Font* f = fonts_.at(px);
+                         return f ? static_cast<float>(std::max(TTF_FontLineSkip(f), 1)) : 1.0f;
+                       })
+                 : pixelSize;
+  TTF_Font* font = fonts_.at(size);
+  if (!font) return nullptr;
   layout.lineHeight = static_cast<float>(std::max(TTF_FontLineSkip(font), 1));
   const engine::MeasureText measure = [font](std::string_view run) {
     const std::string s(run);
@@ -66,9 +82,10 @@ const TextCache::Block* TextCache::get(const std::string& text, int pixelSize,
   KeptBlock kept;
   kept.lastUsed = frame_;
   kept.block.lineHeight = static_cast<int>(layout.lineHeight);
+  kept.block.pixelSize = size;
   for (std::string& l : engine::layOutText(text, layout, measure)) {
-    kept.block.lines.push_back(line(l, pixelSize));
-    kept.lineKeys.emplace_back(std::move(l), pixelSize);
+    kept.block.lines.push_back(line(l, size));
+    kept.lineKeys.emplace_back(std::move(l), size);
   }
   return &blocks_.emplace(std::move(key), std::move(kept)).first->second.block;
 }

@@ -30,6 +30,7 @@ class TextCache {
   struct Block {
     std::vector<const Line*> lines;  // top first
     int lineHeight = 0;              // the font's line skip, in pixels
+    int pixelSize = 0;               // the size drawn: smaller than asked for a shrunk text
   };
 
   static constexpr long kKeepFrames = 120;
@@ -40,8 +41,8 @@ class TextCache {
   TextCache& operator=(const TextCache&) = delete;
 
   // The text at `pixelSize` laid out in a box of `box.width` x `box.height` pixels with the
-  // box's wrapping and overflow (its line height is the font's). Null for an empty text or
-  // without a font.
+  // box's wrapping and overflow (its line height is the font's); with the box's shrink, at the
+  // size engine::shrunkSize finds for it. Null for an empty text or without a font.
   const Block* get(const std::string& text, int pixelSize, const engine::TextBox& box);
 
   // Ends a frame: lets go of what has not been drawn for kKeepFrames frames.
@@ -51,8 +52,8 @@ class TextCache {
   std::size_t blocks() const { return blocks_.size(); }
 
  private:
-  // text, size, box width, box height, wrap, overflow
-  using BlockKey = std::tuple<std::string, int, int, int, bool, int>;
+  // text, size, box width, box height, wrap, overflow, shrink
+  using BlockKey = std::tuple<std::string, int, int, int, bool, int, bool>;
   using LineKey = std::pair<std::string, int>;
   struct KeptBlock {
     Block block;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/settings.h"
+#include "game/state/number_text.h"
 
 namespace host {
 
@@ -33,7 +34,7 @@ engine::LocalGameServices::Options gameServicesOptions(const std::string& player
   for (std::size_t i = 0; i < settings::kAchievementIds.size(); ++i)
     games.achievements.push_back(
         {std::string(settings::kAchievementIds[i]), std::string(settings::kAchievementNames[i]),
-         "Reach a score of " + std::to_string(settings::kAchievementThresholds[i])});
+         "Reach a score of " + game::grouped(settings::kAchievementThresholds[i])});
   games.panelTexture = "panel";
   games.buttonTexture = "button";
   return games;

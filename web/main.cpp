@@ -198,28 +198,38 @@ std::unique_ptr<WebGame> theGame;
 std::string answer;  // the last JSON text handed out
 
 // Laid-out texts, kept while they are asked for: most texts stay the same frame after frame.
-using LayoutKey = std::tuple<std::string, int, float, float, bool, int>;
+using LayoutKey = std::tuple<std::string, int, float, float, bool, int, bool>;
 struct Laid {
   std::vector<std::string> lines;
   float lineHeight = 0;
+  int pixels = 0;  // the size drawn: smaller than asked for a shrunk text
 };
 std::map<LayoutKey, Laid> layouts;
 
 const Laid& layOut(const engine::DrawItem& item, int pixels) {
-  LayoutKey key{item.text, pixels, item.w, item.h, item.wrap, static_cast<int>(item.overflow)};
+  LayoutKey key{item.text,  pixels, item.w, item.h, item.wrap, static_cast<int>(item.overflow),
+                item.shrink};
   auto found = layouts.find(key);
   if (found != layouts.end()) return found->second;
   if (layouts.size() > 2048) layouts.clear();
   Laid laid;
-  laid.lineHeight = js_line_height(pixels);
   engine::TextBox box;
   box.width = item.w;
   box.height = item.h;
-  box.lineHeight = laid.lineHeight;
   box.wrap = item.wrap;
   box.overflow = item.overflow;
-  laid.lines = engine::layOutText(item.text, box, [pixels](std::string_view run) {
-    return js_measure(run.data(), static_cast<int>(run.size()), pixels);
+  box.shrink = item.shrink;
+  laid.pixels = item.shrink ? engine::shrunkSize(
+                                  item.text, box, pixels,
+                                  [](std::string_view run, int px) {
+                                    return js_measure(run.data(), static_cast<int>(run.size()), px);
+                                  },
+                                  [](int px) { return js_line_height(px); })
+                            : pixels;
+  laid.lineHeight = js_line_height(laid.pixels);
+  box.lineHeight = laid.lineHeight;
+  laid.lines = engine::layOutText(item.text, box, [px = laid.pixels](std::string_view run) {
+    return js_measure(run.data(), static_cast<int>(run.size()), px);
   });
   return layouts.emplace(std::move(key), std::move(laid)).first->second;
 }
@@ -376,7 +386,7 @@ EMSCRIPTEN_KEEPALIVE const char* ws_draw_list() {
         j["k"] = 1;
         j["b"] = {item.x, item.y, item.w, item.h};
         j["a"] = item.align;
-        j["px"] = pixels;
+        j["px"] = laid.pixels;
         j["lh"] = laid.lineHeight;
         j["lines"] = laid.lines;
         break;

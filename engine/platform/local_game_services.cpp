@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "engine/core/number_text.h"
 #include "engine/store/data_dir.h"
 
 namespace engine {
@@ -103,8 +104,8 @@ std::vector<LocalGameServices::Row> LocalGameServices::rows(Screen screen,
     for (std::size_t i = 0; i < scores.size(); ++i) {
       const bool mine = scores[i].player == options_.player;
       if (i >= kRowsShown && !mine) continue;
-      out.push_back({{std::to_string(i + 1) + ".", scores[i].player,
-                      std::to_string(scores[i].score), dateOf(scores[i].reportedAt)},
+      out.push_back({{grouped(static_cast<std::int64_t>(i) + 1) + ".", scores[i].player,
+                      grouped(scores[i].score), dateOf(scores[i].reportedAt)},
                      mine});
     }
     if (out.empty()) out.push_back({{"No scores yet"}});

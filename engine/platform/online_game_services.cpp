@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "engine/core/base64.h"
+#include "engine/core/number_text.h"
 #include "engine/render/draw_list.h"
 #include "engine/store/data_dir.h"
 
@@ -325,7 +326,8 @@ std::string OnlineGameServices::status() const {
   if (!signedIn_) return "Not signed in to " + server();
   std::string line = offline_ ? "Offline - signed in as " + name : "Signed in as " + name;
   if (const std::size_t waiting = reportsWaiting(); waiting > 0)
-    line += "; " + std::to_string(waiting) + (waiting == 1 ? " report" : " reports") + " to send";
+    line += "; " + grouped(static_cast<std::int64_t>(waiting)) +
+            (waiting == 1 ? " report" : " reports") + " to send";
   return line;
 }
 
@@ -1075,7 +1077,7 @@ ServicesScreen OnlineGameServices::shownScreen() const {
     shown.status = "Offline - " + updated;
   else if (screen_ == Screen::Leaderboard) {
     const auto total = shown_.value("total", std::int64_t{0});
-    shown.status = who + " - " + std::to_string(total) + (total == 1 ? " player" : " players");
+    shown.status = who + " - " + grouped(total) + (total == 1 ? " player" : " players");
   } else {
     shown.status = who;
   }
@@ -1103,10 +1105,10 @@ ServicesScreen OnlineGameServices::shownScreen() const {
     if (rank <= lastRank) return;
     if (lastRank > 0 && rank > lastRank + 1) shown.rows.push_back({{"..."}});
     lastRank = rank;
-    shown.rows.push_back({{std::to_string(rank) + ".", row.value("name", ""),
-                           std::to_string(row.value("score", std::int64_t{0})),
-                           dayOf(row.contains("at") ? row["at"] : json())},
-                          row.value("player", std::int64_t{-2}) == me});
+    shown.rows.push_back(
+        {{grouped(rank) + ".", row.value("name", ""), grouped(row.value("score", std::int64_t{0})),
+          dayOf(row.contains("at") ? row["at"] : json())},
+         row.value("player", std::int64_t{-2}) == me});
   };
   if (shown_.contains("top") && shown_["top"].is_array())
     for (const json& row : shown_["top"]) add(row);

@@ -163,6 +163,7 @@ void addUi(World& world, DrawList& list) {
       item.fontSize = text->fontSize * ui.scaleOf(*o);
       item.align = alignOf(text->alignment);
       item.overflow = textOverflowOf(text->overflow);
+      item.shrink = text->shrinkToFit;
       item.color = text->color;
       list.items.push_back(std::move(item));
     }

@@ -56,6 +56,8 @@ struct DrawItem {
   int align = 0;                               // -1 left, 0 centre, 1 right
   bool wrap = true;                            // break between words to fit the box's width
   TextOverflow overflow = TextOverflow::Clip;  // which lines a text too long for its box shows
+  // Drawn at the size shrunkSize (text_layout.h) finds, at most fontSize, so that its words fit.
+  bool shrink = false;
 
   ObjectId source = 0;  // the object drawn, 0 for overlays
 };

@@ -269,6 +269,51 @@ std::vector<std::string> layOutText(std::string_view text, const TextBox& box,
   return out;
 }
 
+int shrunkSize(std::string_view text, const TextBox& box, int size, const MeasureAtSize& measureAt,
+               const std::function<float(int)>& lineHeightAt) {
+  const int smallest = std::max(1, (size + 1) / 2);
+  if (text.empty() || size <= smallest) return std::max(size, 1);
+  const std::vector<std::string_view> paragraphs = paragraphsOf(text);
+  // The widest piece that must stay whole: a word (as the layout splits them), or a whole line
+  // when wrapping is off.
+  const auto widest = [&](int px) {
+    const MeasureText measure = [&](std::string_view run) { return measureAt(run, px); };
+    float most = 0;
+    for (std::string_view para : paragraphs) {
+      if (!box.wrap) {
+        most = std::max(most, measure(para));
+        continue;
+      }
+      const Paragraph p(para, measure, box.width);
+      for (const Segment& seg : p.segments())
+        most = std::max(most, p.measure(seg.begin, seg.wordEnd));
+    }
+    return most;
+  };
+  const auto fits = [&](int px) {
+    if (box.width > 0 && widest(px) > box.width) return false;
+    if (box.height <= 0) return true;
+    TextBox open = box;
+    open.lineHeight = 0;  // every line, to count them
+    const MeasureText measure = [&](std::string_view run) { return measureAt(run, px); };
+    const auto lines = static_cast<float>(layOutText(text, open, measure).size());
+    return lines * lineHeightAt(px) <= box.height + 1e-3f;
+  };
+  if (fits(size)) return size;
+  // Widths grow about in step with the size: start just above the size the widest word
+  // suggests, then step down to the first that fits.
+  int px = size - 1;
+  if (box.width > 0) {
+    const float wide = widest(size);
+    if (wide > box.width)
+      px = std::min(px,
+                    static_cast<int>(std::floor(static_cast<float>(size) * box.width / wide)) + 1);
+  }
+  for (; px > smallest; --px)
+    if (fits(px)) return px;
+  return smallest;
+}
+
 float firstLineOffset(std::size_t lines, float lineHeight, float boxHeight) {
   const float block = static_cast<float>(lines) * lineHeight;
   return block <= boxHeight ? (boxHeight - block) / 2 : 0;

@@ -36,6 +36,8 @@ struct TextBox {
   float lineHeight = 0;  // from one line's top to the next one's; <= 0: no height limit
   bool wrap = true;      // break between words to fit the width
   TextOverflow overflow = TextOverflow::Clip;
+  // Drawn smaller when it does not fit (shrunkSize); layOutText lays out at the size given.
+  bool shrink = false;
 };
 
 // The UTF-8 ellipsis that starts a cut tail.
@@ -44,6 +46,16 @@ inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 // The lines to draw, top first, without the spaces at their breaks. Nothing for an empty text.
 std::vector<std::string> layOutText(std::string_view text, const TextBox& box,
                                     const MeasureText& measure);
+
+// Shrink to fit: the size a text set to shrink is drawn at, the largest whole size from
+// `size` down to half of it (rounded up) at which no word of the text is broken (with wrapping
+// off: no line is wider than the box) and all its lines fit the box's height. The smallest of
+// them when none does; the overflow rule then cuts what still does not fit. `measureAt` measures
+// a run at a size, `lineHeightAt` is the line height at a size; the box's own line height is
+// not used.
+using MeasureAtSize = std::function<float(std::string_view, int)>;
+int shrunkSize(std::string_view text, const TextBox& box, int size, const MeasureAtSize& measureAt,
+               const std::function<float(int)>& lineHeightAt);
 
 // How far below the box's top the first of `lines` lines goes: the block is centred in the
 // box when it fits its height, and starts at the top when it does not (so Clip shows the

@@ -19,6 +19,10 @@ class Text : public Cloneable<Text, Component> {
   // What shows of a text too long for its rect (it always wraps between words): "clip", its
   // first lines; "tail", its last lines, the first of them starting with an ellipsis.
   std::string overflow = "clip";
+  // Shrink to fit: a text that would break a word or run out of its rect is drawn smaller, down
+  // to half its font size, until it fits whole (engine::shrunkSize); the overflow rule cuts what
+  // still does not fit at half size. Off: drawn at fontSize, whatever its length.
+  bool shrinkToFit = false;
 
   const std::string& getText() const { return text; }
   void setText(std::string value) { text = std::move(value); }
@@ -29,6 +33,7 @@ class Text : public Cloneable<Text, Component> {
     r.field("color", color);
     r.choice("alignment", alignment, {"left", "center", "right"});
     r.choice("overflow", overflow, {"clip", "tail"});
+    r.field("shrinkToFit", shrinkToFit);
   }
 };
 

@@ -27,6 +27,12 @@ void setLabel(const engine::Ref& label, std::string_view prefix, std::int32_t va
   label->require<engine::Text>().setText(std::string(prefix) + grouped(value));
 }
 
+// What the menu says when a press could do nothing: the rule, then the button that leads on.
+constexpr std::string_view kNoBoxesBuy = "No boxes left - BUY 100 boxes for 3 coins";
+constexpr std::string_view kNoBoxesNoCoins =
+    "No boxes left and too few coins - WATCH AN AD for 7 coins";
+constexpr std::string_view kNotEnoughCoins = "Not enough coins - WATCH AN AD for 7 coins";
+
 }  // namespace
 
 void MachinePop::onStart() {
@@ -157,33 +163,58 @@ void MachinePop::checkBox() {
   if (dailyRandom_) {
     DailyChallenge daily(store);
     setLabel(boxesLeft, "Boxes: ", daily.boxes());
-    if (daily.boxes() == 0) {
-      // The day's card waits on the daily screen; a counted run goes to the day's board (a
-      // server that replays runs ranks the replay instead).
-      const bool counted = !daily.practice();
-      daily.end();
-      if (counted) {
-        const RunRecord::Figures f = RunRecord(store, RunRecord::Kind::daily).figures();
-        world().services().games.reportDaily(DailyChallenge::dateText(daily.day().value_or(0)),
-                                             f.points, f.words, f.best);
-      }
-      playNow = 0;
-      world().loadScene("Daily");
-    }
+    if (daily.boxes() == 0) endRun();
     return;
   }
   setLabel(boxesLeft, "Boxes: ", store.getInt(keys::kBox));
   // Only exactly 0 ends play: two tiles that pay in the same frame can leave -1 behind.
-  if (store.getInt(keys::kBox) == 0) {
-    RunRecord(store, RunRecord::Kind::field).end();
+  if (store.getInt(keys::kBox) == 0) endRun();
+}
+
+void MachinePop::endRun() {
+  world().time().setTimeScale(1);
+  engine::Store& store = world().store();
+  if (playNow != 1) return reload();
+  if (dailyRandom_) {
+    // The day's card waits on the daily screen; a counted run goes to the day's board (a
+    // server that replays runs ranks the replay instead).
+    DailyChallenge daily(store);
+    const bool counted = !daily.practice();
+    daily.end();
+    if (counted) {
+      const RunRecord::Figures f = RunRecord(store, RunRecord::Kind::daily).figures();
+      world().services().games.reportDaily(DailyChallenge::dateText(daily.day().value_or(0)),
+                                           f.points, f.words, f.best);
+    }
     playNow = 0;
-    reload();
+    world().loadScene("Daily");
+    return;
   }
+  RunRecord(store, RunRecord::Kind::field).end();
+  playNow = 0;
+  reload();
+}
+
+void MachinePop::leaveRun() {
+  endRun();
+}
+
+void MachinePop::leaveRunForSettings() {
+  endRun();
+  // The last scene asked for is the one loaded: the settings, not the menu.
+  world().loadScene("Settings");
+}
+
+void MachinePop::tell(std::string_view message, const engine::Ref* hint) {
+  if (menuMessage) menuMessage->require<engine::Text>().setText(std::string(message));
+  for (const engine::Ref* mark : {&buyHint, &adHint})
+    if (*mark) (*mark)->setActive(mark == hint);
 }
 
 void MachinePop::showCoins() {
   engine::Store& store = world().store();
   setLabel(CoinAmountMenu, "Coins: ", store.getInt(keys::kCoins));
+  if (CoinAmountPause) setLabel(CoinAmountPause, "Coins: ", store.getInt(keys::kCoins));
   setLabel(CoinAmountPlay, "Coins: ", store.getInt(keys::kCoins));
   setLabel(Score, "Your Score: ", store.getInt(keys::kBestScore));
   setLabel(BoxesAmountPlay, "Boxes: ", store.getInt(keys::kBox));
@@ -208,6 +239,7 @@ void MachinePop::QuitGame() {
 
 void MachinePop::Pause() {
   setLabel(CoinAmountMenu, "Coins: ", world().store().getInt(keys::kCoins));
+  if (CoinAmountPause) setLabel(CoinAmountPause, "Coins: ", world().store().getInt(keys::kCoins));
   world().time().setTimeScale(0);
 }
 
@@ -225,24 +257,36 @@ void MachinePop::AdtoCoin() {
   // The coins come later, when the player closes the advertisement.
   world().requireWithTag("interstitial").require<testGPGMenu>().showInterstitial();
   showCoins();
+  tell("");
 }
 
 void MachinePop::BuyBoxes() {
   engine::Store& store = world().store();
-  if (store.getInt(keys::kCoins) > 2) {
+  const bool bought = store.getInt(keys::kCoins) > 2;
+  if (bought) {
     addSaturating(store, keys::kBox, 100);
     addSaturating(store, keys::kCoins, -3);
   }
   showCoins();
+  if (bought)
+    tell("");
+  else
+    tell(kNotEnoughCoins, &adHint);
 }
 
 void MachinePop::playGame() {
   world().time().setTimeScale(1);
-  if (world().store().getInt(keys::kBox) > 0) {
-    RunRecord(world().store(), RunRecord::Kind::field).begin();
+  engine::Store& store = world().store();
+  if (store.getInt(keys::kBox) > 0) {
+    RunRecord(store, RunRecord::Kind::field).begin();
     playNow = 1;
     reload();
+    return;
   }
+  if (store.getInt(keys::kCoins) > 2)
+    tell(kNoBoxesBuy, &buyHint);
+  else
+    tell(kNoBoxesNoCoins, &adHint);
 }
 
 void MachinePop::reflect(engine::Reflector& r) {
@@ -265,6 +309,10 @@ void MachinePop::reflect(engine::Reflector& r) {
   r.field("boxesLeft", boxesLeft);
   r.field("pausePanel", pausePanel);
   r.field("wordButton", wordButton);
+  r.field("CoinAmountPause", CoinAmountPause);
+  r.field("menuMessage", menuMessage);
+  r.field("buyHint", buyHint);
+  r.field("adHint", adHint);
   r.operation("Pop", [this] { Pop(); });
   r.operation("PopTwo", [this] { PopTwo(); });
   r.operation("wordify", [this] { wordify(); });
@@ -279,6 +327,9 @@ void MachinePop::reflect(engine::Reflector& r) {
   r.operation("BuyBoxes", [this] { BuyBoxes(); });
   r.operation("playGame", [this] { playGame(); });
   r.operation("checkBox", [this] { checkBox(); });
+  r.operation("endRun", [this] { endRun(); });
+  r.operation("leaveRun", [this] { leaveRun(); });
+  r.operation("leaveRunForSettings", [this] { leaveRunForSettings(); });
   r.operation("payBox", [this] { payBox(); });
   r.operation("holdTakeBack", [this] { holdTakeBack(); });
   r.operation("takeBack", [this] { takeBack(); });

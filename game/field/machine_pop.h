@@ -14,7 +14,9 @@ namespace game {
 // The launcher on the play scene's object tagged "Machine": first-run defaults and the count
 // labels when the scene starts, two repeating timers that fling tiles up from below the field
 // while play is on, the word submission, the box check that ends play, and the menu's
-// actions (play, pause, resume, buy boxes, watch an ad for coins, reset, rate, quit).
+// actions (play, pause, resume, buy boxes, watch an ad for coins, reset, rate, quit). A PLAY
+// with no boxes and a BUY with too few coins change nothing, but say on the menu's message
+// line why, and which button leads on.
 // Every operation is virtual and the class's own calls go through them.
 class MachinePop : public engine::Cloneable<MachinePop> {
  public:
@@ -41,8 +43,16 @@ class MachinePop : public engine::Cloneable<MachinePop> {
   engine::Ref playMenu;
   engine::Ref Boxestext;
   engine::Ref boxesLeft;
-  // The pause panel (with RESUME) that a lost focus puts up, as the II button does.
+  // The pause panel (RESUME, MENU, SETTINGS) that a lost focus puts up, as the II button does.
   engine::Ref pausePanel;
+  // The pause panel's coin count (`Pause` and `showCoins`), while `CoinAmountMenu` is the menu's.
+  engine::Ref CoinAmountPause;
+  // The menu's line that says why PLAY or BUY did nothing and what to press instead; empty
+  // until then. Optional: without it the presses stay silent.
+  engine::Ref menuMessage;
+  // The marks beside BUY and WATCH AN AD, shown while the message names that button. Optional.
+  engine::Ref buyHint;
+  engine::Ref adHint;
   // The SLICE IT! button, shown dimmed while the word is empty (it still judges when pressed).
   engine::Ref wordButton;
 
@@ -62,6 +72,17 @@ class MachinePop : public engine::Cloneable<MachinePop> {
   virtual void BuyBoxes();
   virtual void playGame();
   virtual void checkBox();
+  // Ends the run in play as running out of boxes does (the run's record ended, the daily run
+  // counted and reported), whatever boxes are left: the boxes already paid stay paid. The
+  // field's run goes back to its menu, a daily run to the day's screen. Out of play, the scene
+  // is reloaded into its menu. The game clock runs again.
+  virtual void endRun();
+  // The pause panel's MENU: ends the run (endRun).
+  virtual void leaveRun();
+  // The pause panel's SETTINGS: ends the run and opens the settings screen, whose BACK comes
+  // back to this scene's menu. A run cannot wait under another scene: its tiles go with the
+  // scene, so leaving for the settings ends it as MENU does.
+  virtual void leaveRunForSettings();
   // The word being cut: TAKE BACK (or Backspace) takes its last letter back; held for
   // kClearHoldSeconds before it is let go (or Delete), it clears the word. Letters taken back
   // are gone: no points, no box back.
@@ -85,6 +106,9 @@ class MachinePop : public engine::Cloneable<MachinePop> {
   void reflect(engine::Reflector& r) override;
 
  private:
+  // Writes the menu's message line, when the scene has one, and marks the button it names
+  // (`hint`: buyHint, adHint, or none).
+  void tell(std::string_view message, const engine::Ref* hint = nullptr);
   // Launches a tile from `templ` and returns the side push it was given.
   void launch(const engine::Ref& templ, std::int32_t& side, std::int32_t& push);
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "engine/core/number_text.h"
 
 namespace game {
 
-// A number as the game shows it: its digits grouped by threes, "1,746,080", "-3,000", "950".
-std::string grouped(std::int64_t n);
+// The game's labels group digits as the engine's own screens do: "1,746,080".
+using engine::grouped;
 
 }  // namespace game

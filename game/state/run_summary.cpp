@@ -77,7 +77,7 @@ void RunSummary::dismiss() {
 std::string RunSummary::captionText(std::size_t shown, std::int32_t sent) {
   if (sent <= 0) return "No word was sent in this run.";
   if (static_cast<std::size_t>(sent) <= shown) return "Words you could have made";
-  return "Could have made (last " + std::to_string(shown) + " of " + std::to_string(sent) + ")";
+  return "Could have made (last " + std::to_string(shown) + " of " + grouped(sent) + ")";
 }
 
 std::string RunSummary::figuresText(RunRecord::Kind kind, const RunRecord::Figures& f) {

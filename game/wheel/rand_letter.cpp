@@ -22,8 +22,9 @@ namespace {
 
 constexpr std::string_view kArmClip = "arm";
 constexpr std::size_t kSlots = 5;
-constexpr engine::Color kRed{1, 0, 0, 1};
-constexpr engine::Color kGreen{0, 1, 0, 1};
+// The verdict's tints are the game's own red and green (the marks' #ef4444 and #22c55e).
+constexpr engine::Color kRed{239.0f / 255.0f, 68.0f / 255.0f, 68.0f / 255.0f, 1};
+constexpr engine::Color kGreen{34.0f / 255.0f, 197.0f / 255.0f, 94.0f / 255.0f, 1};
 
 engine::Text& textOn(const engine::Ref& holder) {
   return holder->require<engine::Text>();
@@ -58,6 +59,8 @@ void randLetter::onStart() {
   setInteractable(*wordButton, false);
   store.setInt(keys::kNmbrAdder, 3);
   store.setInt(keys::kLetters, 3);
+  // The wheel score shows from the start, in the words a pull writes it in.
+  textOn(ScoreText).setText("Score: " + grouped(store.getInt(keys::kScore)));
   if (store.getInt(keys::kScore) <= 0) {
     RunRecord(store, RunRecord::Kind::wheel).end();
     textOn(bestScore).setText("Best Score: " + grouped(store.getInt(keys::kBestScore)));

@@ -164,8 +164,9 @@ DailyJudgement WordListDictionary::checkDaily() {
 }
 
 void WordListDictionary::showDailyWords() {
-  std::string text = " ";
-  for (const std::string& word : DailyChallenge(world().store()).words()) text += word + ", ";
+  std::string text;
+  for (const std::string& word : DailyChallenge(world().store()).words())
+    text += (text.empty() ? "" : ", ") + word;
   textOn(listofWords).setText(text);
 }
 
@@ -179,11 +180,12 @@ void WordListDictionary::writeOutTheWords() {
   std::size_t from = 0;
   if (storedRevision_ != 0 && store.revision(keys::kWordzPrefix) == storedRevision_)
     from = std::min(storedEntries_, n);
+  // The words read as a list, "cat, dog, house": the label breaks its lines after a comma.
   for (; shownEntries_ < n; ++shownEntries_) {
     const std::string& e = wordMemoryArray[shownEntries_];
     if (!e.empty()) {
+      if (!shown_.empty()) shown_ += ", ";
       shown_ += e;
-      shown_ += ',';
     }
   }
   // An entry at its own position (every one, unless the restored store skipped indices) takes
@@ -201,7 +203,7 @@ void WordListDictionary::writeOutTheWords() {
     if (from == 0) storeEntry(0);
     engine::Text& label = textOn(listofWords);
     for (std::size_t i = std::max<std::size_t>(from, 1); i < n; ++i) storeEntry(i);
-    label.setText(shown_ + " ");
+    label.setText(shown_);
   }
   // One past the last index, which is at most kLastWordzIndex, so it fits the count.
   store.setInt(keys::kNumberOfWords, n == 0 ? 0 : static_cast<std::int32_t>(wordIndex_.back()) + 1);

@@ -133,7 +133,7 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
   // label's text for the first shownEntries_ entries.
   std::size_t storedEntries_ = 0;
   std::uint64_t storedRevision_ = 0;
-  std::string shown_ = " ";
+  std::string shown_;
   std::size_t shownEntries_ = 0;
 };
 

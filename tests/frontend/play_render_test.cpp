@@ -80,7 +80,8 @@ struct PlayRenderTest : ::testing::Test {
 
   // The play scene with play requested, as the menu's PLAY button leaves it; `before` may
   // fill the store the game starts with.
-  void startPlaying(const std::function<void(app::LocalGame&)>& before = {}) {
+  void startPlaying(const std::function<void(app::LocalGame&)>& before = {},
+                    const std::string& scene = "Start") {
     app::HostOptions options;
     options.seed = kSeed;
     options.store = app::HostOptions::kMemoryStore;
@@ -90,7 +91,7 @@ struct PlayRenderTest : ::testing::Test {
     host = std::make_unique<app::LocalGame>(options);
     game::MachinePop::playNow = 1;
     if (before) before(*host);
-    host->start("Start");
+    host->start(scene);
   }
 
   void play(int frames) {
@@ -365,7 +366,7 @@ TEST_F(PlayRenderTest, AVeryLongFoundWordListStaysInItsLabel) {
   engine::Object* label = world().findByPath("Canvas/Found");
   ASSERT_NE(label, nullptr);
   engine::Text& text = label->require<engine::Text>();
-  ASSERT_TRUE(text.text.ends_with(newest + ", ")) << "the game's string is as it was";
+  ASSERT_TRUE(text.text.ends_with(", " + newest)) << "the game's string is as it was";
 
   paint();
   if (const char* dir = std::getenv("WORDSLICE_TEST_SHOTS"))
@@ -378,7 +379,7 @@ TEST_F(PlayRenderTest, AVeryLongFoundWordListStaysInItsLabel) {
   const std::vector<std::string> shown = display->linesOf(*item, list);
   ASSERT_FALSE(shown.empty());
   EXPECT_TRUE(shown.front().starts_with(engine::kEllipsis)) << shown.front();
-  EXPECT_TRUE(shown.back().ends_with(newest + ",")) << shown.back();
+  EXPECT_TRUE(shown.back().ends_with(newest)) << shown.back();
   for (const std::string& line : shown) EXPECT_EQ(line.find(found.front()), std::string::npos);
   const engine::DrawItem box = *item;
 
@@ -445,6 +446,35 @@ TEST(ScenarioScreenshotLine, NeedsExactlyOneFileNamedBesideTheScript) {
 
   for (const char* bad : {"screenshot\n", "screenshot a.png b.png\n"})
     EXPECT_THROW(app::Scenario::parse(bad, "bad.scn"), app::ScenarioError) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// The word book never cuts a word: one too wide for its cell is drawn smaller, whole on one
+// line, where at the cell's own size it would break and lose its end below the cell.
+TEST_F(PlayRenderTest, ALongWordInTheWordBookIsDrawnWholeOnOneLine) {
+  const std::string longWord = "dichlorodifluoromethanes";
+  startPlaying(
+      [&](app::LocalGame& h) {
+        h.store().setText(game::keys::wordz(0), longWord);
+        h.store().setText(game::keys::wordz(1), "cat");
+        h.store().setInt(game::keys::kNumberOfWords, 2);
+      },
+      "Book");
+  play(2);
+  paint();
+  const engine::DrawItem* row = nullptr;
+  for (const char* path : {"Canvas/List/Row0/Word", "Canvas/List/Row1/Word"})
+    if (const engine::DrawItem* item = textItemOf(path); item && item->text == longWord) row = item;
+  ASSERT_NE(row, nullptr) << "the long word is in one of the first rows";
+  EXPECT_TRUE(row->shrink);
+  EXPECT_EQ(display->linesOf(*row, list), std::vector<std::string>{longWord});
+  EXPECT_GT(inkOf(*row), 100) << "the word is drawn";
+  engine::DrawItem unshrunk = *row;
+  unshrunk.shrink = false;
+  EXPECT_GT(display->linesOf(unshrunk, list).size(), 1u) << "at its own size it does not fit";
 }
 
 }  // namespace

@@ -88,3 +88,29 @@ TEST_F(TextCacheTest, EmptyTextIsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shrink to fit: a word too wide for its box is drawn smaller, whole on one line, where the
+// same word without it breaks inside; a word that fits keeps its size.
+TEST_F(TextCacheTest, AShrinkingWordIsDrawnSmallerAndWhole) {
+  const std::string word = "dichlorodifluoromethanes";
+  engine::TextBox plain = box(300, 60);
+  engine::TextBox shrinking = plain;
+  shrinking.shrink = true;
+  const TextCache::Block* cut = cache.get(word, 32, plain);
+  const TextCache::Block* whole = cache.get(word, 32, shrinking);
+  ASSERT_NE(cut, nullptr);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_GT(cut->lines.size(), 1u) << "too wide at 32 pixels";
+  EXPECT_EQ(cut->pixelSize, 32);
+  EXPECT_EQ(texts(*whole), (std::vector<std::string>{word}));
+  EXPECT_LT(whole->pixelSize, 32);
+  EXPECT_GE(whole->pixelSize, 16);
+  EXPECT_LE(whole->lines.front()->w, 300);
+  const TextCache::Block* small = cache.get("cat", 32, shrinking);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->pixelSize, 32) << "a word that fits keeps its size";
+}
+
+}  // namespace

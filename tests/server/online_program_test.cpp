@@ -56,7 +56,7 @@ std::string scenario(const std::string& server, const std::string& player,
          "expect no-log \"replaces this device's\"\n"
          // The menu opens with the run's summary over it: the first press puts it away.
          "expect active Canvas/PlayMenu/Summary true\n" +
-         press("172.5", "259") + "wait 2 frames\n" + press("172.5", "259") +  // LEADERBOARD
+         press("172.5", "323") + "wait 2 frames\n" + press("172.5", "323") +  // LEADERBOARD
          "wait 2 frames\nwait services\n"
          "expect screen leaderboard\n" +
          expectations;

@@ -107,15 +107,19 @@ class GameServer {
   }
 }
 
-// The leaderboard screen's rows as the services show them: "3. Ana Lee 120 2026-12-26 (you)".
+// A number as the services' screens show it, its digits grouped by threes: "1,746,080".
+const numberOf = (text) => Number(text.replaceAll(",", ""));
+const groupedText = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ",");
+
+// The leaderboard screen's rows as the services show them: "3. Ana Lee 1,120 2026-12-26 (you)".
 function rowsOf(lines) {
   const rows = [];
   for (const line of lines.slice(2)) {
     const mine = line.endsWith(" (you)");
     const cells = (mine ? line.slice(0, -" (you)".length) : line).split(" ");
-    if (cells.length < 4 || !/^\d+\.$/.test(cells[0])) continue;
-    rows.push({ rank: Number(cells[0].slice(0, -1)), name: cells.slice(1, -2).join(" "),
-                score: Number(cells.at(-2)), mine });
+    if (cells.length < 4 || !/^[\d,]+\.$/.test(cells[0])) continue;
+    rows.push({ rank: numberOf(cells[0].slice(0, -1)), name: cells.slice(1, -2).join(" "),
+                score: numberOf(cells.at(-2)), mine });
   }
   return rows;
 }
@@ -256,11 +260,11 @@ try {
     "wait 180s", "expect int Box <= 0", "wait services", "wait services", "wait services",
     "expect log \"again and took it\"",
     // The summary over the menu, then LEADERBOARD.
-    ...press(172.5, 259), "wait 2 frames", ...press(172.5, 259), "wait 2 frames",
+    ...press(172.5, 323), "wait 2 frames", ...press(172.5, 323), "wait 2 frames",
     "wait services", "expect screen leaderboard",
     "expect screen-line \"Signed in as Desk - 3 players\"",
-    `expect screen-line " ${first.playerName} ${first.best} "`,
-    `expect screen-line " ${second.playerName} ${second.best} "`,
+    `expect screen-line " ${first.playerName} ${groupedText(first.best)} "`,
+    `expect screen-line " ${second.playerName} ${groupedText(second.best)} "`,
     "expect screen-line \" Desk 50 \"", ""].join("\n"));
   const desktop = spawnSync(desktopProgram, ["run", script], { encoding: "utf8", timeout: 120000 });
   check("the desktop player scores on the same server and sees both browser players on its LEADERBOARD",

@@ -142,7 +142,7 @@ TEST_F(LocalGameServicesTest, ALongLeaderboardShowsTheBestAndThePlayersOwnRow) {
   games.showLeaderboard("board");
   const auto lines = games.screenLines();
   ASSERT_EQ(lines.size(), 2 + LocalGameServices::kRowsShown + 1);
-  EXPECT_EQ(lines[2], "1. p0 1000 1970-01-01");
+  EXPECT_EQ(lines[2], "1. p0 1,000 1970-01-01") << "digits grouped, as on the menus";
   EXPECT_EQ(lines.back(), "16. ana 3 1970-01-01 (you)");
 }
 

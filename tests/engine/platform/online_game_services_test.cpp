@@ -325,7 +325,7 @@ TEST_F(OnlineGameServicesTest, ScreensShowLoadingThenTheServersRowsThenTheLastCo
   server_.rows = json::array({{{"rank", 1},
                                {"player", 3},
                                {"name", "ben"},
-                               {"score", 300},
+                               {"score", 1746300},
                                {"at", "2026-12-24T09:00:00.000Z"}},
                               {{"rank", 2},
                                {"player", 7},
@@ -335,13 +335,15 @@ TEST_F(OnlineGameServicesTest, ScreensShowLoadingThenTheServersRowsThenTheLastCo
   http_.answer = nullptr;
   services.showLeaderboard(kBoard);
   EXPECT_EQ(services.screenLines().at(1), "Loading...");  // never a frozen screen
-  http_.reply(ok({{"total", 2}, {"rows", server_.rows}}));
+  // Big numbers read with their digits grouped, as on the game's own screens.
+  http_.reply(ok({{"total", 12480}, {"rows", server_.rows}}));
   frame();
   http_.reply(ok({{"rows", json::array()}}));
   frame();
-  EXPECT_EQ(services.screenLines(),
-            (std::vector<std::string>{"LEADERBOARD", "Signed in as ana - 2 players",
-                                      "1. ben 300 2026-12-24", "2. ana 120 2026-12-25 (you)"}));
+  EXPECT_EQ(
+      services.screenLines(),
+      (std::vector<std::string>{"LEADERBOARD", "Signed in as ana - 12,480 players",
+                                "1. ben 1,746,300 2026-12-24", "2. ana 120 2026-12-25 (you)"}));
   services.closeScreen();
 
   // Out of reach: the copy fetched last, and when it was fetched.

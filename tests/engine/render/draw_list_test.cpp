@@ -248,8 +248,11 @@ TEST_F(DrawListTest, TextItemsWrapAndCarryTheirOverflowRule) {
     const DrawItem item = buildDrawList(t.w()).items.at(0);
     EXPECT_EQ(item.overflow, k.rule) << k.overflow;
     EXPECT_TRUE(item.wrap);
+    EXPECT_FALSE(item.shrink);
   }
   EXPECT_EQ(engine::Text{}.overflow, "clip");
+  text.shrinkToFit = true;
+  EXPECT_TRUE(buildDrawList(t.w()).items.at(0).shrink) << "shrink to fit reaches the painter";
 }
 
 // A framed picture (a button's rounded corners) gets its frame from the texture table: in the

@@ -163,3 +163,42 @@ TEST(TextLayout, OverflowWordsOfTheSceneFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shrink to fit, on a font whose characters are half their size wide and whose lines are 1.2
+// times their size apart.
+TEST(TextLayout, ShrinkToFitFindsTheLargestSizeThatBreaksNoWordAndFitsTheHeight) {
+  const engine::MeasureAtSize half = [](std::string_view run, int px) {
+    return measure(run) / 10 * static_cast<float>(px) / 2;
+  };
+  const auto lineHeight = [](int px) { return static_cast<float>(px) * 1.2f; };
+  struct Shrink {
+    const char* what;
+    std::string text;
+    float width, height;
+    bool wrap;
+    int size, shown;
+  };
+  const Shrink cases[] = {
+      {"fits as it is", "cat", 100, 40, true, 10, 10},
+      {"a long word, a little smaller", "dichlorodifluoromethanes", 100, 40, true, 10, 8},
+      {"a word at exactly the width", "abcdefghij", 50, 40, true, 10, 10},
+      {"never below half the size", std::string(60, 'a'), 100, 40, true, 10, 5},
+      {"two words on two lines fit", "abc def", 20, 30, true, 10, 10},
+      {"three lines too tall, smaller", "abc def ghi", 20, 30, true, 10, 8},
+      {"without wrapping the whole line", "abc def", 20, 40, false, 12, 6},
+      {"no width: only the height", "a\nb\nc", 0, 30, true, 10, 8},
+      {"an empty text keeps its size", "", 10, 10, true, 10, 10},
+  };
+  for (const Shrink& c : cases) {
+    TextBox b;
+    b.width = c.width;
+    b.height = c.height;
+    b.wrap = c.wrap;
+    b.shrink = true;
+    EXPECT_EQ(engine::shrunkSize(c.text, b, c.size, half, lineHeight), c.shown) << c.what;
+  }
+}
+
+}  // namespace

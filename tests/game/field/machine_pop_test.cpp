@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <clocale>
+#include <string_view>
 
 #include "engine/physics/body.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/daily/daily_challenge.h"
 #include "game/field/letter_tile.h"
 #include "game/state/keys.h"
+#include "game/state/run_record.h"
 #include "tests/game/field/field_fixture.h"
 
 namespace {
@@ -332,3 +335,136 @@ TEST_F(FieldTest, TheWordIsMendedLetterByLetterAndSliceItDimsWhileItIsEmpty) {
   machine().clearWord();
   EXPECT_EQ(word.getText(), "");
 }
+
+namespace {
+
+// PLAY with no boxes and BUY with too few coins keep their rules (nothing granted, nothing
+// taken) and say on the menu why, naming the button that leads on; a press that works clears
+// what was said.
+TEST_F(FieldTest, APressThatCanDoNothingSaysWhyAndWhatLeadsOn) {
+  constexpr const char* kBuy = "Canvas/PlayMenu/BuyButton";
+  constexpr const char* kAd = "Canvas/PlayMenu/AdButton";
+  struct Case {
+    const char* what;
+    std::int32_t coins, boxes;
+    bool buy;  // BUY, else PLAY
+    const char* message;
+    const char* marked;  // the button marked beside it, or none
+    std::int32_t coinsAfter, boxesAfter;
+  };
+  const Case cases[] = {
+      {"play, no boxes, coins to buy", 3, 0, false, "No boxes left - BUY 100 boxes for 3 coins",
+       kBuy, 3, 0},
+      {"play, no boxes, no coins", 2, 0, false,
+       "No boxes left and too few coins - WATCH AN AD for 7 coins", kAd, 2, 0},
+      {"play, boxes below zero", 500, -1, false, "No boxes left - BUY 100 boxes for 3 coins", kBuy,
+       500, -1},
+      {"buy, 2 coins", 2, 7, true, "Not enough coins - WATCH AN AD for 7 coins", kAd, 2, 7},
+      {"buy, no coins", 0, 0, true, "Not enough coins - WATCH AN AD for 7 coins", kAd, 0, 0},
+      {"buy, 3 coins", 3, 0, true, "", nullptr, 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load();
+    obj("Canvas/PlayMenu/Message").require<engine::Text>().setText("said before");
+    obj(std::string(kBuy) + "/Hint").setActive(true);  // marked before: a press moves the mark
+    t.store.setInt(keys::kCoins, c.coins);
+    t.store.setInt(keys::kBox, c.boxes);
+    if (c.buy)
+      machine().BuyBoxes();
+    else
+      machine().playGame();
+    EXPECT_EQ(label("Canvas/PlayMenu/Message"), c.message);
+    for (const char* button : {kBuy, kAd})
+      EXPECT_EQ(obj(std::string(button) + "/Hint").activeSelf(),
+                c.marked && std::string_view(c.marked) == button)
+          << button;
+    EXPECT_EQ(stored(keys::kCoins), c.coinsAfter);
+    EXPECT_EQ(stored(keys::kBox), c.boxesAfter);
+    EXPECT_EQ(game::MachinePop::playNow, 0);
+    EXPECT_FALSE(t.w().sceneLoadPending());
+  }
+}
+
+TEST_F(FieldTest, TheMenuShowsTheCoinsAndThePauseShowsThemToo) {
+  t.store.setInt(keys::kFirstTime, 1);
+  t.store.setInt(keys::kCoins, 1250);
+  load();
+  EXPECT_EQ(label("Canvas/PlayMenu/Coins"), "Coins: 1,250");
+  EXPECT_EQ(label("Canvas/PausePanel/Coins"), "Coins: 1,250");
+  t.store.setInt(keys::kCoins, 7);
+  machine().Pause();
+  EXPECT_EQ(label("Canvas/PlayMenu/Coins"), "Coins: 7");
+  EXPECT_EQ(label("Canvas/PausePanel/Coins"), "Coins: 7");
+}
+
+// MENU and SETTINGS on the pause panel end the run as running out of boxes does: its record
+// ends (the summary shows it), play stops, the boxes paid stay paid and the clock runs again.
+// SETTINGS then opens the settings screen, whose BACK comes back to the field's menu.
+TEST_F(FieldTest, LeavingAPausedRunEndsItAndKeepsWhatWasPaid) {
+  struct Case {
+    const char* button;
+    const char* scene;
+  };
+  for (const Case& c : {Case{"Canvas/PausePanel/MenuButton", "Start"},
+                        Case{"Canvas/PausePanel/SettingsButton", "Settings"}}) {
+    SCOPED_TRACE(c.button);
+    t.store.setInt(keys::kFirstTime, 1);
+    t.store.setInt(keys::kGuideSeen, 1);
+    t.store.setInt(keys::kBox, 40);
+    load();
+    ASSERT_TRUE(click("Canvas/PlayMenu/PlayButton"));
+    t.frame();
+    machine().Pop();
+    t.frame();  // the tile pays its box
+    ASSERT_EQ(stored(keys::kBox), 39);
+    ASSERT_TRUE(click("Canvas/PauseButton"));
+    ASSERT_TRUE(obj("Canvas/PausePanel").activeSelf());
+    ASSERT_EQ(t.w().time().timeScale(), 0.0f);
+    ASSERT_TRUE(click(c.button));
+    EXPECT_EQ(game::MachinePop::playNow, 0);
+    EXPECT_EQ(t.w().time().timeScale(), 1.0f);
+    EXPECT_TRUE(game::RunRecord(t.store, game::RunRecord::Kind::field).ended());
+    t.frame();
+    EXPECT_EQ(t.w().sceneName(), c.scene);
+    EXPECT_EQ(stored(keys::kBox), 39) << "no box comes back, none more is paid";
+    if (std::string_view(c.scene) == "Settings") {
+      ASSERT_TRUE(click("Canvas/BackButton"));
+      t.frame();
+      EXPECT_EQ(t.w().sceneName(), "Start");
+    }
+    EXPECT_TRUE(obj("Canvas/PlayMenu").activeSelf());
+    EXPECT_TRUE(obj("Canvas/PlayMenu/Summary").activeSelf()) << "the run's summary";
+    t.runFor(5);
+    EXPECT_TRUE(t.w().findAllWithTag("letter").empty()) << "nothing is launched in the menu";
+    EXPECT_EQ(stored(keys::kBox), 39);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// MENU in a daily run ends it as its last box would: the day counts with what the run found,
+// and the day's card on the daily screen comes next.
+TEST_F(FieldTest, LeavingAPausedDailyRunCountsTheDayAndShowsItsCard) {
+  t.store.setInt(keys::kFirstTime, 1);
+  t.store.setInt(keys::kGuideSeen, 1);
+  constexpr std::int64_t kDay = 20822;  // 2027-01-04
+  game::DailyChallenge(t.store).begin(kDay);
+  game::MachinePop::playNow = 1;
+  load();
+  machine().Pop();
+  t.frame();  // the tile pays the day's box, not the player's
+  ASSERT_EQ(game::DailyChallenge(t.store).boxes(), game::DailyChallenge::kBoxes - 1);
+  ASSERT_TRUE(click("Canvas/PauseButton"));
+  ASSERT_TRUE(click("Canvas/PausePanel/MenuButton"));
+  EXPECT_EQ(game::MachinePop::playNow, 0);
+  EXPECT_FALSE(game::DailyChallenge(t.store).active());
+  EXPECT_EQ(game::DailyChallenge(t.store).pointsOf(kDay), 0) << "the day counted, with 0 points";
+  EXPECT_EQ(t.w().time().timeScale(), 1.0f);
+  t.frame();
+  EXPECT_EQ(t.w().sceneName(), "Daily");
+}
+
+}  // namespace

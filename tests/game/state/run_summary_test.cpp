@@ -87,6 +87,7 @@ TEST(RunSummaryCaption, SaysWhenNotEverySubmissionIsShown) {
   EXPECT_EQ(RunSummary::captionText(0, 0), "No word was sent in this run.");
   EXPECT_EQ(RunSummary::captionText(3, 3), "Words you could have made");
   EXPECT_EQ(RunSummary::captionText(3, 25), "Could have made (last 3 of 25)");
+  EXPECT_EQ(RunSummary::captionText(10, 12500), "Could have made (last 10 of 12,500)");
 }
 
 // ---- on the real scenes --------------------------------------------------------------------

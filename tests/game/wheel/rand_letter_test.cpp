@@ -19,8 +19,9 @@ namespace {
 using wheel_test::WheelTest;
 namespace keys = game::keys;
 
-constexpr engine::Color kRed{1, 0, 0, 1};
-constexpr engine::Color kGreen{0, 1, 0, 1};
+// The game's red and green (#ef4444, #22c55e), not the pure ones.
+constexpr engine::Color kRed{239.0f / 255.0f, 68.0f / 255.0f, 68.0f / 255.0f, 1};
+constexpr engine::Color kGreen{34.0f / 255.0f, 197.0f / 255.0f, 94.0f / 255.0f, 1};
 constexpr engine::Color kClear{0, 0, 0, 0};
 
 std::string show(engine::Color c) {
@@ -283,6 +284,8 @@ TEST_F(WheelTest, EndStateWhileTheWheelScoreIsZeroOrLess) {
     t.store.setInt(keys::kBestScore, 70);
     t.store.setInt(keys::kScore, c.score);
     load();
+    EXPECT_EQ(label("Canvas/WheelScore"), "Score: " + std::to_string(c.score))
+        << "the wheel score shows before the first pull";
     EXPECT_EQ(obj(kEndMenu).activeSelf(), c.ends);
     EXPECT_EQ(label("Canvas/EndMenu/BestScore"), c.ends ? "Best Score: 70" : "Best Score: 0");
     EXPECT_EQ(label(kCount), "3X");

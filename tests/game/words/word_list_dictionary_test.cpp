@@ -192,7 +192,7 @@ TEST(WordJudging, FirstValidWordOnAFreshStore) {
   EXPECT_EQ(rig.best(), 30);
   EXPECT_EQ(Rig::textOf(rig.score), "Score: 30");
   EXPECT_EQ(Rig::textOf(rig.result), "cat - 30");
-  EXPECT_EQ(Rig::textOf(rig.found), " cat, ");
+  EXPECT_EQ(Rig::textOf(rig.found), "cat");
   EXPECT_EQ(Rig::textOf(rig.entry), "CAT") << "only an invalid word clears the entry";
   EXPECT_EQ(rig.stored(), Words{"cat"});
   EXPECT_EQ(rig.dict->foundWords(), Words{"cat"});
@@ -220,7 +220,7 @@ TEST(WordJudging, AlreadyFoundWordGetsTheNoticeAndNoPoints) {
   EXPECT_EQ(Rig::textOf(rig.score), "Score: 60");
   EXPECT_EQ(rig.dict->colorKick, 1);
   EXPECT_EQ(rig.sounds(), Words{kRightClip});
-  EXPECT_EQ(Rig::textOf(rig.found), " cat,dog, ") << "the list is written out again";
+  EXPECT_EQ(Rig::textOf(rig.found), "cat, dog") << "the list is written out again";
   EXPECT_EQ(rig.stored(), (Words{"cat", "dog"}));
   EXPECT_EQ(rig.dict->foundWords(), (Words{"cat", "dog"}));
   expectShownForOneSecond(rig, rig.rightMarker);
@@ -270,7 +270,7 @@ TEST(WordJudging, InvalidAndEmptyWordsShowTheWrongFeedbackAndClearTheEntry) {
     EXPECT_EQ(Rig::textOf(rig.score), "Score: 80");
     EXPECT_EQ(Rig::textOf(rig.entry), "");
     EXPECT_EQ(Rig::textOf(rig.result), "dog - 30") << "the result label keeps its text";
-    EXPECT_EQ(Rig::textOf(rig.found), " dog, ");
+    EXPECT_EQ(Rig::textOf(rig.found), "dog");
     EXPECT_EQ(rig.best(), 80);
     EXPECT_EQ(rig.stored(), Words{"dog"});
     EXPECT_EQ(rig.dict->foundWords(), Words{"dog"});
@@ -505,7 +505,7 @@ TEST(WordJudging, ResetTheWordsBlanksTheStoredEntriesOnly) {
   rig.judge("dog");
   EXPECT_EQ(Rig::textOf(rig.result), "dog - 30") << "a forgotten word scores again";
   EXPECT_EQ(rig.t.store.getText(keys::wordz(8)), "dog");
-  EXPECT_EQ(Rig::textOf(rig.found), " dog, ");
+  EXPECT_EQ(Rig::textOf(rig.found), "dog");
   EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), 9);
 }
 
@@ -532,12 +532,12 @@ TEST(WordJudging, ResetTheWordsIsUndoneByTheNextValidWordInTheSameScene) {
   ASSERT_TRUE(engine::invokeOperation(*rig.machine, "ResetTheWords"));
   EXPECT_EQ(rig.stored(), (Words{"", ""}));
   EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), 2);
-  EXPECT_EQ(Rig::textOf(rig.found), " cat,dog, ");
+  EXPECT_EQ(Rig::textOf(rig.found), "cat, dog");
   EXPECT_EQ(rig.best(), 60);
 
   rig.judge("house");
   EXPECT_EQ(rig.stored(), (Words{"cat", "dog", "house"}));
-  EXPECT_EQ(Rig::textOf(rig.found), " cat,dog,house, ");
+  EXPECT_EQ(Rig::textOf(rig.found), "cat, dog, house");
 }
 
 // A write-out skips the entries the last one stored only while no found-word key has changed
@@ -564,7 +564,7 @@ TEST(WordJudging, AWriteOutPutsBackAnEntryChangedBehindItsBack) {
     c.meddle(rig.t.store);
     rig.judge("house");
     EXPECT_EQ(rig.stored(), (Words{"cat", "dog", "house"}));
-    EXPECT_EQ(Rig::textOf(rig.found), " cat,dog,house, ");
+    EXPECT_EQ(Rig::textOf(rig.found), "cat, dog, house");
   }
 }
 
@@ -595,7 +595,7 @@ TEST(WordJudging, ResetTheWordsThenASceneLoadLetsEarlierWordsScoreAgain) {
   rig.judge("cat");
   EXPECT_EQ(Rig::textOf(rig.result), "cat - 30");
   EXPECT_EQ(rig.best(), 90);
-  EXPECT_EQ(Rig::textOf(rig.found), " cat, ");
+  EXPECT_EQ(Rig::textOf(rig.found), "cat");
   EXPECT_EQ(rig.stored(), (Words{"", "", "cat"}));
   EXPECT_EQ(rig.t.store.getInt(keys::kNumberOfWords), 3);
 }
@@ -638,7 +638,7 @@ TEST(WordJudging, EveryLineEndStyleGivesTheSameJudgements) {
       rig.judge(word);
       EXPECT_EQ(rig.dict->colorKick, 0) << word;
     }
-    EXPECT_EQ(Rig::textOf(rig.found), " cat,dog,ice cream, ");
+    EXPECT_EQ(Rig::textOf(rig.found), "cat, dog, ice cream");
   }
 }
 

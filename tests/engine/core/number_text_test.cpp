@@ -1,4 +1,4 @@
-#include "game/state/number_text.h"
+#include "engine/core/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(NumberText, DigitsAreGroupedByThreesWithTheSignKeptInFront) {
       {std::numeric_limits<std::int32_t>::max(), "2,147,483,647"},
       {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
   };
-  for (const auto& c : cases) EXPECT_EQ(game::grouped(c.n), c.shown) << c.n;
+  for (const auto& c : cases) EXPECT_EQ(engine::grouped(c.n), c.shown) << c.n;
 }
 
 }  // namespace

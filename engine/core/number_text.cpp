@@ -1,6 +1,6 @@
-#include "game/state/number_text.h"
+#include "engine/core/number_text.h"
 
-namespace game {
+namespace engine {
 
 std::string grouped(std::int64_t n) {
   // The magnitude as unsigned, so that the most negative number has one too.
@@ -15,4 +15,4 @@ std::string grouped(std::int64_t n) {
   return out;
 }
 
-}  // namespace game
+}  // namespace engine
