@@ -66,6 +66,14 @@ void WordBook::choose(BookOrder order) {
 void WordBook::chooseLetter(char letter) {
   index_.setInitial(letter);
   relisted();
+  closeLetters();
+}
+
+void WordBook::showLetters(bool shown) {
+  if (!letterPanel) return;
+  letterPanel->setActive(shown);
+  for (const engine::Ref& button : letterButtons)
+    if (engine::Object* o = button.get()) o->setActive(shown);
 }
 
 void WordBook::stepLength(int step) {
@@ -106,6 +114,10 @@ void WordBook::showHeader() {
   }
   setLabel(lengthLabel,
            index_.length() == 0 ? "ALL LENGTHS" : counted(index_.length(), "LETTER", "LETTERS"));
+  const char initial = index_.initial();
+  setLabel(letterChoice, initial == 0
+                             ? std::string("LETTER: ALL")
+                             : "LETTER: " + std::string(1, static_cast<char>(initial - 'a' + 'A')));
 }
 
 void WordBook::showButtons() {
@@ -210,6 +222,8 @@ void WordBook::reflect(engine::Reflector& r) {
   r.field("lengthLabel", lengthLabel);
   r.field("sortButtons", sortButtons);
   r.field("letterButtons", letterButtons);
+  r.field("letterPanel", letterPanel);
+  r.field("letterChoice", letterChoice);
   r.field("chosenColor", chosenColor);
   r.field("otherColor", otherColor);
   r.operation("sortAlphabetical", [this] { sortAlphabetical(); });
@@ -217,6 +231,8 @@ void WordBook::reflect(engine::Reflector& r) {
   r.operation("sortNewest", [this] { sortNewest(); });
   r.operation("nextLength", [this] { nextLength(); });
   r.operation("previousLength", [this] { previousLength(); });
+  r.operation("openLetters", [this] { openLetters(); });
+  r.operation("closeLetters", [this] { closeLetters(); });
   const auto& names = letterOperations();
   for (std::size_t i = 0; i < names.size(); ++i) {
     const char letter = i == 0 ? 0 : static_cast<char>('a' + (i - 1));

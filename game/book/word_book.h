@@ -29,6 +29,11 @@ namespace game {
 // (alphabetical, longest, newest), `letterButtons` those of the first-letter filter (all,
 // then A to Z): the chosen one is drawn in `chosenColor`, the others in `otherColor`, and a
 // letter with no word in the book cannot be pressed. Any of them may be left out.
+//
+// On a phone the 27 letters are too many for one row a thumb can use: they lie on
+// `letterPanel`, over the list, which `openLetters` shows (with them) and choosing a letter,
+// or `closeLetters`, puts away; `letterChoice` is the label of the button that opens it
+// ("LETTER: ALL", "LETTER: S"). Without a panel the letters simply stay where they are.
 class WordBook : public engine::Cloneable<WordBook> {
  public:
   static constexpr std::string_view kTypeName = "WordBook";
@@ -43,6 +48,8 @@ class WordBook : public engine::Cloneable<WordBook> {
   engine::Ref lengthLabel;
   std::vector<engine::Ref> sortButtons;
   std::vector<engine::Ref> letterButtons;
+  engine::Ref letterPanel;
+  engine::Ref letterChoice;
   engine::Color chosenColor{1.0f, 0.82f, 0.4f, 1};
   engine::Color otherColor{0.39f, 0.45f, 0.55f, 1};
 
@@ -54,6 +61,8 @@ class WordBook : public engine::Cloneable<WordBook> {
   void sortNewest() { choose(BookOrder::Newest); }
   // 0 for every letter, else 'a' to 'z'.
   void chooseLetter(char letter);
+  void openLetters() { showLetters(true); }
+  void closeLetters() { showLetters(false); }
   // Steps the length filter through all and the lengths present, wrapping round.
   void nextLength() { stepLength(1); }
   void previousLength() { stepLength(-1); }
@@ -71,6 +80,7 @@ class WordBook : public engine::Cloneable<WordBook> {
   void showHeader();
   void showButtons();
   void showRows();
+  void showLetters(bool shown);
   void readInput();
 
   BookIndex index_;

@@ -36,16 +36,23 @@ TEST_P(PhoneTargets, EveryControlIsAThumbWide) {
     if (r.w <= 0 || r.h <= 0) return;  // a key's own button, with nothing to press
     ++controls;
     if (r.w < kThumb - 0.5f || r.h < kThumb - 0.5f)
-      small.push_back(app::pathOf(o) + " " + std::to_string(static_cast<int>(r.w / kPixelsPerPoint)) +
-                      " x " + std::to_string(static_cast<int>(r.h / kPixelsPerPoint)));
+      small.push_back(app::pathOf(o) + " " +
+                      std::to_string(static_cast<int>(r.w / kPixelsPerPoint)) + " x " +
+                      std::to_string(static_cast<int>(r.h / kPixelsPerPoint)));
   });
   EXPECT_GT(controls, 0);
-  EXPECT_TRUE(small.empty()) << ::testing::PrintToString(small);
+  EXPECT_TRUE(small.empty()) << ::testing::PrintToString(small.size()) << " too small:\n"
+                             << [&] {
+                                  std::string all;
+                                  for (const std::string& s : small) all += "  " + s + "\n";
+                                  return all;
+                                }();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, PhoneTargets,
-                         ::testing::Values("Intro", "Start", "Book", "Wheel", "Settings",
-                                           "Daily"),
-                         [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
+                         ::testing::Values("Intro", "Start", "Book", "Wheel", "Settings", "Daily"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param);
+                         });
 
 }  // namespace

@@ -103,9 +103,14 @@ TEST_F(WordBookTest, SortButtonsReorderAndTheOrderIsRemembered) {
 TEST_F(WordBookTest, LetterAndLengthFiltersNarrowTheListAndTheFigures) {
   store({"tea", "meat", "at", "team", "", "eat", "teams"});
   load();
+  EXPECT_FALSE(obj("Canvas/LetterT").activeInHierarchy()) << "the letters wait behind LETTER";
+  ASSERT_TRUE(click("Canvas/LetterButton"));
+  EXPECT_TRUE(obj("Canvas/LetterPanel").activeInHierarchy());
   EXPECT_FALSE(obj("Canvas/LetterB").require<engine::Button>().interactable);
   EXPECT_FALSE(click("Canvas/LetterB")) << "a letter with no word cannot be pressed";
   ASSERT_TRUE(click("Canvas/LetterT"));
+  EXPECT_FALSE(obj("Canvas/LetterPanel").activeInHierarchy()) << "a letter chosen puts them away";
+  EXPECT_EQ(label("Canvas/LetterButton/Label"), "LETTER: T");
   EXPECT_EQ(label("Canvas/Figures"), "3 of 6 words · 12 letters");
   EXPECT_EQ(label("Canvas/Longest"), "Longest: teams (5 letters)");
   EXPECT_EQ(word(0), "tea");
@@ -122,7 +127,9 @@ TEST_F(WordBookTest, LetterAndLengthFiltersNarrowTheListAndTheFigures) {
   EXPECT_EQ(label("Canvas/Figures"), "1 of 6 words · 5 letters");
   ASSERT_TRUE(click("Canvas/LengthNext"));
   EXPECT_EQ(label("Canvas/LengthLabel"), "ALL LENGTHS");
+  ASSERT_TRUE(click("Canvas/LetterButton"));
   ASSERT_TRUE(click("Canvas/LetterAll"));
+  EXPECT_EQ(label("Canvas/LetterButton/Label"), "LETTER: ALL");
   EXPECT_EQ(label("Canvas/Figures"), "6 words · 21 letters");
 }
 
@@ -195,6 +202,7 @@ TEST_F(WordBookTest, AFilterStartsTheListFromItsTop) {
   load();
   key(Key::End);
   ASSERT_EQ(top(), 27u);
+  ASSERT_TRUE(click("Canvas/LetterButton"));
   ASSERT_TRUE(click("Canvas/LetterW"));
   EXPECT_EQ(top(), 0u);
   EXPECT_EQ(word(0), "w00000");
