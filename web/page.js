@@ -707,7 +707,6 @@
     },
     update: () => document.getElementById("update")?.textContent ?? null,
     buzzes: () => window.wordsliceBuzzes.slice(),
-    notice: () => (noticeBox.hidden ? null : noticeBox.textContent),
     // The loop the page plays now and its level (its own volume times the player's), and the
     // loop the last frame asked for; before the first tap no audio runs, so nothing plays.
     music: () => ({ playing: music.name, level: music.level, wanted: lastList ? lastList.music.c : "" }),

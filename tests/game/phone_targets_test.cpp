@@ -1,6 +1,7 @@
 // Every control of every screen is big enough for a thumb on a phone: at least 44 x 44 CSS
-// pixels on a 390 x 844 screen of three pixels a point (the size the web page gives the game),
-// whether the control shows at first or only in a panel that opens later.
+// pixels on a 360 x 800 screen of three pixels a point, the narrowest phone we play on (the
+// size the web page gives the game), whether the control shows at first or only in a panel
+// that opens later.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ class PhoneTargets : public testing_support::GameSceneTest,
 };
 
 TEST_P(PhoneTargets, EveryControlIsAThumbWide) {
-  t.w().setScreenSize({390 * kPixelsPerPoint, 844 * kPixelsPerPoint});
+  t.w().setScreenSize({360 * kPixelsPerPoint, 800 * kPixelsPerPoint});
   load();
   std::vector<std::string> small;
   int controls = 0;

@@ -35,7 +35,7 @@ std::string scenario(const std::string& server, const std::string& player,
          "wait 5 frames\n"
          "wait 2s\n" +
          press("157.5", "250") +                   // the guide's SKIP
-         "wait 1 frame\n" + press("270", "642") +  // PLAY
+         "wait 1 frame\n" + press("270", "655") +  // PLAY
          "wait 235 frames\ndrag world -6.5 2 0 6.5 2 0 over 3 frames\n"
          "wait 57 frames\ndrag world -6.5 2 0 6.5 2 0 over 8 frames\n"
          "wait 112 frames\ndrag world -6.5 2 0 6.5 2 0 over 8 frames\n"
@@ -56,7 +56,7 @@ std::string scenario(const std::string& server, const std::string& player,
          "expect no-log \"replaces this device's\"\n"
          // The menu opens with the run's summary over it: the first press puts it away.
          "expect active Canvas/PlayMenu/Summary true\n" +
-         press("172.5", "360") + "wait 2 frames\n" + press("172.5", "360") +  // LEADERBOARD
+         press("172.5", "362") + "wait 2 frames\n" + press("172.5", "362") +  // LEADERBOARD
          "wait 2 frames\nwait services\n"
          "expect screen leaderboard\n" +
          expectations;

@@ -248,7 +248,7 @@ try {
   writeFileSync(script, [
     "player Desk", `services ${server.url}`, "seed 81", "store desktop.db",
     "wait 2 frames", "wait services", "expect signed-in true", "wait 2s",
-    ...press(157.5, 250), "wait 1 frame", ...press(270, 642),  // SKIP, PLAY
+    ...press(157.5, 250), "wait 1 frame", ...press(270, 655),  // SKIP, PLAY
     "wait 235 frames", "drag world -6.5 2 0 6.5 2 0 over 3 frames",
     "wait 57 frames", "drag world -6.5 2 0 6.5 2 0 over 8 frames",
     "wait 112 frames", "drag world -6.5 2 0 6.5 2 0 over 8 frames",
@@ -260,7 +260,7 @@ try {
     "wait 180s", "expect int Box <= 0", "wait services", "wait services", "wait services",
     "expect log \"again and took it\"",
     // The summary over the menu, then LEADERBOARD.
-    ...press(172.5, 360), "wait 2 frames", ...press(172.5, 360), "wait 2 frames",
+    ...press(172.5, 362), "wait 2 frames", ...press(172.5, 362), "wait 2 frames",
     "wait services", "expect screen leaderboard",
     "expect screen-line \"Signed in as Desk - 3 players\"",
     `expect screen-line " ${first.playerName} ${groupedText(first.best)} "`,
