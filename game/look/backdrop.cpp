@@ -56,9 +56,15 @@ void Backdrop::place(double seconds) {
   view.forward = view.facing.rotate({0, 0, 1});
   view.right = view.facing.rotate({1, 0, 0});
   view.up = view.facing.rotate({0, 1, 0});
-  view.tanHalf = std::tan(camera->fieldOfView * std::numbers::pi_v<float> / 360.0f);
+  // The view's extent from the ray through the screen's top-right corner: on a screen of
+  // another shape than the camera keeps, it shows more than its field of view, and so must
+  // the sky.
   const engine::Vec2 screen = world().screenSize();
-  view.aspect = screen.y > 0 ? screen.x / screen.y : 1;
+  const engine::Vec3 corner =
+      view.facing.inverse().rotate(camera->screenPointToRay(screen, screen).direction);
+  view.tanHalf = corner.z > 0 ? corner.y / corner.z
+                              : std::tan(camera->fieldOfView * std::numbers::pi_v<float> / 360.0f);
+  view.aspect = corner.z > 0 && corner.y > 0 ? corner.x / corner.y : 1;
 
   if (engine::Object* s = sky.get()) {
     // A little over the whole view, so that no edge shows at any aspect.
