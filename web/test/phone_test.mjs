@@ -52,7 +52,7 @@ try {
           JSON.stringify(fill));
     check(`${size}: no black bar at the top or the bottom`,
           fill.corners.every((p) => p[0] + p[1] + p[2] > 12), JSON.stringify(fill.corners));
-    await phone.page.screenshot({ path: join(artefacts, `phone-menu-${size}.png`) });
+    await phone.page.screenshot({ path: join(artefacts, `phone-menu-${size}.png`), scale: "css" });
 
     const measured = [];
     const measure = async (where) => {
@@ -71,7 +71,7 @@ try {
     s = await phone.tap("Canvas/PlayMenu/PlayButton");
     s = await phone.step(30);
     await measure("play");
-    await phone.page.screenshot({ path: join(artefacts, `phone-play-${size}.png`) });
+    await phone.page.screenshot({ path: join(artefacts, `phone-play-${size}.png`), scale: "css" });
     s = await phone.tap("Canvas/PauseButton");
     await measure("pause");
     s = await phone.tap("Canvas/PausePanel/ResumeButton");
@@ -87,7 +87,7 @@ try {
       check(`${size}: ${scene} opens`, s.scene === scene, `scene ${s.scene}`);
       await phone.step(10);
       await measure(scene);
-      if (width === 390) await phone.page.screenshot({ path: join(artefacts, `phone-${scene.toLowerCase()}-${size}.png`) });
+      if (width === 390) await phone.page.screenshot({ path: join(artefacts, `phone-${scene.toLowerCase()}-${size}.png`), scale: "css" });
     }
     sizes[size] = measured;
     check(`${size}: no errors on the page`, phone.errors.length === 0, phone.errors.join(" | "));
