@@ -129,31 +129,47 @@ frontend::Display::Config softwareDisplay() {
   return config;
 }
 
-void BM_PaintPlayFrame(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  auto host = busyPlayScene();
-  engine::Log log;
-  log.setEcho(false);
-  frontend::Display display(softwareDisplay(), log);
-  host->setTextureTable(bench_support::gameArt().textureTable());
-  const engine::DrawList list = host->drawList();
-  for (auto _ : state) {
-    display.paint(list);
-    display.present();
+// The busy field and a hidden window to paint it in, the game's art uploaded to both.
+struct PaintedField {
+  PaintedField() : host(prepared()), display(softwareDisplay(), log) {
+    host->setTextureTable(bench_support::gameArt().textureTable());
   }
-  state.counters["items"] = static_cast<double>(list.items.size());
+  static std::unique_ptr<app::LocalGame> prepared() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    return busyPlayScene();
+  }
+  // Paints `list` once each iteration.
+  void paintEach(benchmark::State& state, const engine::DrawList& list) {
+    for (auto _ : state) {
+      display.paint(list);
+      display.present();
+    }
+    state.counters["items"] = static_cast<double>(list.items.size());
+  }
+
+  std::unique_ptr<app::LocalGame> host;
+  engine::Log log{quietLog()};
+  frontend::Display display;
+
+ private:
+  static engine::Log quietLog() {
+    engine::Log l;
+    l.setEcho(false);
+    return l;
+  }
+};
+
+void BM_PaintPlayFrame(benchmark::State& state) {
+  PaintedField field;
+  field.paintEach(state, field.host->drawList());
 }
 BENCHMARK(BM_PaintPlayFrame)->Unit(benchmark::kMillisecond);
 
 // The same busy field while it answers the player at once: a burst of sparks, three coins
 // flying to the HUD, a new word's points rising and the field's painting shaken.
 void BM_PaintPlayFrameAnswering(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  auto host = busyPlayScene();
-  engine::Log log;
-  log.setEcho(false);
-  frontend::Display display(softwareDisplay(), log);
-  host->setTextureTable(bench_support::gameArt().textureTable());
+  PaintedField field;
+  auto& host = field.host;
   auto* effects = game::FieldEffects::of(host->world());
   if (!effects) {
     state.SkipWithError("the play scene has no effects");
@@ -162,12 +178,7 @@ void BM_PaintPlayFrameAnswering(benchmark::State& state) {
   effects->wordJudged("ANSWERS", 70);
   for (int i = 0; i < 3; ++i) effects->tileCut({static_cast<float>(2 * i - 2), 2, 0}, true);
   for (int i = 0; i < 6; ++i) host->world().frame(engine::Time::kFixedFrame);
-  const engine::DrawList list = host->drawList();
-  for (auto _ : state) {
-    display.paint(list);
-    display.present();
-  }
-  state.counters["items"] = static_cast<double>(list.items.size());
+  field.paintEach(state, host->drawList());
 }
 BENCHMARK(BM_PaintPlayFrameAnswering)->Unit(benchmark::kMillisecond);
 
@@ -175,12 +186,8 @@ BENCHMARK(BM_PaintPlayFrameAnswering)->Unit(benchmark::kMillisecond);
 // shapes cost the painter. `part` 0: the backdrop's items only; 1: every item but those;
 // 2: the sky alone; 3: the glows alone; 4: the letters alone.
 void BM_PaintBackdrop(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  auto host = busyPlayScene();
-  engine::Log log;
-  log.setEcho(false);
-  frontend::Display display(softwareDisplay(), log);
-  host->setTextureTable(bench_support::gameArt().textureTable());
+  PaintedField field;
+  auto& host = field.host;
   const engine::DrawList whole = host->drawList();
   engine::World& world = host->world();
   auto partOf = [&](const engine::DrawItem& item) {
@@ -198,11 +205,7 @@ void BM_PaintBackdrop(benchmark::State& state) {
     const int of = partOf(item);
     if (part == of || (part == 0 && of != 1)) list.items.push_back(item);
   }
-  for (auto _ : state) {
-    display.paint(list);
-    display.present();
-  }
-  state.counters["items"] = static_cast<double>(list.items.size());
+  field.paintEach(state, list);
 }
 BENCHMARK(BM_PaintBackdrop)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 

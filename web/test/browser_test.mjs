@@ -6,21 +6,12 @@
 // by web/serve.mjs, which has no game services: the page plays the local profile.
 //
 //   node web/test/browser_test.mjs BUILD_FOLDER      (the web preset's build/web)
-import { mkdirSync, writeFileSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { serve } from "../serve.mjs";
-import { Checks, launchBrowser, onGuide, onMenu, openGame, words } from "./game_page.mjs";
+import { onGuide, onMenu, openGame, startTest, words } from "./game_page.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const build = resolve(process.argv[2] || join(here, "../../build/web"));
-const site = join(build, "site");
-const artefacts = join(build, "artefacts");
-mkdirSync(artefacts, { recursive: true });
-
-const checks = new Checks();
-const check = checks.check.bind(checks);
-const browser = await launchBrowser(build);
+const { site, artefacts, checks, check, browser } = await startTest(process.argv);
 const { server, url } = await serve(site);
 const report = {};
 try {

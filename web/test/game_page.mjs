@@ -6,9 +6,9 @@
 // the same seed always deals the same tiles. Chromium is found on PATH, or at
 // $WORDSLICE_CHROMIUM.
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { dirname, join } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -192,4 +192,15 @@ export async function openGame(browser, address, { viewport, touch = false, cont
     },
   };
   return game;
+}
+
+// What a browser test program over the build folder (its first argument, build/web by default)
+// starts with: the folders, its tally of checks and a browser.
+export async function startTest(argv) {
+  const build = resolve(argv[2] || join(here, "../../build/web"));
+  const artefacts = join(build, "artefacts");
+  mkdirSync(artefacts, { recursive: true });
+  const checks = new Checks();
+  return { build, site: join(build, "site"), artefacts, checks, check: checks.check.bind(checks),
+           browser: await launchBrowser(build) };
 }
