@@ -106,7 +106,7 @@ void WordListDictionary::check() {
   writeOutTheWords();
   object().require<engine::AudioSource>().playOneShot(rightWord, 1);
 
-  if (std::find(wordMemoryArray.begin(), wordMemoryArray.end(), w) != wordMemoryArray.end()) {
+  if (alreadyFound(w)) {
     world().scheduler().start(*this, rightAlarm());
     textOn(rightWordtxt).setText("You already have this word");
     return;
@@ -130,6 +130,7 @@ void WordListDictionary::check() {
   textOn(bestScore).setText("Score: " + grouped(store.getInt(keys::kBestScore)));
   addScoretoGPS();
   wordMemoryArray.push_back(w);
+  if (foundSet_) foundSet_->insert(w);
   wordIndex_.push_back(wordIndex_.empty() ? 0 : wordIndex_.back() + 1);
   world().scheduler().start(*this, rightAlarm());
   textOn(rightWordtxt).setText(w + " - " + std::to_string(totalScore));
@@ -180,14 +181,6 @@ void WordListDictionary::writeOutTheWords() {
   std::size_t from = 0;
   if (storedRevision_ != 0 && store.revision(keys::kWordzPrefix) == storedRevision_)
     from = std::min(storedEntries_, n);
-  // The words read as a list, "cat, dog, house": the label breaks its lines after a comma.
-  for (; shownEntries_ < n; ++shownEntries_) {
-    const std::string& e = wordMemoryArray[shownEntries_];
-    if (!e.empty()) {
-      if (!shown_.empty()) shown_ += ", ";
-      shown_ += e;
-    }
-  }
   // An entry at its own position (every one, unless the restored store skipped indices) takes
   // its kept name; any other is formatted, since the kept names grow up to the index asked.
   auto storeEntry = [&](std::size_t i) {
@@ -203,12 +196,36 @@ void WordListDictionary::writeOutTheWords() {
     if (from == 0) storeEntry(0);
     engine::Text& label = textOn(listofWords);
     for (std::size_t i = std::max<std::size_t>(from, 1); i < n; ++i) storeEntry(i);
-    label.setText(shown_);
+    label.setText(shownTail());
   }
   // One past the last index, which is at most kLastWordzIndex, so it fits the count.
   store.setInt(keys::kNumberOfWords, n == 0 ? 0 : static_cast<std::int32_t>(wordIndex_.back()) + 1);
   storedEntries_ = n;
   storedRevision_ = store.revision(keys::kWordzPrefix);
+}
+
+bool WordListDictionary::alreadyFound(const std::string& word) {
+  if (!foundSet_) foundSet_.emplace(wordMemoryArray.begin(), wordMemoryArray.end());
+  return foundSet_->contains(word);
+}
+
+// The words read as a list, "cat, dog, house" (the label breaks its lines after a comma), from
+// the last one back until there is more than the label shows.
+std::string WordListDictionary::shownTail() const {
+  std::size_t first = wordMemoryArray.size(), bytes = 0;
+  while (first > 0 && bytes < kShownTail) {
+    --first;
+    if (!wordMemoryArray[first].empty()) bytes += wordMemoryArray[first].size() + 2;
+  }
+  std::string text;
+  text.reserve(bytes);
+  for (std::size_t i = first; i < wordMemoryArray.size(); ++i) {
+    const std::string& e = wordMemoryArray[i];
+    if (e.empty()) continue;
+    if (!text.empty()) text += ", ";
+    text += e;
+  }
+  return text;
 }
 
 void WordListDictionary::ResetTheWords() {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -127,14 +128,20 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
   engine::Sequence rightAlarm();
   engine::Sequence wrongAlarm();
 
+  // Whether `word` is among the found words: a set of them, made at the first question of a
+  // scene (so a scene load copies nothing) and kept up to date as words are found.
+  bool alreadyFound(const std::string& word);
+  // The found-words label's text: the list's last words, as many as the label can show and
+  // more, since the label shows the tail of its text; it never grows with the whole list.
+  std::string shownTail() const;
+  static constexpr std::size_t kShownTail = 600;  // bytes, several lines more than the label has
+
   // What the last write-out (or the restore) left behind, so that the next one skips what it
   // would only write again: the first storedEntries_ entries are in the store as of the store's
-  // revision storedRevision_ of the found-word keys (0: not known), and shown_ is the found-words
-  // label's text for the first shownEntries_ entries.
+  // revision storedRevision_ of the found-word keys (0: not known).
   std::size_t storedEntries_ = 0;
   std::uint64_t storedRevision_ = 0;
-  std::string shown_;
-  std::size_t shownEntries_ = 0;
+  std::optional<std::unordered_set<std::string>> foundSet_;
 };
 
 }  // namespace game

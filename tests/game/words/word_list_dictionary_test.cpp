@@ -487,6 +487,35 @@ TEST(WordJudging, AFoundWordTheListNoLongerHoldsIsKept) {
   EXPECT_EQ(rig.best(), 70);
 }
 
+// A long-time player's label holds the list's last words only, whole and in order: as much as
+// the label shows and more, never the whole list (its cost does not grow with the words found).
+TEST(WordJudging, TheFoundWordsLabelHoldsTheListsTailOfWholeWords) {
+  Rig rig;
+  constexpr int kStored = 5000;
+  rig.t.store.setInt(keys::kNumberOfWords, kStored);
+  for (int i = 0; i < kStored; ++i)
+    rig.t.store.setText(keys::wordz(static_cast<std::size_t>(i)), "w" + std::to_string(i));
+  rig.t.store.setText(keys::wordz(10), "dog");
+  rig.build();
+  rig.judge("cat");
+  rig.judge("dog");  // found long ago: no points
+  EXPECT_EQ(Rig::textOf(rig.result), "You already have this word");
+  rig.judge("cat");
+  EXPECT_EQ(Rig::textOf(rig.result), "You already have this word") << "found just now";
+  EXPECT_EQ(rig.best(), 30);
+  const std::string shown = Rig::textOf(rig.found);
+  EXPECT_LT(shown.size(), 700u);
+  EXPECT_GT(shown.size(), 300u) << "more than the label's lines";
+  EXPECT_TRUE(shown.ends_with("w4998, w4999, cat")) << shown;
+  // It starts at a word's start: the word before it is one of the list's, whole.
+  const std::string first = shown.substr(0, shown.find(','));
+  ASSERT_EQ(first.front(), 'w');
+  const int n = std::stoi(first.substr(1));
+  EXPECT_GT(n, 4800);
+  EXPECT_EQ(shown.find("w" + std::to_string(n + 1)), first.size() + 2);
+  EXPECT_EQ(rig.stored().size(), static_cast<std::size_t>(kStored + 1));
+}
+
 // ResetTheWords blanks every stored entry, wherever it is and whatever the count says, and
 // writes none that is absent; the next new word still goes after them.
 TEST(WordJudging, ResetTheWordsBlanksTheStoredEntriesOnly) {
