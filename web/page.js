@@ -538,11 +538,17 @@
     if (paintTimes.length > 240) paintTimes.shift();
   }
 
+  // How long each of the last frames took the page (the game's step and the painting), in
+  // milliseconds: what a slow phone has to fit into its 16.7 ms.
+  const frameWork = [];
   function tick(now) {
     if (!manual && running) {
       const seconds = last ? Math.min((now - last) / 1000, 1 / 3) : 1 / 60;
+      const begun = performance.now();
       frame(seconds);
       paintNow();
+      frameWork.push(performance.now() - begun);
+      if (frameWork.length > 600) frameWork.shift();
     }
     last = now;
     requestAnimationFrame(tick);
@@ -697,7 +703,9 @@
     timing: () => {
       const n = paintTimes.length;
       const fps = n > 1 ? ((n - 1) * 1000) / (paintTimes[n - 1] - paintTimes[0]) : 0;
-      return { firstFrameMs, fps, painted };
+      const work = frameWork.slice().sort((a, b) => a - b);
+      const at = (q) => (work.length ? work[Math.min(work.length - 1, Math.floor(q * work.length))] : null);
+      return { firstFrameMs, fps, painted, frames: work.length, workMedianMs: at(0.5), workP95Ms: at(0.95) };
     },
     // The game's notice card (the storage's troubles), else the page's own line.
     notice: () => {
