@@ -254,6 +254,19 @@ BENCHMARK(BM_PaintAfterNewWord)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
+// The floor a play frame is held to: what the software renderer cannot do without, whatever
+// the game draws: clearing, one picture copied over the whole screen, and presenting.
+void BM_PaintFloor(benchmark::State& state) {
+  PaintedField field;
+  engine::DrawList list = field.host->drawList();
+  const engine::Vec2 size = list.screenSize;
+  list.items.clear();
+  list.sounds.clear();
+  list.items.push_back(engine::boxQuad(0, 0, size.x, size.y, {1, 1, 1, 1}, "backdrop_sky"));
+  field.paintEach(state, list);
+}
+BENCHMARK(BM_PaintFloor)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
