@@ -45,29 +45,38 @@ std::optional<std::uint32_t> wordzIndex(std::string_view key) {
 }
 
 StoredFoundWords storedFoundWordEntries(const engine::Store& store) {
-  const std::vector<std::string> keys = store.keysStartingWith(kWordzPrefix);
+  // The entries straight from the store's values, in key order, without a key copied or looked
+  // up again: the text entries under the prefix.
+  const engine::StoreValues& all = store.allValues();
+  std::vector<std::pair<std::uint32_t, const std::string*>> found;
+  for (auto it = all.lower_bound(kWordzPrefix);
+       it != all.end() && std::string_view(it->first).starts_with(kWordzPrefix); ++it) {
+    // A number under an entry's key reads as no word, as getText gives it.
+    static const std::string kNoWord;
+    const std::string* word = std::get_if<std::string>(&it->second);
+    if (const std::optional<std::uint32_t> index = wordzIndex(it->first))
+      found.emplace_back(*index, word ? word : &kNoWord);
+  }
   // The keys come in byte order ("Wordz10" before "Wordz9"). Of two indices without leading
   // zeros the one with fewer digits is the smaller, and of the same digit count byte order is
   // index order: so placing the entries by digit count, each group in the order the keys come,
   // gives index order without sorting.
-  std::vector<std::int64_t> indexOf(keys.size(), -1);
+  const auto digits = [](std::uint32_t index) {
+    std::size_t n = 1;
+    for (; index >= 10; index /= 10) ++n;
+    return n;
+  };
   std::array<std::size_t, kMostDigits + 1> at{};
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (const std::optional<std::uint32_t> index = wordzIndex(keys[i])) {
-      indexOf[i] = *index;
-      ++at[keys[i].size() - kWordzPrefix.size()];
-    }
-  }
+  for (const auto& [index, word] : found) ++at[digits(index)];
   std::size_t entries = 0;
   for (std::size_t& slot : at) entries += std::exchange(slot, entries);
   StoredFoundWords stored;
   stored.words.resize(entries);
   stored.indices.resize(entries);
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (indexOf[i] < 0) continue;
-    const std::size_t slot = at[keys[i].size() - kWordzPrefix.size()]++;
-    stored.indices[slot] = static_cast<std::uint32_t>(indexOf[i]);
-    stored.words[slot] = store.getText(keys[i]);
+  for (const auto& [index, word] : found) {
+    const std::size_t slot = at[digits(index)]++;
+    stored.indices[slot] = index;
+    stored.words[slot] = *word;
   }
   return stored;
 }
