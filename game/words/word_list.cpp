@@ -1,5 +1,9 @@
 #include "game/words/word_list.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -219,6 +223,25 @@ WordList::WordList(std::string_view text) {
   // as much again. Little-endian order puts the earliest byte in the lowest bits; on other
   // machines the byte loop below does all the work.
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the processor has the instructions for it: a capital's byte
+  // lies above '@' and below '[' in a signed comparison, which leaves every byte of a longer
+  // UTF-8 character (negative) alone.
+  const __m128i beforeA = _mm_set1_epi8('A' - 1), afterZ = _mm_set1_epi8('Z' + 1);
+  const __m128i toSmall = _mm_set1_epi8(0x20);
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= all.size(); i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(all.data() + i));
+    const __m128i capitals =
+        _mm_and_si128(_mm_cmpgt_epi8(chunk, beforeA), _mm_cmplt_epi8(chunk, afterZ));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + i),
+                     _mm_add_epi8(chunk, _mm_and_si128(capitals, toSmall)));
+    auto ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr))));
+    for (; ends != 0; ends &= ends - 1)
+      endPiece(i + static_cast<std::size_t>(std::countr_zero(ends)));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= all.size(); i += 8) {
       std::uint64_t chunk;
