@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -210,8 +211,11 @@ void BM_PaintBackdrop(benchmark::State& state) {
 BENCHMARK(BM_PaintBackdrop)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // Each iteration judges a new word (untimed), runs the frame and builds its list (untimed), then
-// paints that frame: the result, score and found-words labels are new to the painter.
-void BM_PaintAfterNewWord(benchmark::State& state) {
+// paints that frame: the result, score and found-words labels are new to the painter. With
+// `judge` false the iterations do the same frames and paints without judging anything: the twin
+// that leaves the new word's cost alone in the difference (the tiles falling out of the field
+// over these frames make them lighter than BM_PaintPlayFrame's).
+void paintFrames(benchmark::State& state, bool judgeWords) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   auto host = busyPlayScene(static_cast<std::int32_t>(state.range(0)));
   const double beforeDisplay = bench_support::residentMiB();
@@ -222,25 +226,45 @@ void BM_PaintAfterNewWord(benchmark::State& state) {
   auto& judge = host->world().requireWithTag("Machine").require<game::WordListDictionary>();
   bench_support::NewWords newWords(judge.words());
   std::int64_t scored = 0;
+  std::size_t items = 0;
   display.paint(host->drawList());
   for (auto _ : state) {
     state.PauseTiming();
-    judge.wordToCheck = newWords.next();
-    judge.totalScore = 0;
-    judge.check();
-    if (judge.totalScore > 0) ++scored;
+    if (judgeWords) {
+      judge.wordToCheck = newWords.next();
+      judge.totalScore = 0;
+      judge.check();
+      if (judge.totalScore > 0) ++scored;
+    }
     host->world().frame(engine::Time::kFixedFrame);
     const engine::DrawList frame = host->drawList();
+    items += frame.items.size();
     state.ResumeTiming();
     display.paint(frame);
     display.present();
   }
   state.counters["found"] = static_cast<double>(judge.foundWords().size());
   state.counters["new"] = static_cast<double>(scored);
+  state.counters["items"] = static_cast<double>(items) /
+                            static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
   state.counters["rss_MiB"] = bench_support::residentMiB();
   state.counters["rss_before_display_MiB"] = beforeDisplay;
 }
+
+void BM_PaintAfterNewWord(benchmark::State& state) {
+  paintFrames(state, true);
+}
 BENCHMARK(BM_PaintAfterNewWord)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PaintSameFramesNoWord(benchmark::State& state) {
+  paintFrames(state, false);
+}
+BENCHMARK(BM_PaintSameFramesNoWord)
     ->Arg(0)
     ->Arg(1000)
     ->Arg(5000)

@@ -1,8 +1,15 @@
 // The word list is cut again at every load of the play and letter wheel scenes, and every
 // judged word is one linear scan of it. Both are measured on the shipped list, each beside
-// a straightforward version (std::getline, trim, push_back into a vector of strings; a
+// a straightforward version (std::getline, trim, assigned into a vector of strings; a
 // std::find over that vector) and beside the floor: one pass over the bytes that only finds
 // the line ends. "Memory" starts from the bytes already read, "File" from the file on disk.
+//
+// The game's list reuses its buffers from one load to the next, so the straightforward loader
+// does too: one vector and its strings are kept across iterations and assigned into, as a
+// careful first version would keep them. The same loader into a fresh vector each time
+// (BM_StraightforwardMemoryFirstLoad) also pays for taking its memory from the system and
+// giving it back, and is shown only as that case. The floor is measured twice, eight bytes at a
+// time and, on x86-64, sixteen at a time with SSE2; bench/table.py takes the faster.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +23,11 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <emmintrin.h>
+#define WORDSLICE_BENCH_SSE2 1
+#endif
+
 #include "bench/support.h"
 #include "engine/core/resources.h"
 #include "game/words/word_list.h"
@@ -28,16 +40,30 @@ bool isSpace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// What a first version would write.
-std::vector<std::string> straightforwardLoad(std::istream& in) {
-  std::vector<std::string> words;
-  std::string line;
+// What a first version would write, keeping `words` and its strings from the last load: each
+// trimmed line is assigned into the string already at its place (which keeps its buffer when it
+// is large enough), and only a longer list grows the vector.
+void straightforwardLoad(std::istream& in, std::vector<std::string>& words, std::string& line) {
+  std::size_t n = 0;
   while (std::getline(in, line)) {
     std::size_t b = 0, e = line.size();
     while (b < e && isSpace(line[b])) ++b;
     while (e > b && isSpace(line[e - 1])) --e;
-    if (e > b) words.push_back(line.substr(b, e - b));
+    if (e == b) continue;
+    const std::string_view word(line.data() + b, e - b);
+    if (n < words.size())
+      words[n].assign(word);
+    else
+      words.emplace_back(word);
+    ++n;
   }
+  words.resize(n);
+}
+
+std::vector<std::string> straightforwardLoad(std::istream& in) {
+  std::vector<std::string> words;
+  std::string line;
+  straightforwardLoad(in, words, line);
   return words;
 }
 
@@ -63,6 +89,28 @@ std::size_t lineEnds(std::string_view text, std::vector<std::uint32_t>& ends) {
     if (text[i] == '\n' || text[i] == '\r') ends[n++] = static_cast<std::uint32_t>(i);
   return n;
 }
+
+#if WORDSLICE_BENCH_SSE2
+// The same, sixteen bytes at a time: one compare against '\n' and one against '\r', their
+// bytes' top bits gathered into a mask, and each set bit one line end.
+std::size_t lineEndsSse2(std::string_view text, std::vector<std::uint32_t>& ends) {
+  ends.resize(text.size() + 1);
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  std::size_t n = 0, i = 0;
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i hit =
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, newline), _mm_cmpeq_epi8(chunk, carriageReturn));
+    for (auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hit)); mask != 0;
+         mask &= mask - 1)
+      ends[n++] = static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(mask)));
+  }
+  for (; i < text.size(); ++i)
+    if (text[i] == '\n' || text[i] == '\r') ends[n++] = static_cast<std::uint32_t>(i);
+  return n;
+}
+#endif
 
 std::string readWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -97,7 +145,26 @@ void BM_WordListMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_WordListMemory)->Unit(benchmark::kMicrosecond);
 
+// The steady state: the stream, the vector and its strings are kept from one load to the next.
 void BM_StraightforwardMemory(benchmark::State& state) {
+  if (!haveList(state)) return;
+  std::istringstream in;
+  std::vector<std::string> list;
+  std::string line;
+  for (auto _ : state) {
+    in.clear();
+    in.str(shippedText());
+    straightforwardLoad(in, list, line);
+    benchmark::DoNotOptimize(list.data());
+  }
+  perByte(state);
+  state.counters["words"] = static_cast<double>(list.size());
+}
+BENCHMARK(BM_StraightforwardMemory)->Unit(benchmark::kMicrosecond);
+
+// The same loader into a fresh stream and vector each time, as at a process's first load: each
+// load takes its memory anew and gives it back when the list goes.
+void BM_StraightforwardMemoryFirstLoad(benchmark::State& state) {
   if (!haveList(state)) return;
   std::size_t words = 0;
   for (auto _ : state) {
@@ -109,7 +176,7 @@ void BM_StraightforwardMemory(benchmark::State& state) {
   perByte(state);
   state.counters["words"] = static_cast<double>(words);
 }
-BENCHMARK(BM_StraightforwardMemory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StraightforwardMemoryFirstLoad)->Unit(benchmark::kMicrosecond);
 
 void BM_FloorMemory(benchmark::State& state) {
   if (!haveList(state)) return;
@@ -121,6 +188,26 @@ void BM_FloorMemory(benchmark::State& state) {
   perByte(state);
 }
 BENCHMARK(BM_FloorMemory)->Unit(benchmark::kMicrosecond);
+
+#if WORDSLICE_BENCH_SSE2
+void BM_FloorSse2Memory(benchmark::State& state) {
+  if (!haveList(state)) return;
+  std::vector<std::uint32_t> ends, eightAtATime;
+  const std::size_t found = lineEndsSse2(shippedText(), ends);
+  if (found != lineEnds(shippedText(), eightAtATime) ||
+      !std::equal(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(found),
+                  eightAtATime.begin())) {
+    state.SkipWithError("the two floors disagree on the line ends");
+    return;
+  }
+  for (auto _ : state) {
+    std::size_t n = lineEndsSse2(shippedText(), ends);
+    benchmark::DoNotOptimize(n);
+  }
+  perByte(state);
+}
+BENCHMARK(BM_FloorSse2Memory)->Unit(benchmark::kMicrosecond);
+#endif
 
 // --- from the file ------------------------------------------------------------------------
 
@@ -139,17 +226,18 @@ void BM_WordListFile(benchmark::State& state) {
 }
 BENCHMARK(BM_WordListFile)->Unit(benchmark::kMicrosecond);
 
+// The file is opened afresh each time; the vector and its strings are kept, as in memory.
 void BM_StraightforwardFile(benchmark::State& state) {
   if (!haveList(state)) return;
-  std::size_t words = 0;
+  std::vector<std::string> list;
+  std::string line;
   for (auto _ : state) {
     std::ifstream in(bench_support::dictionaryPath());
-    const std::vector<std::string> list = straightforwardLoad(in);
-    words = list.size();
-    benchmark::DoNotOptimize(words);
+    straightforwardLoad(in, list, line);
+    benchmark::DoNotOptimize(list.data());
   }
   perByte(state);
-  state.counters["words"] = static_cast<double>(words);
+  state.counters["words"] = static_cast<double>(list.size());
 }
 BENCHMARK(BM_StraightforwardFile)->Unit(benchmark::kMicrosecond);
 
@@ -164,6 +252,20 @@ void BM_FloorFile(benchmark::State& state) {
   perByte(state);
 }
 BENCHMARK(BM_FloorFile)->Unit(benchmark::kMicrosecond);
+
+#if WORDSLICE_BENCH_SSE2
+void BM_FloorSse2File(benchmark::State& state) {
+  if (!haveList(state)) return;
+  std::vector<std::uint32_t> ends;
+  for (auto _ : state) {
+    const std::string bytes = readWhole(bench_support::dictionaryPath());
+    std::size_t n = lineEndsSse2(bytes, ends);
+    benchmark::DoNotOptimize(n);
+  }
+  perByte(state);
+}
+BENCHMARK(BM_FloorSse2File)->Unit(benchmark::kMicrosecond);
+#endif
 
 // --- the membership test ------------------------------------------------------------------
 

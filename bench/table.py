@@ -68,12 +68,20 @@ def rows(f):
     for where in ("Memory", "File"):
         ours = f.time(f"BM_WordList{where}", "us")
         plain = f.time(f"BM_Straightforward{where}", "us")
-        floor = f.time(f"BM_Floor{where}", "us")
+        # The floor is the faster of the two line-end scans (SSE2 only on x86-64).
+        floors = [t for t in (f.time(f"BM_Floor{where}", "us"),
+                              f.time(f"BM_FloorSse2{where}", "us")) if t is not None]
+        floor = min(floors) if floors else None
         label = "memory" if where == "Memory" else "the file"
-        row(f"word list from {label}", ours, "us", "straightforward loader", plain,
+        row(f"word list from {label}", ours, "us",
+            "straightforward loader, buffers kept between loads", plain,
             "ratio <= 0.167 (6x faster)", ratio_at_most(1 / 6))
-        row(f"word list from {label}", ours, "us", "floor (finds the line ends)", floor,
+        row(f"word list from {label}", ours, "us",
+            "floor (finds the line ends; faster of 8 and 16 bytes at a time)", floor,
             "ratio <= 1.2", ratio_at_most(1.2))
+    row("word list from memory", f.time("BM_WordListMemory", "us"), "us",
+        "straightforward loader, fresh vector each load (first load)",
+        f.time("BM_StraightforwardMemoryFirstLoad", "us"), "-", lambda v, r: True)
 
     # Judging.
     scan_plain = f.time("BM_StraightforwardContainsAbsent", "us")
@@ -97,6 +105,15 @@ def rows(f):
         first = f.time(f"BM_LoadStartFirst/{n}/iterations:1/manual_time", "ms")
         row(f'"Start", first load in a process, {n:,} found', first, "ms",
             f'"Start" loaded again, {n:,} found', again[n], "<= 2 ms", at_most(2))
+    cold = {n: f.time(f"BM_LoadStartCold/{n}/iterations:1/manual_time", "ms")
+            for n in (0, 5000, 20000)}
+    for n in (0, 5000):
+        row(f'"Start", cold first load in a fresh process, {n:,} found', cold[n], "ms",
+            f'"Start", first load after the set-up, {n:,} found',
+            f.time(f"BM_LoadStartFirst/{n}/iterations:1/manual_time", "ms"), "<= 2 ms",
+            at_most(2))
+    row('"Start", cold first load in a fresh process, 20,000 found', cold[20000], "ms",
+        '"Start", cold first load, 0 found', cold[0], "<= 2 ms", at_most(2))
     row('"Start" loaded again, 0 found', again[0], "ms", "-", None, "<= 2 ms", at_most(2))
     row('"Start" loaded again, 5,000 found', again[5000], "ms", '"Start" loaded again, 0 found',
         again[0], "<= 2 ms", at_most(2))
@@ -157,8 +174,10 @@ def rows(f):
     row("paint a play frame (software)", frame, "ms", "-", None, "<= 2.5 ms", at_most(2.5))
     for n in (0, 1000, 5000):
         name = f"BM_PaintAfterNewWord/{n}/iterations:100"
+        twin = f"BM_PaintSameFramesNoWord/{n}/iterations:100"
         row(f"paint the frame after a new word, {n:,} found", f.time(name, "ms"), "ms",
-            "paint a play frame", frame, "ratio <= 1.1", ratio_at_most(1.1))
+            "the same frames painted, no word judged", f.time(twin, "ms"), "ratio <= 1.1",
+            ratio_at_most(1.1))
     painting = "BM_ResidentPainting/5000/iterations:20"
     row("resident with 5,000 found words (painting)", f.counter(painting, "rss_MiB"), "MiB",
         "the same before the window opened", f.counter(painting, "rss_before_display_MiB"),
