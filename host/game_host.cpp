@@ -294,10 +294,9 @@ engine::Overlay* GameHost::covering() const {
 
 void GameHost::pointerDown(engine::Vec2 screen) {
   // A tap that closes the notice card is the host's alone: the game never hears of it.
-  if (notices_.press(screen)) {
-    closingNotice_ = true;
-    return;
-  }
+  // A press that began on the card and never came up (a touch the system cancelled) ends here.
+  closingNotice_ = notices_.press(screen);
+  if (closingNotice_) return;
   feed(at(RunEvent::Kind::Down, screen));
   if (engine::Overlay* overlay = covering()) {
     overlay->pressOverlay(screen, world_->screenSize());

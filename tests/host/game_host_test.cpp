@@ -195,6 +195,18 @@ TEST_F(GameHostTest, TheNoticeCardIsClearOfEveryControlAndATapClosesIt) {
   log.notice("Another notice.");
   host->step();
   EXPECT_EQ(cardTexts(host->drawList()), std::vector<std::string>{"Another notice."});
+
+  // A press on the card whose release never comes (a touch the system cancelled) does not
+  // swallow the next press's moves: the game follows that one.
+  const auto& card = host->notices().card();
+  ASSERT_TRUE(card.has_value());
+  host->pointerDown({card->x + 1, card->y + 1});
+  host->step();
+  host->pointerDown({10, 10});
+  host->pointerMove({20, 30});
+  host->step();
+  EXPECT_TRUE(host->world().input().held());
+  EXPECT_EQ(host->world().input().position(), (engine::Vec2{20, 30}));
 }
 
 }  // namespace
