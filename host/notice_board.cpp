@@ -21,10 +21,7 @@ bool overlaps(const engine::ScreenRect& a, const engine::ScreenRect& b) {
 engine::ScreenRect uiArea(engine::World& world) {
   for (engine::Object* o : world.ui().elementsInDrawOrder())
     if (o->get<engine::Canvas>()) return world.ui().screenRect(*o);
-  const engine::Vec2 size = world.screenSize();
-  const engine::Insets safe = world.safeArea();
-  return {safe.left, safe.bottom, std::max(size.x - safe.left - safe.right, 1.0f),
-          std::max(size.y - safe.top - safe.bottom, 1.0f)};
+  return engine::safeRectOf(world.screenSize(), world.safeArea());
 }
 
 // About how many lines a sentence takes in a box `width` wide at `fontSize`.
@@ -37,6 +34,8 @@ int linesFor(const std::string& sentence, float width, float fontSize) {
 
 void NoticeBoard::update(const std::vector<std::string>& notices,
                          std::optional<std::string> notSaving) {
+  // Called every frame: nothing to do while nothing new is to be said.
+  if (notices.size() == noticesSeen_ && notSaving == notSaving_) return;
   // Progress that is saved again forgets that its earlier failure was put away.
   if (!notSaving) notSavingDismissed_.reset();
   notSaving_ = std::move(notSaving);
@@ -51,7 +50,8 @@ void NoticeBoard::append(engine::DrawList& list, engine::World& world) {
   card_.reset();
   if (shown_.empty()) return;
   const engine::ScreenRect area = uiArea(world);
-  const float unit = area.w / 1080;  // the canvas's reference pixel
+  if (!(area.w > 0 && area.h > 0)) return;  // nowhere to show it
+  const float unit = area.w / 1080;         // the canvas's reference pixel
   const float margin = 30 * unit, pad = 28 * unit, font = 38 * unit, hint = 30 * unit;
   const float lineH = font * 1.3f;
   const float textW = area.w - 2 * margin - 2 * pad;

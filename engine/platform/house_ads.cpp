@@ -136,9 +136,8 @@ void HouseAds::appendOverlay(DrawList& list) const {
   // A strip as tall as on the game's own 9:16 view, inside the safe area: on a taller phone it
   // stays clear of the controls at the bottom, and off the notch and the home bar.
   const Insets& safe = list.safeArea;
-  const float safeW = std::max(size.x - safe.left - safe.right, 0.0f);
-  const float safeH = std::max(size.y - safe.top - safe.bottom, 0.0f);
-  const float strip = std::min(safeH, safeW / kGameAspect) * kBannerShare;
+  const ScreenRect inside = safeRectOf(size, safe);
+  const float strip = std::min(inside.h, inside.w / kGameAspect) * kBannerShare;
   for (const auto& [id, v] : views_) {
     if (!v.bannerLoaded || !v.bannerVisible) continue;
     const float y = v.config.position == Position::Top ? size.y - safe.top - strip : safe.bottom;

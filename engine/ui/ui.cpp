@@ -12,14 +12,13 @@
 
 namespace engine {
 
-namespace {
-
-// The part of the screen inside its safe area (never less than nothing).
-ScreenRect safeRect(Vec2 screen, const Insets& safe) {
+ScreenRect safeRectOf(Vec2 screen, const Insets& safe) {
   const float w = std::max(screen.x - safe.left - safe.right, 0.0f);
   const float h = std::max(screen.y - safe.top - safe.bottom, 0.0f);
   return {safe.left, safe.bottom, w, h};
 }
+
+namespace {
 
 float fitScale(const Canvas& canvas, const ScreenRect& safe) {
   const Vec2 ref = canvas.referenceResolution;
@@ -95,7 +94,7 @@ ScreenRect Ui::screenRect(const Object& object) const {
   const Object* root = canvasRootOf(object);
   if (!root) return {};
   const Canvas& canvas = *root->get<Canvas>();
-  const ScreenRect safe = safeRect(world_.screenSize(), world_.safeArea());
+  const ScreenRect safe = safeRectOf(world_.screenSize(), world_.safeArea());
   ScreenRect r = layOut(object, *root, canvas, safe);
   const Rect* rect = object.get<Rect>();
   if (!rect || !rect->bleed) return r;
@@ -112,7 +111,7 @@ ScreenRect Ui::screenRect(const Object& object) const {
 
 float Ui::scaleOf(const Object& object) const {
   const Object* root = canvasRootOf(object);
-  return root ? fitScale(*root->get<Canvas>(), safeRect(world_.screenSize(), world_.safeArea()))
+  return root ? fitScale(*root->get<Canvas>(), safeRectOf(world_.screenSize(), world_.safeArea()))
               : 1.0f;
 }
 

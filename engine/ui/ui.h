@@ -23,6 +23,10 @@ struct ScreenRect {
   bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
 };
 
+// The part of a screen inside its safe area (World::safeArea), never less than nothing: where
+// the canvases, the banners and the host's notices keep.
+ScreenRect safeRectOf(Vec2 screen, const Insets& safe);
+
 // The UI's layout and pointer events.
 //
 // Layout: a root object with a Canvas holds the UI below it, inside the screen's safe area
@@ -30,9 +34,9 @@ struct ScreenRect {
 // area; the canvas then takes the safe area's whole height, and its whole width up to the
 // reference's shape: on a screen taller than the reference it reaches every edge of the safe
 // area, so controls anchored to an edge sit at that edge of a tall phone; on a wider screen it
-// is centred, the field showing around it. An element with a Rect is placed by its anchors (fractions of the parent's rect)
-// and offsets (reference pixels, scaled with the canvas); an element without one fills its
-// parent. A Canvas on an object that is not a root is ignored.
+// is centred, the field showing around it. An element with a Rect is placed by its anchors
+// (fractions of the parent's rect) and offsets (reference pixels, scaled with the canvas); an
+// element without one fills its parent. A Canvas on an object that is not a root is ignored.
 //
 // Drawing order, which is also what lies on top for the pointer: canvases by sortOrder, then
 // creation order; within a canvas, hierarchy order (a parent before its children, children
