@@ -6,6 +6,8 @@
 #if WORDSLICE_HAS_FRONTEND
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "engine/platform/desktop_app.h"
 #include "frontend/frontend.h"
@@ -39,11 +41,11 @@ constexpr const char* kTitle = "wordslice";
 
 // The window drives the host, so that the player's input is routed and an interstitial stops
 // the game exactly as in headless runs; the host's draw lists frame the pictures uploaded.
-frontend::Options frontOptions(LocalGame& host, const engine::ArtSet& art) {
+frontend::Options frontOptions(LocalGame& host, engine::ArtSet art) {
   host.setTextureTable(art.textureTable());
   frontend::Options o;
   o.title = kTitle;
-  o.art = &art;
+  o.art = std::make_shared<const engine::ArtSet>(std::move(art));
   o.fontPath = preferredFont();
   o.width = static_cast<int>(host.options().screen.x);
   o.height = static_cast<int>(host.options().screen.y);
@@ -92,14 +94,13 @@ int playWindowed(LocalGame& host, std::int64_t frames, std::ostream& err) {
 }
 
 int playWindowed(LocalGame& host, engine::Client& driver, std::int64_t frames, std::ostream& err) {
-  const engine::ArtSet art = gameArt(host);
-  frontend::Options options = frontOptions(host, art);
+  frontend::Options options = frontOptions(host, gameArt(host));
   options.frames = frames;
   const std::size_t logged = host.log().written();
   TypingClient client(host, driver);
   auto* desktop = dynamic_cast<engine::DesktopApp*>(&host.app());
   if (desktop) desktop->setClipboard(frontend::copyToClipboard);
-  const int code = frontend::run(client, host.log(), options);
+  const int code = frontend::run(client, host.log(), std::move(options));
   if (desktop) desktop->setClipboard(nullptr);
   if (code == 0) return 0;
   // The front end wrote why to the debug log.
@@ -120,8 +121,7 @@ bool takeScreenshot(LocalGame& host, std::int64_t frames, const std::string& fil
             std::to_string(std::numeric_limits<int>::max()) + " at the latest";
     return false;
   }
-  const engine::ArtSet art = gameArt(host);
-  const frontend::Options options = frontOptions(host, art);
+  const frontend::Options options = frontOptions(host, gameArt(host));
   const std::size_t logged = host.log().written();
   if (frontend::screenshot(host, host.log(), static_cast<int>(frames), file, options)) return true;
   // The front end wrote why to the debug log.

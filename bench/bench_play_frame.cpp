@@ -122,11 +122,11 @@ void BM_BuildDrawList(benchmark::State& state) {
 BENCHMARK(BM_BuildDrawList)->Unit(benchmark::kMicrosecond);
 
 // A hidden window painted by the software renderer, with the game's art uploaded.
-frontend::Display::Config softwareDisplay() {
+frontend::Display::Config softwareDisplay(const engine::ArtSet& art = bench_support::gameArt()) {
   frontend::Display::Config config;
   config.window.hidden = true;
   config.window.software = true;
-  config.art = &bench_support::gameArt();
+  config.art = &art;
   return config;
 }
 
@@ -214,15 +214,20 @@ BENCHMARK(BM_PaintBackdrop)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 // paints that frame: the result, score and found-words labels are new to the painter. With
 // `judge` false the iterations do the same frames and paints without judging anything: the twin
 // that leaves the new word's cost alone in the difference (the tiles falling out of the field
-// over these frames make them lighter than BM_PaintPlayFrame's).
-void paintFrames(benchmark::State& state, bool judgeWords) {
+// over these frames make them lighter than BM_PaintPlayFrame's). With `asTheGameDoes` the art
+// is made for this window alone and let go once uploaded, as the game's window does, rather
+// than shared with the other benchmarks: for the resident memory.
+void paintFrames(benchmark::State& state, bool judgeWords, bool asTheGameDoes = false) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   auto host = busyPlayScene(static_cast<std::int32_t>(state.range(0)));
   const double beforeDisplay = bench_support::residentMiB();
   engine::Log log;
   log.setEcho(false);
-  frontend::Display display(softwareDisplay(), log);
-  host->setTextureTable(bench_support::gameArt().textureTable());
+  auto art = std::make_unique<engine::ArtSet>(asTheGameDoes ? bench_support::makeGameArt()
+                                                            : engine::ArtSet{});
+  frontend::Display display(softwareDisplay(asTheGameDoes ? *art : bench_support::gameArt()), log);
+  host->setTextureTable((asTheGameDoes ? *art : bench_support::gameArt()).textureTable());
+  art.reset();
   auto& judge = host->world().requireWithTag("Machine").require<game::WordListDictionary>();
   bench_support::NewWords newWords(judge.words());
   std::int64_t scored = 0;
@@ -272,9 +277,13 @@ BENCHMARK(BM_PaintSameFramesNoWord)
     ->Unit(benchmark::kMillisecond);
 // The same frames as the only thing a process does, for its resident memory: bench/run starts
 // it in a process of its own, as a player's game is.
-BENCHMARK(BM_PaintAfterNewWord)
-    ->Name("BM_ResidentPainting")
+void BM_ResidentPainting(benchmark::State& state) {
+  paintFrames(state, true, true);
+}
+BENCHMARK(BM_ResidentPainting)
+    ->Arg(0)
     ->Arg(5000)
+    ->Arg(20000)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 

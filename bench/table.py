@@ -178,10 +178,12 @@ def rows(f):
         row(f"paint the frame after a new word, {n:,} found", f.time(name, "ms"), "ms",
             "the same frames painted, no word judged", f.time(twin, "ms"), "ratio <= 1.1",
             ratio_at_most(1.1))
-    painting = "BM_ResidentPainting/5000/iterations:20"
-    row("resident with 5,000 found words (painting)", f.counter(painting, "rss_MiB"), "MiB",
-        "the same before the window opened", f.counter(painting, "rss_before_display_MiB"),
-        "<= 40 MiB", at_most(40))
+    none = f.counter("BM_ResidentPainting/0/iterations:20", "rss_MiB")
+    for n in (5000, 20000):
+        painting = f"BM_ResidentPainting/{n}/iterations:20"
+        row(f"resident with {n:,} found words (painting)", f.counter(painting, "rss_MiB"), "MiB",
+            "the same with none found", none, "<= 40 MiB, ratio <= 1.2",
+            lambda v, r: at_most(40)(v, r) and ratio_at_most(1.2)(v, r))
     return out
 
 

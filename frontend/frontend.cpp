@@ -35,7 +35,7 @@ Display::Config displayConfig(const Options& options, bool headless) {
   config.window.fitToDisplay = !headless;
   config.fontPath = options.fontPath;
   config.assets = options.assets;
-  config.art = options.art;
+  config.art = options.art.get();
   return config;
 }
 
@@ -79,12 +79,15 @@ engine::TextureTable tableOf(const Options& options) {
 
 }  // namespace
 
-int run(engine::Client& client, engine::Log& log, const Options& options) {
+int run(engine::Client& client, engine::Log& log, Options options) {
   try {
     keepOurSignalHandlers();
     Display display(displayConfig(options, false), log);
     static const engine::ArtSet kNoArt;
     Sounds sounds(options.art ? *options.art : kNoArt, log, options.mute);
+    // The window holds the pictures now (the letter faces' painters among them) and the sound
+    // device the samples: the set's pixels and samples are not needed again.
+    options.art.reset();
     OutputFollower follower({options.fullscreen, options.mute});
     FollowingSink sink(client, follower);
     applyOutput(follower.next(client.outputSettings()), display.window(), sounds);
@@ -120,9 +123,9 @@ int run(engine::Client& client, engine::Log& log, const Options& options) {
   }
 }
 
-int run(engine::World& world, const Options& options) {
+int run(engine::World& world, Options options) {
   WorldClient client(world, {}, tableOf(options));
-  return run(client, world.log(), options);
+  return run(client, world.log(), std::move(options));
 }
 
 bool screenshot(engine::Client& client, engine::Log& log, int frames, const std::string& path,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,9 @@ struct Options {
   std::string title;             // the window's title
   // The pictures and sounds to upload, read while the window opens; none: plain quads and
   // silence. For run(World&) and screenshot(World&), the frames of its framed pictures are
-  // also applied to the world's lists (see engine::applyFrames).
-  const engine::ArtSet* art = nullptr;
+  // also applied to the world's lists (see engine::applyFrames). Once they are uploaded,
+  // run() lets its share go: a set handed over alone is freed for the window's life.
+  std::shared_ptr<const engine::ArtSet> art;
   long long frames = 0;  // run(): stop after this many frames; 0 plays until closed
 };
 
@@ -43,8 +45,8 @@ struct Options {
 // at the next frame once engine::StopSignals::requested() (SIGTERM, SIGINT). Returns the exit
 // code: 0, or 1 when no window could be opened (the reason goes to `log`). With
 // `options.frames` above 0 the loop also ends after that many frames.
-int run(engine::Client& client, engine::Log& log, const Options& options = {});
-int run(engine::World& world, const Options& options = {});
+int run(engine::Client& client, engine::Log& log, Options options = {});
+int run(engine::World& world, Options options = {});
 
 // Writes what frame `frames` looks like to a PNG at `path`, without showing a window and as
 // fast as it goes: steps the client `frames` times by engine::Time::kFixedFrame (none for 0),

@@ -7,6 +7,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -425,11 +426,16 @@ EMSCRIPTEN_KEEPALIVE const char* ws_art_images() {
   return hand({{"images", std::move(images)}, {"sounds", std::move(sounds)}});
 }
 
-// Image `index`'s RGBA pixels, rows from the top.
+// Image `index`'s RGBA pixels, rows from the top, painted now if the game left it for later;
+// null for an image without pixels.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* ws_art_image(int index) {
   if (!theGame || index < 0 || static_cast<std::size_t>(index) >= theGame->art.images.size())
     return nullptr;
-  return theGame->art.images[static_cast<std::size_t>(index)].rgba.data();
+  engine::ArtImage& image = theGame->art.images[static_cast<std::size_t>(index)];
+  image.paint();
+  const std::size_t bytes = static_cast<std::size_t>(std::max(image.width, 0)) *
+                            static_cast<std::size_t>(std::max(image.height, 0)) * 4;
+  return bytes > 0 && image.rgba.size() == bytes ? image.rgba.data() : nullptr;
 }
 
 // Sound `index`'s mono samples in [-1, 1].

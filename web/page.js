@@ -15,7 +15,8 @@
   let area = { x: 0, y: 0, w: 1, h: 1 };  // the game in canvas pixels, origin top-left
   let safe = [0, 0, 0, 0];  // the safe area's insets in canvas pixels: left, top, right, bottom
   let pixelsPerCss = 1;
-  let textures = new Map();   // name -> canvas with the picture
+  let textures = new Map();   // name -> canvas with the picture (null: none to be had)
+  let pictures = new Map();   // name -> {w, h, index} of every picture the game can paint
   let tinted = new Map();     // name|colour -> canvas with the picture multiplied by the colour
   let audio = null;           // made on the first tap or key, as browsers ask
   let clips = new Map();      // name -> AudioBuffer
@@ -103,23 +104,34 @@
   }
 
   // --- pictures ------------------------------------------------------------------------------
+  // Each picture becomes a canvas the first time it is drawn: the game paints some of them
+  // (the letter faces) only when asked, and a page that never shows one never waits for it.
   function uploadArt(art) {
-    art.images.forEach((image, index) => {
-      const ptr = module._ws_art_image(index);
+    art.images.forEach((image, index) => pictures.set(image.name, { ...image, index }));
+    artSounds = art.sounds.map((s, index) => ({ ...s, index }));
+  }
+
+  function textureOf(name) {
+    let c = textures.get(name);
+    if (c !== undefined) return c;
+    const image = pictures.get(name);
+    c = null;
+    const ptr = image ? module._ws_art_image(image.index) : 0;
+    if (ptr) {
       const pixels = new Uint8ClampedArray(module.HEAPU8.buffer, ptr, image.w * image.h * 4);
-      const c = document.createElement("canvas");
+      c = document.createElement("canvas");
       c.width = image.w;
       c.height = image.h;
       c.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(pixels), image.w, image.h), 0, 0);
-      textures.set(image.name, c);
-    });
-    artSounds = art.sounds.map((s, index) => ({ ...s, index }));
+    }
+    textures.set(name, c);
+    return c;
   }
 
   // The picture with its pixels multiplied by the colour's red, green and blue (the alpha is
   // applied when drawing).
   function tintedTexture(name, col) {
-    const source = textures.get(name);
+    const source = textureOf(name);
     if (!source) return null;
     const r = Math.round(col[0] * 255), g = Math.round(col[1] * 255), b = Math.round(col[2] * 255);
     if (r === 255 && g === 255 && b === 255) return source;

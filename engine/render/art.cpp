@@ -4,6 +4,12 @@
 
 namespace engine {
 
+void ArtImage::paint() {
+  if (painted()) return;
+  rgba = later();
+  later = nullptr;
+}
+
 const ArtImage* ArtSet::image(std::string_view name) const {
   const auto it =
       std::find_if(images.begin(), images.end(), [&](const ArtImage& i) { return i.name == name; });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,12 +22,21 @@ namespace engine {
 // `soft`: a picture without a hard edge anywhere (a gradient, a glow), which looks the same
 // stretched without smoothing; a painter may stretch it so when that is faster (SDL's software
 // renderer copies a large opaque picture about a third faster), and smooths every other.
+//
+// `later`: a picture painted only when it is first drawn (a letter face at a size the player
+// may never choose): `rgba` stays empty until paint() and `later` paints it, while its size,
+// border and softness are known from the start, for the texture table.
 struct ArtImage {
   std::string name;
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
   Insets border;
   bool soft = false;
+  std::function<std::vector<std::uint8_t>()> later;
+
+  bool painted() const { return !later || !rgba.empty(); }
+  // Paints a picture left for later (nothing for one already painted); `rgba` holds it after.
+  void paint();
 };
 
 // A sound clip a scene can name: mono samples in [-1, 1] at `sampleRate` a second.

@@ -1,5 +1,7 @@
 #include "game/art/art.h"
 
+#include <memory>
+
 #include "game/art/glyphs.h"
 #include "game/art/pictures.h"
 #include "game/art/synth.h"
@@ -8,10 +10,21 @@ namespace game {
 
 engine::ArtSet Art::make(std::span<const std::uint8_t> font, int sampleRate) {
   engine::ArtSet set;
-  const Glyphs glyphs(font);
-  for (const std::string& name : Pictures::names())
-    if (std::optional<engine::ArtImage> image = Pictures::paint(name, glyphs))
+  const auto glyphs = std::make_shared<const Glyphs>(font);
+  for (const std::string& name : Pictures::names()) {
+    if (Pictures::isLettered(name)) {
+      // Painted when first drawn: a player sees one of the three sizes of faces, a face only
+      // once a tile shows it, and the sky's faint letters a few at a time.
+      engine::ArtImage later;
+      later.name = name;
+      later.width = later.height = Pictures::kLetteredSize;
+      later.border = Pictures::border(name);
+      later.later = [glyphs, name] { return Pictures::paint(name, *glyphs)->rgba; };
+      set.images.push_back(std::move(later));
+    } else if (std::optional<engine::ArtImage> image = Pictures::paint(name, *glyphs)) {
       set.images.push_back(std::move(*image));
+    }
+  }
   for (const std::string& name : clipNames())
     set.sounds.push_back(engine::ArtSound{name, sampleRate, synthesize(name, sampleRate)});
   for (const std::string& name : musicNames())

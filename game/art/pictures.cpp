@@ -135,7 +135,7 @@ constexpr float kLetterMaxExtent = 86;
 // A letter tile's face; `letter` 0 leaves it blank. `size` indexes kLetterEm.
 engine::ArtImage letterTile(const Glyphs& glyphs, char letter, std::string name,
                             std::size_t size = 0) {
-  constexpr int kSize = 128;
+  constexpr int kSize = Pictures::kLetteredSize;
   Canvas c(kSize, kSize);
   const float mid = kSize / 2.0f;
   // A soft shadow under the lower edge lifts the tile off any background.
@@ -374,7 +374,7 @@ engine::ArtImage backdropGlow(std::string name) {
 // A letter tile's outline with its capital, all in white on nothing: drawn very faint, it
 // drifts behind the field.
 engine::ArtImage ghostLetter(const Glyphs& glyphs, char letter, std::string name) {
-  constexpr int kSize = 128;
+  constexpr int kSize = Pictures::kLetteredSize;
   Canvas c(kSize, kSize);
   const float mid = kSize / 2.0f;
   c.paint([&](float x, float y) {
@@ -401,7 +401,30 @@ engine::ArtImage slash(std::string name) {
   return c.image(std::move(name));
 }
 
+constexpr std::string_view kLetterFace = "letter_";
+
+// Which of kLetterEm a letter face's name asks for ("letter_Q_large": 1); nothing for a name
+// that is not a letter face's.
+std::optional<std::size_t> letterFaceSize(std::string_view name) {
+  if (name.size() <= kLetterFace.size() || !name.starts_with(kLetterFace)) return std::nullopt;
+  const char l = name[kLetterFace.size()];
+  if (l < 'A' || l > 'Z') return std::nullopt;
+  const std::string_view size = name.substr(kLetterFace.size() + 1);
+  if (size.empty()) return 0;
+  if (size == "_large") return 1;
+  if (size == "_larger") return 2;
+  return std::nullopt;
+}
+
+bool isGhost(std::string_view name) {
+  return name.size() == 7 && name.starts_with("ghost_") && name[6] >= 'A' && name[6] <= 'Z';
+}
+
 }  // namespace
+
+bool Pictures::isLettered(std::string_view name) {
+  return letterFaceSize(name) || isGhost(name);
+}
 
 const std::vector<std::string>& Pictures::names() {
   static const std::vector<std::string> list = [] {
@@ -421,19 +444,8 @@ const std::vector<std::string>& Pictures::names() {
 std::optional<engine::ArtImage> Pictures::paint(std::string_view name, const Glyphs& glyphs) {
   std::optional<engine::ArtImage> out;
   const std::string n(name);
-  constexpr std::string_view kLetter = "letter_";
-  const auto letterSize = [&]() -> std::optional<std::size_t> {
-    if (name.size() <= kLetter.size() || !name.starts_with(kLetter)) return std::nullopt;
-    const char l = name[kLetter.size()];
-    if (l < 'A' || l > 'Z') return std::nullopt;
-    const std::string_view size = name.substr(kLetter.size() + 1);
-    if (size.empty()) return 0;
-    if (size == "_large") return 1;
-    if (size == "_larger") return 2;
-    return std::nullopt;
-  }();
-  if (letterSize)
-    out = letterTile(glyphs, name[kLetter.size()], n, *letterSize);
+  if (const std::optional<std::size_t> size = letterFaceSize(name))
+    out = letterTile(glyphs, name[kLetterFace.size()], n, *size);
   else if (name == "tile_blank")
     out = letterTile(glyphs, 0, n);
   else if (name == "tile_half")
@@ -460,7 +472,7 @@ std::optional<engine::ArtImage> Pictures::paint(std::string_view name, const Gly
     out = backdropGlow(n);
   else if (name == "slash")
     out = slash(n);
-  else if (name.size() == 7 && name.starts_with("ghost_") && name[6] >= 'A' && name[6] <= 'Z')
+  else if (isGhost(name))
     out = ghostLetter(glyphs, name[6], n);
   if (out) {
     out->border = border(name);

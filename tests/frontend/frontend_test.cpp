@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct ScriptedClient : engine::Client {
   std::vector<engine::Vec2> sizes;
   int quitAfter = -1;
   engine::Vec2 screen{};
+  std::function<void()> onStep;
 
   void pointerDown(engine::Vec2) override {}
   void pointerMove(engine::Vec2) override {}
@@ -37,6 +39,7 @@ struct ScriptedClient : engine::Client {
   }
   bool step(double realDelta) override {
     steps.push_back(realDelta);
+    if (onStep) onStep();
     return true;
   }
   engine::DrawList drawList() override {
@@ -172,6 +175,22 @@ void pushKey(SDL_Keycode key) {
   e.type = SDL_KEYDOWN;
   e.key.keysym.sym = key;
   SDL_PushEvent(&e);
+}
+
+// The window and the sound device keep what they need of the art: the set's pixels and
+// samples are not held for the window's life, the pictures left for later still show.
+TEST_F(FrontendTest, RunLetsTheArtSetGoOnceItIsUploaded) {
+  auto art = std::make_shared<engine::ArtSet>();
+  art->images.push_back(
+      {"later", 8, 8, {}, {}, false, [] { return std::vector<std::uint8_t>(8 * 8 * 4, 255); }});
+  const std::weak_ptr<const engine::ArtSet> held = art;
+  options.art = std::move(art);
+  options.frames = 3;
+  ScriptedClient client;
+  std::vector<bool> heldAtStep;
+  client.onStep = [&] { heldAtStep.push_back(!held.expired()); };
+  EXPECT_EQ(frontend::run(client, log, std::move(options)), 0);
+  EXPECT_EQ(heldAtStep, std::vector<bool>(3, false));
 }
 
 TEST_F(FrontendTest, RunPassesTheWindowsFocusAndKeysOnAndReadsTheSettingsEveryFrame) {

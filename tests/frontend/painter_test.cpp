@@ -189,9 +189,10 @@ TEST_F(PainterTest, LaterItemsBlendOverEarlierOnes) {
 // after it blend over it as ever.
 TEST_F(PainterTest, AnOpaquePictureCoversAtFullOpacityAndBlendsBelowIt) {
   engine::ArtSet art;
-  art.images.push_back({"solid", 16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 255), {}});
+  art.images.push_back(
+      {"solid", 16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 255), {}, false, {}});
   for (std::size_t i = 0; i < art.images[0].rgba.size(); i += 4) art.images[0].rgba[i + 2] = 0;
-  art.images.push_back({"clear", 16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 0), {}});
+  art.images.push_back({"clear", 16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 0), {}, false, {}});
   auto display = open(540, 960, &art);
   auto l = list();
   l.clear = {0, 0, 1, 1};

@@ -11,7 +11,7 @@ using frontend::Textures;
 
 engine::ArtImage solid(std::string name, int w, int h, std::uint8_t r, std::uint8_t g,
                        std::uint8_t b) {
-  engine::ArtImage image{std::move(name), w, h, {}, {}};
+  engine::ArtImage image{std::move(name), w, h, {}, {}, false, {}};
   for (int i = 0; i < w * h; ++i) image.rgba.insert(image.rgba.end(), {r, g, b, 255});
   return image;
 }
@@ -58,6 +58,49 @@ TEST_F(TexturesTest, TexturesAreTheArtSetsImagesAndNothingElse) {
   EXPECT_TRUE(frontend_testing::near(display.capture().at(150, 810), 255, 0, 0));
 }
 
+// A picture left for later is painted the first time a painter looks it up, once, and then is
+// a texture like the others; one whose painter gives the wrong bytes is logged once and draws
+// plain, without being painted again at every frame.
+TEST_F(TexturesTest, APictureLeftForLaterIsPaintedAtItsFirstLookUpOnly) {
+  int greenPainted = 0, brokenPainted = 0;
+  engine::ArtSet art;
+  art.images.push_back(solid("red", 32, 32, 255, 0, 0));
+  engine::ArtImage green{"green", 32, 32, {}, {}, false, [&] {
+                           ++greenPainted;
+                           return solid("", 32, 32, 0, 255, 0).rgba;
+                         }};
+  art.images.push_back(green);
+  engine::ArtImage broken{"broken", 32, 32, {}, {}, false, [&] {
+                            ++brokenPainted;
+                            return std::vector<std::uint8_t>(7, 0);
+                          }};
+  art.images.push_back(broken);
+
+  auto display = open(540, 960, &art);
+  const Textures& textures = display.textures();
+  EXPECT_EQ(greenPainted, 0) << "nothing painted before it is drawn";
+  EXPECT_EQ(textures.size(), 1u);
+  EXPECT_EQ(textures.waiting(), 2u);
+
+  auto l = list();
+  l.items.push_back(frontend_testing::quad(0, 0, 100, 100, {1, 1, 1, 1}, "green"));
+  l.items.push_back(frontend_testing::quad(200, 0, 100, 100, {0, 0, 1, 1}, "broken"));
+  display.paint(l);
+  display.paint(l);
+  EXPECT_EQ(greenPainted, 1);
+  EXPECT_EQ(brokenPainted, 1);
+  EXPECT_EQ(textures.waiting(), 0u);
+  EXPECT_EQ(textures.size(), 2u);
+  const Image shown = display.capture();
+  EXPECT_TRUE(frontend_testing::near(shown.at(50, 910), 0, 255, 0));
+  EXPECT_TRUE(frontend_testing::near(shown.at(250, 910), 0, 0, 255)) << "plain, in its colour";
+  EXPECT_NE(textures.find("green", 10), textures.find("green")) << "its smaller copies too";
+  int lines = 0;
+  for (const auto& line : log.lines())
+    lines += line.starts_with("Textures:") && line.find("broken") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+}
+
 TEST_F(TexturesTest, WithoutArtEveryQuadIsPlain) {
   auto display = open(540, 960, nullptr);
   EXPECT_EQ(display.textures().size(), 0u);
@@ -68,7 +111,7 @@ TEST_F(TexturesTest, WithoutArtEveryQuadIsPlain) {
 }
 
 TEST(TexturesHalved, EachPixelIsTheCoverWeightedMeanOfFour) {
-  engine::ArtImage art{"checks", 4, 2, {}, {}};
+  engine::ArtImage art{"checks", 4, 2, {}, {}, false, {}};
   // Top-left block: two opaque white, two clear (whatever colour): white at half cover.
   // Top-right block: opaque red and opaque blue, twice each: purple, opaque.
   const std::uint8_t rows[2][16] = {

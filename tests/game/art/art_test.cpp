@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "game/art/glyphs.h"
@@ -69,6 +70,30 @@ TEST(ArtTest, TheTableForTheDrawListGivesEverySizeAndTheButtonsBorder) {
   EXPECT_GT(button.border.left, 0);
   EXPECT_EQ(button.border, art.image("button")->border);
   EXPECT_FALSE(table.at("letter_A").border.any());
+}
+
+// The pictures with a capital are painted when first drawn; their size and border, given
+// before, must be those of the picture they paint, or the draw list would frame them wrongly.
+TEST(ArtTest, ThePicturesLeftForLaterPaintWhatTheirSizeAndBorderSaid) {
+  const engine::ArtSet& art = art_testing::gameArt();
+  const game::Glyphs glyphs(art_testing::fontBytes());
+  int later = 0;
+  for (const engine::ArtImage& image : art.images) {
+    SCOPED_TRACE(image.name);
+    EXPECT_EQ(image.painted(), !game::Pictures::isLettered(image.name));
+    if (image.painted()) continue;
+    ++later;
+    engine::ArtImage painted = image;
+    painted.paint();
+    const std::optional<engine::ArtImage> direct = game::Pictures::paint(image.name, glyphs);
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(image.width, direct->width);
+    EXPECT_EQ(image.height, direct->height);
+    EXPECT_EQ(image.border, direct->border);
+    EXPECT_EQ(image.soft, direct->soft);
+    EXPECT_TRUE(painted.rgba == direct->rgba) << "the same pixels as painting it at once";
+  }
+  EXPECT_EQ(later, 26 * 3 + 26) << "the faces of three sizes and the sky's letters";
 }
 
 TEST(GlyphsTest, AFontDrawsItsCapitalsAndNothingElseDoes) {
