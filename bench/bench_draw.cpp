@@ -12,6 +12,7 @@
 #include "bench/game_art.h"
 #include "engine/core/log.h"
 #include "frontend/display.h"
+#include "game/art/synth.h"
 
 namespace {
 
@@ -115,6 +116,23 @@ void BM_OpenDisplay(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenDisplay)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The game's art alone, as the program makes it at start-up (the pictures with a capital left
+// for later), and the part of it that is the sounds: the clips and the music loops.
+void BM_MakeArt(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(bench_support::makeGameArt());
+}
+BENCHMARK(BM_MakeArt)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MakeSounds(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const std::string& name : game::clipNames())
+      benchmark::DoNotOptimize(game::synthesize(name, game::Art::kSampleRate));
+    for (const std::string& name : game::musicNames())
+      benchmark::DoNotOptimize(game::synthesizeMusic(name, game::Art::kSampleRate));
+  }
+}
+BENCHMARK(BM_MakeSounds)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -46,7 +46,9 @@ try {
   await page.reload();
   await page.evaluate(() => window.wordslice.ready);
   await page.waitForFunction(() => window.wordslice.state().scene === "Start", null, { timeout: 60000 });
-  const first = await page.evaluate(() => window.wordslice.timing().firstFrameMs);
+  const startup = await page.evaluate(() => window.wordslice.timing());
+  const first = startup.firstFrameMs;
+  figures.startSteps = startup.startSteps;
   // PLAY with a finger, then ten seconds of play.
   const r = await page.evaluate(() => window.wordslice.rect("Canvas/PlayMenu/PlayButton"));
   await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: r.cx, y: r.cy }] });
@@ -73,6 +75,7 @@ for (const name of readdirSync(site)) {
 const fixed = (v) => (typeof v === "number" ? v.toFixed(1) : String(v));
 console.log(`web page, CPU ${kThrottle}x slower, ${kFound} found words, 390 x 844`);
 console.log(`  first frame     ${fixed(figures.firstFrameMs)} ms after the navigation (target <= 400)`);
+console.log(`  start, each step done at (ms): ${Object.entries(figures.startSteps ?? {}).map(([k, v]) => `${k} ${fixed(v)}`).join(", ")}`);
 console.log(`  frame, median   ${fixed(figures.frameMedianMs)} ms`);
 console.log(`  frame, p95      ${fixed(figures.frameP95Ms)} ms (target <= 8), over ${figures.frames} frames${figures.inPlay ? " of play" : " (play did not start)"}`);
 for (const [k, v] of Object.entries(figures))

@@ -82,7 +82,14 @@ Sounds::Sounds(const engine::ArtSet& art, engine::Log& log, bool mute) : log_(lo
   Mix_QuerySpec(&rate, &format, &channels);
   Mix_AllocateChannels(kChannels + 2);
   Mix_GroupChannels(0, kChannels - 1, kSoundGroup);
-  for (const engine::ArtSound& sound : art.sounds) {
+  for (const engine::ArtSound& listed : art.sounds) {
+    // A clip left for later is made now, while the window opens.
+    engine::ArtSound madeNow;
+    if (!listed.made()) {
+      madeNow = listed;
+      madeNow.make();
+    }
+    const engine::ArtSound& sound = listed.made() ? listed : madeNow;
     auto clip = std::make_unique<Clip>();
     clip->samples = toDevice(sound, rate, channels);
     if (clip->samples.empty()) {

@@ -413,8 +413,8 @@ EMSCRIPTEN_KEEPALIVE const char* ws_draw_list() {
        {"vibrate", theGame->host->outputSettings().vibration}});
 }
 
-// The pictures and sounds to upload: {"images": [{name, w, h}], "sounds": [{name, rate, n}]},
-// in the order of ws_art_image and ws_art_sound.
+// The pictures and sounds to upload: {"images": [{name, w, h}], "sounds": [{name, rate}]}, in
+// the order of ws_art_image and ws_art_sound.
 EMSCRIPTEN_KEEPALIVE const char* ws_art_images() {
   if (!theGame) return "null";
   nlohmann::json images = nlohmann::json::array();
@@ -422,7 +422,7 @@ EMSCRIPTEN_KEEPALIVE const char* ws_art_images() {
     images.push_back({{"name", i.name}, {"w", i.width}, {"h", i.height}});
   nlohmann::json sounds = nlohmann::json::array();
   for (const engine::ArtSound& s : theGame->art.sounds)
-    sounds.push_back({{"name", s.name}, {"rate", s.sampleRate}, {"n", s.samples.size()}});
+    sounds.push_back({{"name", s.name}, {"rate", s.sampleRate}});
   return hand({{"images", std::move(images)}, {"sounds", std::move(sounds)}});
 }
 
@@ -438,11 +438,22 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* ws_art_image(int index) {
   return bytes > 0 && image.rgba.size() == bytes ? image.rgba.data() : nullptr;
 }
 
-// Sound `index`'s mono samples in [-1, 1].
+// Sound `index`'s mono samples in [-1, 1], made now if the game left it for later; null for a
+// sound without samples. ws_art_sound_length gives their number.
 EMSCRIPTEN_KEEPALIVE const float* ws_art_sound(int index) {
   if (!theGame || index < 0 || static_cast<std::size_t>(index) >= theGame->art.sounds.size())
     return nullptr;
-  return theGame->art.sounds[static_cast<std::size_t>(index)].samples.data();
+  engine::ArtSound& sound = theGame->art.sounds[static_cast<std::size_t>(index)];
+  sound.make();
+  return sound.samples.empty() ? nullptr : sound.samples.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int ws_art_sound_length(int index) {
+  if (!theGame || index < 0 || static_cast<std::size_t>(index) >= theGame->art.sounds.size())
+    return 0;
+  engine::ArtSound& sound = theGame->art.sounds[static_cast<std::size_t>(index)];
+  sound.make();
+  return static_cast<int>(sound.samples.size());
 }
 
 // --- for the page's test hook ------------------------------------------------------------------

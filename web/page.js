@@ -19,9 +19,9 @@
   let pictures = new Map();   // name -> {w, h, index} of every picture the game can paint
   let tinted = new Map();     // name|colour -> canvas with the picture multiplied by the colour
   let audio = null;           // made on the first tap or key, as browsers ask
-  let clips = new Map();      // name -> AudioBuffer
+  let clips = new Map();      // name -> AudioBuffer (null: none to be had)
   let music = { name: "", level: 0, source: null, gain: null };  // the loop playing now
-  let artSounds = [];
+  let artSounds = new Map();  // name -> {rate, index} of every sound the game can make
   let running = true;
   let manual = false;         // the test hook steps the frames itself
   let last = 0;
@@ -108,7 +108,7 @@
   // (the letter faces) only when asked, and a page that never shows one never waits for it.
   function uploadArt(art) {
     art.images.forEach((image, index) => pictures.set(image.name, { ...image, index }));
-    artSounds = art.sounds.map((s, index) => ({ ...s, index }));
+    artSounds = new Map(art.sounds.map((s, index) => [s.name, { ...s, index }]));
   }
 
   function textureOf(name) {
@@ -352,13 +352,23 @@
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     audio = new Context();
-    for (const s of artSounds) {
-      if (!s.n) continue;
-      const buffer = audio.createBuffer(1, s.n, s.rate);
-      const ptr = module._ws_art_sound(s.index);
-      buffer.copyToChannel(new Float32Array(module.HEAPF32.buffer, ptr, s.n).slice(), 0);
-      clips.set(s.name, buffer);
+  }
+
+  // The clip's buffer, made the first time it is played: the game makes its sounds only when
+  // asked, so that nothing of them delays the first frame. Null for a clip the game has not.
+  function clipOf(name) {
+    let buffer = clips.get(name);
+    if (buffer !== undefined) return buffer;
+    buffer = null;
+    const s = artSounds.get(name);
+    const n = s ? module._ws_art_sound_length(s.index) : 0;
+    const ptr = n > 0 ? module._ws_art_sound(s.index) : 0;
+    if (ptr) {
+      buffer = audio.createBuffer(1, n, s.rate);
+      buffer.copyToChannel(new Float32Array(module.HEAPF32.buffer, ptr, n).slice(), 0);
     }
+    clips.set(name, buffer);
+    return buffer;
   }
 
   // `volume`: the player's setting (0..1, 0 while muted), over each sound's own volume.
@@ -366,7 +376,7 @@
     if (!audio || !sounds.length || !(volume > 0)) return;
     if (audio.state === "suspended") audio.resume();
     for (const s of sounds) {
-      const buffer = clips.get(s.c);
+      const buffer = clipOf(s.c);
       if (!buffer) continue;
       const source = audio.createBufferSource();
       source.buffer = buffer;
@@ -405,7 +415,7 @@
   const MUSIC_FADE_IN = 0.9, MUSIC_FADE_OUT = 0.7;
   function playMusic(wanted, volume) {
     if (!audio) return;
-    const name = wanted && wanted.c && clips.has(wanted.c) ? wanted.c : "";
+    const name = wanted && wanted.c && clipOf(wanted.c) ? wanted.c : "";
     const player = volume > 0 ? Math.min(volume, 1) : 0;
     const level = name ? Math.min(Math.max(wanted.v, 0), 1) * player : 0;
     const now = audio.currentTime;
@@ -428,7 +438,7 @@
     if (!name) return;
     if (audio.state === "suspended") audio.resume();
     const source = audio.createBufferSource();
-    source.buffer = clips.get(name);
+    source.buffer = clipOf(name);
     source.loop = true;
     const gain = audio.createGain();
     gain.gain.setValueAtTime(0, now);
@@ -614,11 +624,20 @@
     return copied;
   }
 
+  // When each step of the start was done, in ms after the navigation (for timing()).
+  const startSteps = {};
+  const stepDone = (name) => { startSteps[name] = performance.now(); };
+
   async function start() {
+    // The font, the game's module and the services' address are fetched side by side: the
+    // module needs the font only once the game starts.
     const services = servicesAddress();
-    const fontBytes = new Uint8Array(await (await fetch("font.ttf")).arrayBuffer());
-    const face = new FontFace(FONT, fontBytes);
-    document.fonts.add(await face.load());
+    const font = (async () => {
+      const bytes = new Uint8Array(await (await fetch("font.ttf")).arrayBuffer());
+      document.fonts.add(await new FontFace(FONT, bytes).load());
+      stepDone("font");
+      return bytes;
+    })();
     module = await createWordslice({
       measureText,
       lineHeight: (pixels) => fontMetrics(pixels).lineHeight,
@@ -626,17 +645,22 @@
       copyText,
       canVibrate,
     });
+    stepDone("module");
+    const fontBytes = await font;
     layout();
     const seed = params.has("seed") ? Number(params.get("seed")) >>> 0 : (Math.random() * 2 ** 31) >>> 0;
     const ptr = module._malloc(fontBytes.length);
     module.HEAPU8.set(fontBytes, ptr);
     const server = await services;
+    stepDone("services");
     const failed = withText(server, (text) => module._ws_init(seed, area.w, area.h, ptr, fontBytes.length, text));
     module._free(ptr);
     if (failed) throw new Error("the game could not start (see the console)");
+    stepDone("game");
     uploadArt(JSON.parse(module.UTF8ToString(module._ws_art_images())));
     manual = params.has("manual");
     paintNow();
+    stepDone("painted");
     requestAnimationFrame(tick);
   }
 
@@ -717,7 +741,10 @@
       const fps = n > 1 ? ((n - 1) * 1000) / (paintTimes[n - 1] - paintTimes[0]) : 0;
       const work = frameWork.slice().sort((a, b) => a - b);
       const at = (q) => (work.length ? work[Math.min(work.length - 1, Math.floor(q * work.length))] : null);
-      return { firstFrameMs, fps, painted, frames: work.length, workMedianMs: at(0.5), workP95Ms: at(0.95) };
+      return {
+        firstFrameMs, fps, painted, frames: work.length, workMedianMs: at(0.5), workP95Ms: at(0.95),
+        startSteps: { ...startSteps },
+      };
     },
     // The game's notice card (the storage's troubles), else the page's own line.
     notice: () => {

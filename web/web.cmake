@@ -67,7 +67,7 @@ set_target_properties(wordslice_web PROPERTIES OUTPUT_NAME wordslice SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE})
 set(WEB_EXPORTS
   _main _malloc _free _ws_init _ws_step _ws_draw_list _ws_pointer _ws_key _ws_text _ws_scroll
-  _ws_resize _ws_safe_area _ws_controls _ws_art_images _ws_art_image _ws_art_sound _ws_state _ws_rect _ws_tiles
+  _ws_resize _ws_safe_area _ws_controls _ws_art_images _ws_art_image _ws_art_sound _ws_art_sound_length _ws_state _ws_rect _ws_tiles
   _ws_focus _ws_signed)
 list(JOIN WEB_EXPORTS "," web_exports)
 # FETCH: the game services' requests (web/fetch_http_client.cpp), straight to the network:

@@ -10,6 +10,12 @@ void ArtImage::paint() {
   later = nullptr;
 }
 
+void ArtSound::make() {
+  if (made()) return;
+  samples = later();
+  later = nullptr;
+}
+
 const ArtImage* ArtSet::image(std::string_view name) const {
   const auto it =
       std::find_if(images.begin(), images.end(), [&](const ArtImage& i) { return i.name == name; });

@@ -40,10 +40,18 @@ struct ArtImage {
 };
 
 // A sound clip a scene can name: mono samples in [-1, 1] at `sampleRate` a second.
+//
+// `later`: a clip made only when it is first wanted (a web page has no sound before the
+// player's first tap): `samples` stays empty until make() and `later` makes them.
 struct ArtSound {
   std::string name;
   int sampleRate = 0;
   std::vector<float> samples;
+  std::function<std::vector<float>()> later;
+
+  bool made() const { return !later || !samples.empty(); }
+  // Makes a clip left for later (nothing for one made already); `samples` holds it after.
+  void make();
 };
 
 // What the draw-list builder must know of a texture to frame it: its size in pixels and its

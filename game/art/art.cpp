@@ -25,10 +25,13 @@ engine::ArtSet Art::make(std::span<const std::uint8_t> font, int sampleRate) {
       set.images.push_back(std::move(*image));
     }
   }
+  // Every sound is made when first wanted: most of the set's making is the music's.
   for (const std::string& name : clipNames())
-    set.sounds.push_back(engine::ArtSound{name, sampleRate, synthesize(name, sampleRate)});
+    set.sounds.push_back(engine::ArtSound{
+        name, sampleRate, {}, [name, sampleRate] { return synthesize(name, sampleRate); }});
   for (const std::string& name : musicNames())
-    set.sounds.push_back(engine::ArtSound{name, sampleRate, synthesizeMusic(name, sampleRate)});
+    set.sounds.push_back(engine::ArtSound{
+        name, sampleRate, {}, [name, sampleRate] { return synthesizeMusic(name, sampleRate); }});
   return set;
 }
 

@@ -101,14 +101,16 @@ TEST_F(SoundsTest, NoAudioDeviceMeansSilenceAndOneLogLine) {
   EXPECT_NE(log.lines().front().find("silently"), std::string::npos);
 }
 
-// The clips are the set's: a set of one plays that one and knows no other.
+// The clips are the set's: a set of two plays those two (the one left for later made as the
+// device opens) and knows no other.
 TEST_F(SoundsTest, TheClipsAreTheArtSetsSounds) {
-  engine::ArtSet one;
-  one.sounds.push_back({"beep", 22050, std::vector<float>(2205, 0.5f)});
-  Sounds sounds(one, log, false);
+  engine::ArtSet two;
+  two.sounds.push_back({"beep", 22050, std::vector<float>(2205, 0.5f), {}});
+  two.sounds.push_back({"later", 22050, {}, [] { return std::vector<float>(2205, -0.5f); }});
+  Sounds sounds(two, log, false);
   ASSERT_TRUE(sounds.audible());
-  EXPECT_EQ(sounds.clipCount(), 1u);
-  EXPECT_EQ(sounds.play({{"beep", 1.0f}, {"coin", 1.0f}}), 1);
+  EXPECT_EQ(sounds.clipCount(), 2u);
+  EXPECT_EQ(sounds.play({{"beep", 1.0f}, {"coin", 1.0f}, {"later", 1.0f}}), 2);
   EXPECT_EQ(linesWith("coin"), 1) << "not in the set, so a mistake";
 }
 
@@ -168,7 +170,7 @@ TEST_F(SoundsTest, AnUnknownLoopIsLoggedOnceAndTheLastFadesOut) {
 }
 
 TEST(SoundsToDevice, ResamplesAndRepeatsEachSampleOnEveryChannel) {
-  const engine::ArtSound ramp{"ramp", 100, {0.0f, 0.5f, 1.0f, 0.5f}};
+  const engine::ArtSound ramp{"ramp", 100, {0.0f, 0.5f, 1.0f, 0.5f}, {}};
   EXPECT_EQ(Sounds::toDevice(ramp, 100, 2),
             (std::vector<std::int16_t>{0, 0, 16384, 16384, 32767, 32767, 16384, 16384}));
   // Twice the rate: the samples between are the mean of their neighbours.
@@ -176,9 +178,9 @@ TEST(SoundsToDevice, ResamplesAndRepeatsEachSampleOnEveryChannel) {
   ASSERT_EQ(twice.size(), 8u);
   EXPECT_EQ(twice[1], 8192);
   EXPECT_EQ(twice[2], 16384);
-  const engine::ArtSound loud{"loud", 100, {3.0f, -3.0f}};
+  const engine::ArtSound loud{"loud", 100, {3.0f, -3.0f}, {}};
   EXPECT_EQ(Sounds::toDevice(loud, 100, 1), (std::vector<std::int16_t>{32767, -32767}));
-  EXPECT_TRUE(Sounds::toDevice({"none", 100, {}}, 100, 2).empty());
+  EXPECT_TRUE(Sounds::toDevice({"none", 100, {}, {}}, 100, 2).empty());
   EXPECT_TRUE(Sounds::toDevice(ramp, 0, 2).empty());
 }
 

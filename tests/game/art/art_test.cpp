@@ -33,9 +33,11 @@ TEST(ArtTest, TheSetHoldsEveryPictureAndClipOnceByName) {
 
 TEST(ArtTest, EveryClipIsNonEmptyPcmOfSaneLoudnessAtTheRateAskedFor) {
   for (int rate : {game::Art::kSampleRate, 22050}) {
-    const engine::ArtSet art = game::Art::make({}, rate);
+    engine::ArtSet art = game::Art::make({}, rate);
     ASSERT_EQ(art.sounds.size(), game::clipNames().size() + game::musicNames().size());
-    for (const engine::ArtSound& s : art.sounds) {
+    for (engine::ArtSound& s : art.sounds) {
+      EXPECT_FALSE(s.made()) << s.name << ": made only when first wanted";
+      s.make();
       SCOPED_TRACE(s.name + " at " + std::to_string(rate));
       // The music is quieter on purpose: its own test holds it to that.
       if (s.name.starts_with("music_")) {
