@@ -86,6 +86,18 @@ class TypingClient : public engine::Client {
 }  // namespace
 
 std::optional<std::string> whyNoWindow() {
+#if defined(__linux__)
+  // Without a display SDL falls back on its offscreen driver, and the game would play in a
+  // window nobody can see. A driver named in SDL_VIDEODRIVER is the user's own choice.
+  const auto given = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (!given("DISPLAY") && !given("WAYLAND_DISPLAY") && !given("SDL_VIDEODRIVER"))
+    return std::string(
+        "there is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set): the game's "
+        "window opens in a desktop session");
+#endif
   return std::nullopt;
 }
 

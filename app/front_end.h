@@ -17,6 +17,8 @@ class LocalGame;
 // this build has one. Each question answers with the reason why not, or nothing when the
 // build can do it.
 
+// A window needs the front end and, on Linux, a display: DISPLAY or WAYLAND_DISPLAY (or a
+// driver chosen with SDL_VIDEODRIVER).
 std::optional<std::string> whyNoWindow();
 // Plays the started game in a window until the player closes it or the game quits, or for
 // `frames` frames when that is above 0. Returns the process's exit code.

@@ -50,9 +50,13 @@ class RunJournal final : private engine::SqliteStore::CommitPart {
     bool rows = false;  // the table holds rows of some run
   };
 
-  // Only the rows an earlier game left need a commit of their own, so that a run handed over
-  // as the game starts is not found there again.
-  bool hasChanges() const override { return kept_.rows && kept_.generation == 0; }
+  // Rows need a commit of their own when nothing else of the run will make one: those an
+  // earlier game left, so that a run handed over as the game starts is not found there again,
+  // and those of a run that has ended (the program's last, which finishRuns handed over), so
+  // that a game ending cleanly leaves no run behind to be handed over a second time.
+  bool hasChanges() const override {
+    return kept_.rows && (kept_.generation == 0 || !recorder_.running());
+  }
   void writeChanges(sqlite3* db) override;
   void changesCommitted() override { kept_ = writing_; }
   void connectionReplaced() override;

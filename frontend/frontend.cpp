@@ -23,6 +23,19 @@ void keepOurSignalHandlers() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
+// A screenshot shows nothing on the desktop, so it needs no display: SDL's dummy video driver
+// paints it with the software renderer, without probing for an X or Wayland display first (and
+// without the warnings their libraries print where there is none). SDL_VIDEODRIVER in the
+// environment still chooses another. Only for the screenshot: a window opened later in the
+// same process looks for the desktop's display again.
+class NoDisplayNeeded {
+ public:
+  NoDisplayNeeded() { SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); }
+  ~NoDisplayNeeded() { SDL_ResetHint(SDL_HINT_VIDEODRIVER); }
+  NoDisplayNeeded(const NoDisplayNeeded&) = delete;
+  NoDisplayNeeded& operator=(const NoDisplayNeeded&) = delete;
+};
+
 Display::Config displayConfig(const Options& options, bool headless) {
   Display::Config config;
   config.window.width = options.width;
@@ -132,6 +145,7 @@ bool screenshot(engine::Client& client, engine::Log& log, int frames, const std:
                 const Options& options) {
   try {
     keepOurSignalHandlers();
+    const NoDisplayNeeded noDisplay;
     Display display(displayConfig(options, true), log);
     client.setScreenSize(display.layout().gameSize());
     for (int i = 0; i < frames; ++i) {

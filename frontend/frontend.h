@@ -51,8 +51,9 @@ int run(engine::World& world, Options options = {});
 // Writes what frame `frames` looks like to a PNG at `path`, without showing a window and as
 // fast as it goes: steps the client `frames` times by engine::Time::kFixedFrame (none for 0),
 // then paints that frame's list and saves it, sounds unplayed. The picture is the whole
-// window (width x height, bars included). Works under SDL's dummy video driver (software
-// renderer) and its offscreen one. False, with the reason in `log`, when it fails or when
+// window (width x height, bars included). Needs no display: it paints with SDL's dummy video
+// driver (the software renderer) unless SDL_VIDEODRIVER names another, such as the offscreen
+// one. False, with the reason in `log`, when it fails or when
 // engine::StopSignals::requested() before the last frame (nothing is written then).
 bool screenshot(engine::Client& client, engine::Log& log, int frames, const std::string& path,
                 const Options& options = {});

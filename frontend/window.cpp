@@ -109,9 +109,11 @@ Window::Window(const Config& config, engine::Log& log) : log_(log) {
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   }
   refreshLayout();
-  log_.write("Window: " + std::to_string(layout_.drawableW) + "x" +
-             std::to_string(layout_.drawableH) + " pixels, renderer " + rendererName_ +
-             (vsync_ ? " with vsync" : ""));
+  // A hidden window (a screenshot's, a test's) is nothing the player has on screen to be told of.
+  if (!config.hidden)
+    log_.write("Window: " + std::to_string(layout_.drawableW) + "x" +
+               std::to_string(layout_.drawableH) + " pixels, renderer " + rendererName_ +
+               (vsync_ ? " with vsync" : ""));
 }
 
 Window::~Window() {

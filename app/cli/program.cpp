@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <sstream>
 
 #include "app/bot/bot.h"
 #include "app/cli/run_settings.h"
@@ -15,13 +17,18 @@
 #include "app/local_game.h"
 #include "app/scenario/replay.h"
 #include "app/scenario/scenario_runner.h"
+#include "engine/core/number_text.h"
+#include "engine/core/time.h"
 #include "engine/platform/stop_signals.h"
+#include "engine/store/data_dir.h"
+#include "game/state/keys.h"
 
 namespace app {
 
 namespace {
 
 constexpr std::int64_t kDefaultHeadlessFrames = 600;
+constexpr double kFixedStep = engine::Time::kFixedFrame;
 
 // Checks on an option's text, before CLI11 converts it; an empty answer means it is fine.
 // They carry no description, so the help shows only the type name given.
@@ -54,7 +61,61 @@ struct GameRun {
   std::string screenshot;
 };
 
-int playGame(GameRun run, const char* argv0, std::ostream& err) {
+// The found words a store holds (an entry left empty is none).
+std::int64_t foundWordCount(const engine::Store& store) {
+  const std::vector<std::string> words = game::keys::storedFoundWords(store);
+  return std::count_if(words.begin(), words.end(), [](const std::string& w) { return !w.empty(); });
+}
+
+// Game time at the fixed step, in seconds with at most two decimals: "10", "2.5", "0.02".
+std::string gameSeconds(std::int64_t frames) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(2) << static_cast<double>(frames) * kFixedStep;
+  std::string s = text.str();
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string plural(std::int64_t n, const char* one, const char* many) {
+  return engine::grouped(n) + " " + (n == 1 ? one : many);
+}
+
+// Where a game run keeps its progress, as the run names it to the player.
+std::string storeShown(const HostOptions& host) {
+  if (host.store.empty()) return engine::defaultStorePath();
+  if (host.store == HostOptions::kMemoryStore) return ":memory: (nothing is kept)";
+  return host.store;
+}
+
+// A run without a window tells on stdout what it did, as nobody watched it: the frames it
+// played, the scene it ended on, the store it played on and what that store holds now.
+void printRunSummary(LocalGame& host, const GameRun& run, bool saved, std::int64_t wordsBefore,
+                     std::ostream& out) {
+  const std::int64_t frames = host.frameCount();
+  const std::string scene = "the scene \"" + host.world().sceneName() + "\"";
+  if (saved)
+    out << "Saved " << run.screenshot << ": frame " << engine::grouped(frames) << " ("
+        << gameSeconds(frames) << " s of game time), on " << scene << ".\n";
+  else
+    out << "Ran " << plural(frames, "frame", "frames") << " (" << gameSeconds(frames)
+        << " s of game time) with nobody at the controls; it ended on " << scene << ".\n";
+  out << "Store: " << storeShown(run.host) << "\n";
+  const engine::Store& store = host.store();
+  const std::int64_t found = std::max<std::int64_t>(0, foundWordCount(store) - wordsBefore);
+  out << "Score " << engine::grouped(store.getInt(game::keys::kBestScore)) << ", coins "
+      << engine::grouped(store.getInt(game::keys::kCoins)) << ", boxes "
+      << engine::grouped(store.getInt(game::keys::kBox)) << "; " << plural(found, "word", "words")
+      << " found in this run.\n";
+}
+
+// What to do where no window can open.
+constexpr const char* kInsteadOfAWindow =
+    "Without a window, 'wordslice bot' lets the computer play and "
+    "says what it found, --headless runs the game with nobody at the controls, and --screenshot "
+    "FILE saves a picture of a frame.\n";
+
+int playGame(GameRun run, const char* argv0, std::ostream& out, std::ostream& err) {
   const bool screenshot = !run.screenshot.empty();
   // Say what cannot be done before anything is opened or created.
   if (screenshot) {
@@ -64,24 +125,31 @@ int playGame(GameRun run, const char* argv0, std::ostream& err) {
     }
   } else if (!run.headless) {
     if (auto why = whyNoWindow()) {
-      err << "wordslice: " << *why << "; play without a window with --headless\n";
+      err << "wordslice: no window can open: " << *why << ".\n" << kInsteadOfAWindow;
       return 2;
     }
   }
 
   run.host.headless = run.headless || screenshot;
+  // Nobody watches a run without a window: it says first when it plays on the player's own
+  // progress, which it changes as a windowed game would.
+  if (run.host.headless && run.host.store.empty())
+    out << "This run plays on your own store, " << engine::defaultStorePath()
+        << " (--store FILE for another, --store :memory: to keep nothing).\n";
   RunSetup setup;
   setup.argv0 = argv0;
   setup.echoLog = true;
   std::unique_ptr<LocalGame> host = startHost(run.host, run.scene, setup, "wordslice", err);
   if (!host) return 2;
+  const std::int64_t wordsBefore = run.host.headless ? foundWordCount(host->store()) : 0;
 
   int code = 0;
+  bool saved = false;
   if (screenshot) {
     std::string error;
-    if (!takeScreenshot(*host, run.frames.value_or(kDefaultHeadlessFrames), run.screenshot,
-                        error) &&
-        !engine::StopSignals::requested()) {
+    saved =
+        takeScreenshot(*host, run.frames.value_or(kDefaultHeadlessFrames), run.screenshot, error);
+    if (!saved && !engine::StopSignals::requested()) {
       err << "wordslice: --screenshot " << run.screenshot << ": " << error << "\n";
       code = 2;
     }
@@ -94,6 +162,7 @@ int playGame(GameRun run, const char* argv0, std::ostream& err) {
     code = playWindowed(*host, run.frames.value_or(0), err);
   }
   if (engine::StopSignals::requested()) code = engine::StopSignals::exitCode();
+  if (run.host.headless) printRunSummary(*host, run, saved, wordsBefore, out);
   return finishRun(*host, code, "wordslice", err);
 }
 
@@ -294,7 +363,7 @@ int runProgram(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
   }
   if (framesOption->count() > 0) game.frames = frames;
-  return playGame(std::move(game), setup.argv0, err);
+  return playGame(std::move(game), setup.argv0, out, err);
 }
 
 }  // namespace app

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/world.h"
+#include "engine/store/store.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text.h"
@@ -22,12 +25,31 @@ float middleX(const engine::Rect& rect) {
   return (rect.offsetMin.x + rect.offsetMax.x) / 2;
 }
 
+// Whether the store holds what only playing brings: a score, or a found word.
+bool hasProgress(const engine::Store& store) {
+  if (store.getInt(keys::kBestScore) > 0) return true;
+  for (const std::string& key : store.keysStartingWith(keys::kWordzPrefix))
+    if (keys::wordzIndex(key) && !store.getText(key).empty()) return true;
+  return false;
+}
+
 }  // namespace
 
 void Guide::onStart() {
+  engine::Store& store = world().store();
+  const std::vector<std::string> mark = store.keysStartingWith(keys::kGuideSeen);
+  const bool marked = std::find(mark.begin(), mark.end(), keys::kGuideSeen) != mark.end();
+  // A store without the mark but with progress was played before the game had its guide: a
+  // returning player, who knows the way (HOW TO PLAY brings the guide back).
+  if (marked ? store.getInt(keys::kGuideSeen) == 1 : hasProgress(store)) return;
   // A scene started into play has its menu put away already and tiles on their way: the
-  // guide waits for the menu to come up again rather than cover a run the player pays for.
-  if (world().store().getInt(keys::kGuideSeen) == 1 || MachinePop::playNow == 1) return;
+  // guide waits for the menu to come up again rather than cover a run the player pays for,
+  // and is marked due, so that the score of that first run does not count as a returning
+  // player's.
+  if (MachinePop::playNow == 1) {
+    if (!marked) store.setInt(keys::kGuideSeen, 0);
+    return;
+  }
   show();
 }
 

@@ -20,10 +20,13 @@ namespace game {
 // into a word), moved by this behaviour.
 //
 // It shows when its scene starts with the store's "guideSeen" not 1 and play not on (a
-// scene started into play leaves it for the next time the menu comes up). NEXT steps through
-// the panels; on the last it ends the guide, as SKIP does at any panel. Ending writes
-// "guideSeen" 1, so that it never shows again until something writes another value (the
-// menus' HOW TO PLAY, a full reset), and brings the menu back.
+// scene started into play leaves it for the next time the menu comes up, writing "guideSeen"
+// 0 if it was absent). A store without "guideSeen" at all but with a score ("BestScore" above
+// 0) or a found word is a returning player's, from before the guide: it does not show for
+// them. NEXT steps through the panels; on the last it ends the guide, as SKIP does at any
+// panel. Ending writes "guideSeen" 1, so that it never shows again until something writes
+// another value (the menus' HOW TO PLAY writes 0) or deletes it with the rest (a full reset,
+// after which the store has no progress either), and brings the menu back.
 //
 // `cover` is the guide's own root (its backdrop, which catches the pointer, and the buttons);
 // `panels` are its children shown one at a time; `menu` is the menu put away meanwhile. The

@@ -45,6 +45,8 @@ inline constexpr std::string_view kVolume = "volume";
 // deletes them with the rest.
 
 // Integer: 1 once the first-run guide has been seen or skipped; any other value shows it.
+// Absent, it shows only on a store without progress (no score, no found word): a store played
+// before the guide existed is a returning player's (game::Guide).
 inline constexpr std::string_view kGuideSeen = "guideSeen";
 // The last run of the slicing field ("fieldRun") and of the letter wheel ("wheelRun"), each
 // under its prefix followed by State, Words, Points, Best, BestPoints, Tiles, Coins, Rounds,

@@ -110,6 +110,30 @@ TEST(RunJournal, AGameKilledMidRunHandsTheRunOverWhenItStartsAgain) {
   second.game->finishRuns();
 }
 
+bool saysARunWasHandedOver(app::LocalGame& game) {
+  for (const std::string& line : game.log().lines())
+    if (line.find("is handed over") != std::string::npos) return true;
+  return false;
+}
+
+// A game that ends cleanly hands its last run over as it ends, and leaves no run in its file:
+// started again, it has none to hand over, whether that run changed the values (a new player's
+// first-run defaults) or not (the same game started again, nobody playing).
+TEST(RunJournal, AGameThatEndsCleanlyLeavesNoRunBehind) {
+  app_tests::TempFolder temp;
+  const fs::path store = temp.path / "store.db";
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    FileGame game(store, 7);
+    EXPECT_FALSE(saysARunWasHandedOver(*game.game));
+    EXPECT_TRUE(game.runs.empty());
+    for (int i = 0; i < 200; ++i) game.game->step();  // the splash, then the field's menu
+    EXPECT_EQ(game.game->store().getInt("Box"), 100);
+    game.game->finishRuns();
+    EXPECT_EQ(game.runs.size(), start == 0 ? 1u : 0u) << "only the first run changed the values";
+  }
+}
+
 // A file whose kept run cannot be read (written by hand, or damaged) starts the game all the
 // same; the log says the run was dropped, and nothing is handed over.
 TEST(RunJournal, AKeptRunThatCannotBeReadIsDroppedAndSaidSo) {

@@ -178,20 +178,95 @@ TEST(CommandLine, ABrokenSceneFileGetsItsOneMessage) {
                        ": object \"Box\", field \"Text.size\": no such field\n");
 }
 
-// Points the player's data folder somewhere else for one test.
-struct DataHome {
-  explicit DataHome(const std::filesystem::path& folder) {
-    if (const char* old = std::getenv("XDG_DATA_HOME")) saved = old;
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-  }
-  ~DataHome() {
-    if (saved)
-      ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
+// Sets one variable of the environment (unsets it, for null) for one test.
+struct ScopedEnv {
+  ScopedEnv(const char* variable, const char* value) : name(variable) {
+    if (const char* old = std::getenv(variable)) saved = old;
+    if (value)
+      ::setenv(variable, value, 1);
     else
-      ::unsetenv("XDG_DATA_HOME");
+      ::unsetenv(variable);
   }
+  ~ScopedEnv() {
+    if (saved)
+      ::setenv(name.c_str(), saved->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  std::string name;
   std::optional<std::string> saved;
 };
+
+// Points the player's data folder somewhere else for one test.
+struct DataHome : ScopedEnv {
+  explicit DataHome(const std::filesystem::path& folder)
+      : ScopedEnv("XDG_DATA_HOME", folder.c_str()) {}
+};
+
+// No display of any kind, as on a server or in a container.
+struct NoDisplay {
+  ScopedEnv x{"DISPLAY", nullptr};
+  ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
+  ScopedEnv driver{"SDL_VIDEODRIVER", nullptr};
+};
+
+// A store file holding a returning player's progress.
+void writeProgress(const std::string& file) {
+  app::HostOptions o;
+  o.store = file;
+  o.echoLog = false;
+  o.assets = kAssets;
+  app::LocalGame game(o);
+  game.store().setInt("BestScore", 12345);
+  game.store().setInt("Coins", 7);
+  game.store().setInt("Box", 1);
+  game.store().setText("Wordz0", "tea");
+  game.store().setText("Wordz1", "slice");
+  game.store().setInt("numberOfWords", 2);
+}
+
+TEST(CommandLine, AHeadlessRunSaysWhichStoreItPlaysOnAndWhatItDid) {
+  app_tests::TempFolder temp;
+  DataHome home(temp.path);
+  const std::string own = (temp.path / "wordslice" / "store.db").string();
+  const std::string named = (temp.path / "other.db").string();
+  std::filesystem::create_directories(temp.path / "wordslice");
+  writeProgress(own);
+  writeProgress(named);
+  const std::string ran =
+      "Ran 3 frames (0.05 s of game time) with nobody at the controls; it ended on the scene "
+      "\"Panel\".\n";
+  const std::string progress = "Score 12,345, coins 7, boxes 1; 0 words found in this run.\n";
+  struct StoreCase {
+    const char* name;
+    std::vector<std::string> store;  // the options that choose it
+    std::string out;
+  };
+  const StoreCase cases[] = {
+      {"the player's own",
+       {},
+       "This run plays on your own store, " + own +
+           " (--store FILE for another, --store :memory: to keep nothing).\n" + ran +
+           "Store: " + own + "\n" + progress},
+      {"a named file", {"--store", named}, ran + "Store: " + named + "\n" + progress},
+      {"memory",
+       {"--store", ":memory:"},
+       ran + "Store: :memory: (nothing is kept)\nScore 0, coins 0, boxes 0; 0 words found in this "
+             "run.\n"},
+  };
+  for (const StoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--headless", "--assets", kAssets, "--scene",
+                                     "Panel",      "--frames", "3"};
+    args.insert(args.end(), c.store.begin(), c.store.end());
+    const Result r = runWith(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
 
 TEST(CommandLine, ADamagedStoreAtItsUsualPlaceIsToldAboutAndTheRunGoesOnWithAFreshOne) {
   app_tests::TempFolder temp;
@@ -264,21 +339,42 @@ struct WindowedTest : ::testing::Test {
   app_tests::TempFolder temp;
 };
 
+// What a windowed run that cannot have its window says instead, after its reason.
+const std::string kInstead =
+    "Without a window, 'wordslice bot' lets the computer play and "
+    "says what it found, --headless runs the game with nobody at the controls, and --screenshot "
+    "FILE saves a picture of a frame.\n";
+
 TEST_F(WindowedTest, AWindowedRunPlaysItsFramesOrSaysWhyItCannot) {
   const Result r = runWith(common);
   if (auto why = app::whyNoWindow()) {
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "wordslice: " + *why + "; play without a window with --headless\n");
+    EXPECT_EQ(r.err, "wordslice: no window can open: " + *why + ".\n" + kInstead);
   } else {
     EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "") << "a windowed run shows what it does";
   }
 }
 
-TEST_F(WindowedTest, AScreenshotIsAPngOfTheScreenOrSaysWhyItCannot) {
+TEST_F(WindowedTest, WithoutADisplayAWindowedRunSaysWhatToDoInsteadOfPlayingUnseen) {
+  const NoDisplay none;
+  const Result r = runWith(common);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("wordslice: no window can open: ", 0), 0u) << r.err;
+  EXPECT_TRUE(r.err.ends_with(kInstead)) << r.err;
+}
+
+TEST_F(WindowedTest, AScreenshotNeedsNoDisplayAndSaysWhatItSaved) {
+  const NoDisplay none;
   const auto shot = temp.path / "shot.png";
   std::vector<std::string> args = common;
   args.insert(args.end(), {"--screenshot", shot.string()});
+  // Everything written to the process's stderr, the libraries' own warnings and the game's log
+  // included.
+  ::testing::internal::CaptureStderr();
   const Result r = runWith(args);
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
   if (auto why = app::whyNoScreenshots()) {
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "wordslice: --screenshot: " + *why + "\n");
@@ -286,6 +382,12 @@ TEST_F(WindowedTest, AScreenshotIsAPngOfTheScreenOrSaysWhyItCannot) {
   } else {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(pngSize(app_tests::TempFolder::read(shot)), std::make_pair(540, 960));
+    EXPECT_EQ(r.out, "Saved " + shot.string() +
+                         ": frame 2 (0.03 s of game time), on the scene \"Panel\".\n"
+                         "Store: :memory: (nothing is kept)\n"
+                         "Score 0, coins 0, boxes 0; 0 words found in this run.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(stderrText, "") << "nothing of a window, nor of a display looked for";
   }
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/time.h"
 #include "engine/input/input.h"
@@ -96,39 +100,95 @@ TEST_F(GuideTest, OnlyASeenMarkOfOneKeepsItAway) {
   }
 }
 
+TEST_F(GuideTest, AStoreWithoutTheMarkGetsItOnlyWithoutProgress) {
+  // A store from before the guide has no "guideSeen" at all: its score or found words say
+  // whether a new player or a returning one starts.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::int32_t>> ints;
+    std::vector<std::pair<const char*, const char*>> texts;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"fresh", {}, {}, true},
+      {"a score", {{"BestScore", 120}}, {}, false},
+      {"found words only", {{"numberOfWords", 2}}, {{"Wordz0", ""}, {"Wordz1", "tea"}}, false},
+      {"an empty entry only", {{"numberOfWords", 1}}, {{"Wordz0", ""}}, true},
+      {"no entry under the prefix", {}, {{"Wordzx", "tea"}, {"Wordz01", "ant"}}, true},
+      {"played, nothing found", {{"firsttime", 1}, {"Box", 40}, {"Coins", 3}}, {}, true},
+      {"a score below 0", {{"BestScore", -5}}, {}, true},
+      {"a score, HOW TO PLAY asked", {{"BestScore", 120}, {"guideSeen", 0}}, {}, true},
+      {"a score, seen", {{"BestScore", 120}, {"guideSeen", 1}}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.store.deleteAll();
+    for (const auto& [key, value] : c.ints) t.store.setInt(key, value);
+    for (const auto& [key, value] : c.texts) t.store.setText(key, value);
+    load();
+    EXPECT_EQ(guide().showing(), c.shows);
+    EXPECT_EQ(shown("Canvas/Guide"), c.shows);
+    EXPECT_EQ(shown("Canvas/PlayMenu"), !c.shows);
+  }
+}
+
 TEST_F(GuideTest, HowToPlayAndAFullResetBringItBack) {
   struct Case {
     const char* name;
     std::vector<const char*> buttons;
   };
-  for (const Case& c :
-       {Case{"how to play", {"Canvas/PlayMenu/HowToPlayButton"}},
-        Case{"reset",
-             {"Canvas/PlayMenu/ResetButton", "Canvas/PlayMenu/ConfirmPanel/Box/YesButton"}}}) {
-    SCOPED_TRACE(c.name);
-    t.store.setInt(keys::kGuideSeen, 1);
-    load();
-    ASSERT_FALSE(guide().showing());
-    for (const char* button : c.buttons) ASSERT_TRUE(click(button)) << button;
-    t.frame();  // the scene loads again
-    expectPage(0);
-    ASSERT_TRUE(click("Canvas/Guide/Skip"));
-    expectEnded();
+  // A player who has seen the guide, and one whose store predates it.
+  const std::vector<std::function<void()>> returning = {
+      [&] { t.store.setInt(keys::kGuideSeen, 1); },
+      [&] {
+        t.store.setInt(keys::kBestScore, 120);
+        t.store.setText("Wordz0", "tea");
+        t.store.setInt(keys::kNumberOfWords, 1);
+      }};
+  for (std::size_t player = 0; player < returning.size(); ++player) {
+    for (const Case& c :
+         {Case{"how to play", {"Canvas/PlayMenu/HowToPlayButton"}},
+          Case{"reset",
+               {"Canvas/PlayMenu/ResetButton", "Canvas/PlayMenu/ConfirmPanel/Box/YesButton"}}}) {
+      SCOPED_TRACE(std::string(c.name) + ", returning player " + std::to_string(player));
+      t.store.deleteAll();
+      returning[player]();
+      load();
+      ASSERT_FALSE(guide().showing());
+      for (const char* button : c.buttons) ASSERT_TRUE(click(button)) << button;
+      t.frame();  // the scene loads again
+      expectPage(0);
+      ASSERT_TRUE(click("Canvas/Guide/Skip"));
+      expectEnded();
+    }
   }
 }
 
 TEST_F(GuideTest, ASceneStartedIntoPlayLeavesItForTheMenu) {
-  game::MachinePop::playNow = 1;
-  t.store.setInt(keys::kFirstTime, 1);
-  t.store.setInt(keys::kBox, 1);
-  load();
-  EXPECT_FALSE(guide().showing()) << "play is on and paying for its tiles";
-  EXPECT_FALSE(shown("Canvas/Guide"));
-  // The one box pays the first tile; play ends and the scene comes back to its menu.
-  t.runFor(3.5);
-  ASSERT_EQ(game::MachinePop::playNow, 0);
-  t.frame();
-  expectPage(0);
+  // A new player, and one whose store predates the guide: only the new one meets it when the
+  // menu comes up, though the run just played gave both a score.
+  for (const bool returning : {false, true}) {
+    SCOPED_TRACE(returning ? "returning" : "new");
+    t.store.deleteAll();
+    if (returning) t.store.setInt(keys::kBestScore, 500);
+    game::MachinePop::playNow = 1;
+    t.store.setInt(keys::kFirstTime, 1);
+    t.store.setInt(keys::kBox, 1);
+    load();
+    EXPECT_FALSE(guide().showing()) << "play is on and paying for its tiles";
+    EXPECT_FALSE(shown("Canvas/Guide"));
+    game::addSaturating(t.store, keys::kBestScore, 30);  // a word in that run
+    // The one box pays the first tile; play ends and the scene comes back to its menu.
+    t.runFor(3.5);
+    ASSERT_EQ(game::MachinePop::playNow, 0);
+    t.frame();
+    if (returning) {
+      EXPECT_FALSE(guide().showing());
+      EXPECT_TRUE(shown("Canvas/PlayMenu"));
+    } else {
+      expectPage(0);
+    }
+  }
 }
 
 TEST_F(GuideTest, ItLaunchesNothingAndCostsNothing) {
