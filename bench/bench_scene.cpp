@@ -12,8 +12,10 @@
 
 #include "app/local_game.h"
 #include "bench/support.h"
+#include "engine/store/memory_store.h"
 #include "engine/store/sqlite_store.h"
 #include "game/field/machine_pop.h"
+#include "host/run_log.h"
 
 namespace {
 
@@ -83,6 +85,16 @@ BENCHMARK(BM_LoadSceneOfObjects)
     ->Range(1000, 32000)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
+
+// The digest of a player's whole store that every run's start and end carries (the server
+// checks a replayed run against it): once as a play scene loads, and once as a run ends.
+void BM_DigestOfStore(benchmark::State& state) {
+  engine::MemoryStore store;
+  bench_support::storeFoundWords(store, static_cast<std::int32_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(host::digestOf(store.allValues()));
+  state.counters["values"] = static_cast<double>(store.allValues().size());
+}
+BENCHMARK(BM_DigestOfStore)->Arg(0)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -255,29 +255,54 @@ double frameSeconds(std::uint32_t micros) {
   return micros == 0 ? engine::Time::kFixedFrame : micros / 1e6;
 }
 
+namespace {
+
+// 64-bit FNV-1a, byte by byte. A zero byte only multiplies by the prime (x ^ 0 is x), so a
+// number's zero bytes at the top, the most of every length, are one multiplication by a power of
+// it: the same digest, with about a third fewer steps for a store of words.
+class Fnv1a {
+ public:
+  void byte(std::uint8_t b) { h_ = (h_ ^ b) * kPrime; }
+  void text(std::string_view s) {
+    for (char c : s) byte(static_cast<std::uint8_t>(c));
+  }
+  // `v` as `bytes` bytes, the lowest first.
+  void number(std::uint64_t v, int bytes) {
+    int fed = 0;
+    for (; fed < bytes && v != 0; ++fed, v >>= 8) byte(static_cast<std::uint8_t>(v));
+    h_ *= kPrimePowers[static_cast<std::size_t>(bytes - fed)];
+  }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  static constexpr std::uint64_t kPrime = 0x100000001b3ull;
+  static constexpr std::array<std::uint64_t, 9> kPrimePowers = [] {
+    std::array<std::uint64_t, 9> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * kPrime;
+    return powers;
+  }();
+  std::uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+}  // namespace
+
 std::uint64_t digestOf(const engine::StoreValues& values) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  auto feed = [&h](std::uint8_t b) {
-    h ^= b;
-    h *= 0x100000001b3ull;
-  };
-  auto feedNumber = [&](std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) feed(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
+  Fnv1a h;
   for (const auto& [key, value] : values) {
-    feedNumber(key.size(), 8);
-    for (char c : key) feed(static_cast<std::uint8_t>(c));
+    h.number(key.size(), 8);
+    h.text(key);
     if (const auto* number = std::get_if<std::int32_t>(&value)) {
-      feed(0);
-      feedNumber(static_cast<std::uint32_t>(*number), 4);
+      h.byte(0);
+      h.number(static_cast<std::uint32_t>(*number), 4);
     } else {
       const std::string& text = std::get<std::string>(value);
-      feed(1);
-      feedNumber(text.size(), 8);
-      for (char c : text) feed(static_cast<std::uint8_t>(c));
+      h.byte(1);
+      h.number(text.size(), 8);
+      h.text(text);
     }
   }
-  return h;
+  return h.value();
 }
 
 std::string digestText(std::uint64_t digest) {

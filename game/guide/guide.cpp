@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -25,11 +27,16 @@ float middleX(const engine::Rect& rect) {
   return (rect.offsetMin.x + rect.offsetMax.x) / 2;
 }
 
-// Whether the store holds what only playing brings: a score, or a found word.
+// Whether the store holds what only playing brings: a score, or a found word. Read in place:
+// a long-time player's store holds thousands of entries.
 bool hasProgress(const engine::Store& store) {
   if (store.getInt(keys::kBestScore) > 0) return true;
-  for (const std::string& key : store.keysStartingWith(keys::kWordzPrefix))
-    if (keys::wordzIndex(key) && !store.getText(key).empty()) return true;
+  const engine::StoreValues& all = store.allValues();
+  for (auto it = all.lower_bound(keys::kWordzPrefix);
+       it != all.end() && std::string_view(it->first).starts_with(keys::kWordzPrefix); ++it) {
+    const std::string* word = std::get_if<std::string>(&it->second);
+    if (word && !word->empty() && keys::wordzIndex(it->first)) return true;
+  }
   return false;
 }
 
@@ -37,8 +44,7 @@ bool hasProgress(const engine::Store& store) {
 
 void Guide::onStart() {
   engine::Store& store = world().store();
-  const std::vector<std::string> mark = store.keysStartingWith(keys::kGuideSeen);
-  const bool marked = std::find(mark.begin(), mark.end(), keys::kGuideSeen) != mark.end();
+  const bool marked = store.allValues().contains(keys::kGuideSeen);
   // A store without the mark but with progress was played before the game had its guide: a
   // returning player, who knows the way (HOW TO PLAY brings the guide back).
   if (marked ? store.getInt(keys::kGuideSeen) == 1 : hasProgress(store)) return;

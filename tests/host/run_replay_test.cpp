@@ -188,6 +188,21 @@ TEST(RunLogFormat, DigestsDependOnEveryKeyTypeAndValue) {
   EXPECT_EQ(host::digestText(0x0123456789abcdefull), "0123456789abcdef");
 }
 
+// Runs queued by one version of the game are checked by a server of another: the digest of a
+// store never changes. These are the digests the game has always given (negative numbers,
+// lengths with bytes of zero between others, a key of over 65,535 bytes, an empty key).
+TEST(RunLogFormat, TheDigestOfAStoreIsTheOneEveryVersionGives) {
+  const std::vector<std::pair<engine::StoreValues, std::uint64_t>> cases = {
+      {{}, 0xcbf29ce484222325ull},
+      {{{"Coins", 5}, {"Wordz0", "sand"}}, 0xaecb8c48b96e1688ull},
+      {{{"Coins", -1}, {"Coins2", 0x01000000}, {"Wordz256", std::string(300, 'q')}, {"", ""}},
+       0x40a656cfc567374dull},
+      {{{"k", 256}, {std::string(70000, 'x'), "y"}}, 0xd946b0a67aeb9a7full},
+  };
+  for (const auto& [values, digest] : cases)
+    EXPECT_EQ(host::digestText(host::digestOf(values)), host::digestText(digest)) << values.size();
+}
+
 host::RunLog smallRun() {
   host::RunLog run;
   run.start.scene = "Splash";
