@@ -172,6 +172,9 @@ def rows(f):
     # Painting.
     frame = f.time("BM_PaintPlayFrame", "ms")
     row("paint a play frame (software)", frame, "ms", "-", None, "<= 2.5 ms", at_most(2.5))
+    row("paint a play frame (software)", frame, "ms",
+        "floor: clear, one full-screen copy, present", f.time("BM_PaintFloor", "ms"),
+        "ratio <= 2", ratio_at_most(2))
     for n in (0, 1000, 5000):
         name = f"BM_PaintAfterNewWord/{n}/iterations:100"
         twin = f"BM_PaintSameFramesNoWord/{n}/iterations:100"

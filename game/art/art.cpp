@@ -1,6 +1,7 @@
 #include "game/art/art.h"
 
 #include <memory>
+#include <optional>
 
 #include "game/art/glyphs.h"
 #include "game/art/pictures.h"
@@ -11,19 +12,14 @@ namespace game {
 engine::ArtSet Art::make(std::span<const std::uint8_t> font, int sampleRate) {
   engine::ArtSet set;
   const auto glyphs = std::make_shared<const Glyphs>(font);
+  // Every picture is painted when first drawn: a player sees one of the three sizes of letter
+  // faces, a face only once a tile shows it, the sky's faint letters a few at a time, and the
+  // first frame only the sky.
   for (const std::string& name : Pictures::names()) {
-    if (Pictures::isLettered(name)) {
-      // Painted when first drawn: a player sees one of the three sizes of faces, a face only
-      // once a tile shows it, and the sky's faint letters a few at a time.
-      engine::ArtImage later;
-      later.name = name;
-      later.width = later.height = Pictures::kLetteredSize;
-      later.border = Pictures::border(name);
-      later.later = [glyphs, name] { return Pictures::paint(name, *glyphs)->rgba; };
-      set.images.push_back(std::move(later));
-    } else if (std::optional<engine::ArtImage> image = Pictures::paint(name, *glyphs)) {
-      set.images.push_back(std::move(*image));
-    }
+    std::optional<engine::ArtImage> image = Pictures::sketch(name);
+    if (!image) continue;
+    image->later = [glyphs, name] { return Pictures::paint(name, *glyphs)->rgba; };
+    set.images.push_back(std::move(*image));
   }
   // Every sound is made when first wanted: most of the set's making is the music's.
   for (const std::string& name : clipNames())

@@ -7,6 +7,14 @@ namespace game {
 
 namespace {
 
+// Each picture's size in pixels, for its painter and for Pictures::sketch.
+constexpr int kLetterSize = 128;  // the letter faces of every size, the blank face, the ghosts
+constexpr int kHalfW = 64, kHalfH = 128;
+constexpr int kCoinSize = 128, kBoxSize = 128, kMarkSize = 128, kBladeSize = 64;
+constexpr int kLidW = 128, kLidH = 32;
+constexpr int kSkySize = 256, kGlowSize = 128;
+constexpr int kSlashW = 256, kSlashH = 32;
+
 struct Rgba {
   float r, g, b, a;
 };
@@ -135,7 +143,7 @@ constexpr float kLetterMaxExtent = 86;
 // A letter tile's face; `letter` 0 leaves it blank. `size` indexes kLetterEm.
 engine::ArtImage letterTile(const Glyphs& glyphs, char letter, std::string name,
                             std::size_t size = 0) {
-  constexpr int kSize = Pictures::kLetteredSize;
+  constexpr int kSize = kLetterSize;
   Canvas c(kSize, kSize);
   const float mid = kSize / 2.0f;
   // A soft shadow under the lower edge lifts the tile off any background.
@@ -167,7 +175,7 @@ engine::ArtImage letterTile(const Glyphs& glyphs, char letter, std::string name,
 
 // One half of a cut tile, standing: the tile splits down the middle into two upright pieces.
 engine::ArtImage tileHalf(std::string name) {
-  constexpr int kW = 64, kH = 128;
+  constexpr int kW = kHalfW, kH = kHalfH;
   Canvas c(kW, kH);
   const float mid = kW / 2.0f;
   // The tear: a zigzag a few pixels deep across the top edge.
@@ -196,7 +204,7 @@ engine::ArtImage tileHalf(std::string name) {
 }
 
 engine::ArtImage coin(std::string name) {
-  constexpr int kSize = 128;
+  constexpr int kSize = kCoinSize;
   Canvas c(kSize, kSize);
   const float mid = kSize / 2.0f;
   c.paint([&](float x, float y) {
@@ -227,7 +235,7 @@ engine::ArtImage coin(std::string name) {
 }
 
 engine::ArtImage box(std::string name) {
-  constexpr int kSize = 128;
+  constexpr int kSize = kBoxSize;
   Canvas c(kSize, kSize);
   const float mid = kSize / 2.0f;
   c.paint([&](float x, float y) {
@@ -254,7 +262,7 @@ engine::ArtImage box(std::string name) {
 }
 
 engine::ArtImage boxLid(std::string name) {
-  constexpr int kW = 128, kH = 32;
+  constexpr int kW = kLidW, kH = kLidH;
   Canvas c(kW, kH);
   const float mid = kW / 2.0f;
   c.paint([&](float x, float y) {
@@ -273,7 +281,7 @@ engine::ArtImage boxLid(std::string name) {
 // The judgement marks are white strokes, coloured by their image (green, red), with a thin
 // dark edge that keeps them clear over a light tile.
 engine::ArtImage mark(float (*distance)(float, float), std::string name) {
-  constexpr int kSize = 128;
+  constexpr int kSize = kMarkSize;
   Canvas c(kSize, kSize);
   c.paint([&](float x, float y) {
     return Shaded{rgb(0x000000, 0.45f), coverage(distance(x, y) - 14, 2)};
@@ -291,7 +299,7 @@ float cross(float x, float y) {
 }
 
 engine::ArtImage blade(std::string name) {
-  constexpr int kSize = 64;
+  constexpr int kSize = kBladeSize;
   Canvas c(kSize, kSize);
   const float mid = kSize / 2.0f;
   c.paint([&](float x, float y) {
@@ -345,7 +353,7 @@ engine::ArtImage panel(std::string name) {
 // little darker towards the sides. Opaque, and smooth enough to stretch over any screen.
 engine::ArtImage backdropSky(std::string name) {
   // Wide enough that a painter stretching it without smoothing shows no stripes.
-  constexpr int kW = 256, kH = 256;
+  constexpr int kW = kSkySize, kH = kSkySize;
   Canvas c(kW, kH);
   c.paint([&](float x, float y) {
     const float down = y / kH;
@@ -360,7 +368,7 @@ engine::ArtImage backdropSky(std::string name) {
 
 // A soft round light that fades to nothing at its edge, for the slow glows behind the field.
 engine::ArtImage backdropGlow(std::string name) {
-  constexpr int kSize = 128;
+  constexpr int kSize = kGlowSize;
   Canvas c(kSize, kSize);
   const float mid = kSize / 2.0f;
   c.paint([&](float x, float y) {
@@ -374,7 +382,7 @@ engine::ArtImage backdropGlow(std::string name) {
 // A letter tile's outline with its capital, all in white on nothing: drawn very faint, it
 // drifts behind the field.
 engine::ArtImage ghostLetter(const Glyphs& glyphs, char letter, std::string name) {
-  constexpr int kSize = Pictures::kLetteredSize;
+  constexpr int kSize = kLetterSize;
   Canvas c(kSize, kSize);
   const float mid = kSize / 2.0f;
   c.paint([&](float x, float y) {
@@ -387,7 +395,7 @@ engine::ArtImage ghostLetter(const Glyphs& glyphs, char letter, std::string name
 // The splash's blade stroke: a white streak, thin and faint at its tail on the left, full and
 // round at its head on the right.
 engine::ArtImage slash(std::string name) {
-  constexpr int kW = 256, kH = 32;
+  constexpr int kW = kSlashW, kH = kSlashH;
   Canvas c(kW, kH);
   const float mid = kH / 2.0f;
   c.paint([&](float x, float y) {
@@ -420,10 +428,45 @@ bool isGhost(std::string_view name) {
   return name.size() == 7 && name.starts_with("ghost_") && name[6] >= 'A' && name[6] <= 'Z';
 }
 
+bool isSoft(std::string_view name) {
+  return name == "backdrop_sky" || name == "backdrop_glow";
+}
+
 }  // namespace
 
-bool Pictures::isLettered(std::string_view name) {
-  return letterFaceSize(name) || isGhost(name);
+std::optional<engine::ArtImage> Pictures::sketch(std::string_view name) {
+  struct Size {
+    int width, height;
+  };
+  const auto size = [&]() -> std::optional<Size> {
+    if (letterFaceSize(name) || isGhost(name)) return Size{kLetterSize, kLetterSize};
+    static constexpr std::pair<std::string_view, Size> kOthers[] = {
+        {"tile_blank", {kLetterSize, kLetterSize}},
+        {"tile_half", {kHalfW, kHalfH}},
+        {"coin", {kCoinSize, kCoinSize}},
+        {"box", {kBoxSize, kBoxSize}},
+        {"box_lid", {kLidW, kLidH}},
+        {"mark_right", {kMarkSize, kMarkSize}},
+        {"mark_wrong", {kMarkSize, kMarkSize}},
+        {"blade", {kBladeSize, kBladeSize}},
+        {"button", {kButtonW, kButtonH}},
+        {"panel", {kPanelSize, kPanelSize}},
+        {"backdrop_sky", {kSkySize, kSkySize}},
+        {"backdrop_glow", {kGlowSize, kGlowSize}},
+        {"slash", {kSlashW, kSlashH}},
+    };
+    for (const auto& [n, s] : kOthers)
+      if (n == name) return s;
+    return std::nullopt;
+  }();
+  if (!size) return std::nullopt;
+  engine::ArtImage out;
+  out.name = std::string(name);
+  out.width = size->width;
+  out.height = size->height;
+  out.border = border(name);
+  out.soft = isSoft(name);
+  return out;
 }
 
 const std::vector<std::string>& Pictures::names() {
@@ -476,7 +519,7 @@ std::optional<engine::ArtImage> Pictures::paint(std::string_view name, const Gly
     out = ghostLetter(glyphs, name[6], n);
   if (out) {
     out->border = border(name);
-    out->soft = name == "backdrop_sky" || name == "backdrop_glow";
+    out->soft = isSoft(name);
   }
   return out;
 }

@@ -46,11 +46,10 @@ class Pictures {
  public:
   static const std::vector<std::string>& names();
 
-  // The pictures that carry a capital (letter_A ... letter_Z_larger, ghost_A ... ghost_Z) are
-  // each this many pixels square, so that their size is known before they are painted: they
-  // are the slow ones to paint, and a player sees few of them at first.
-  static constexpr int kLetteredSize = 128;
-  static bool isLettered(std::string_view name);
+  // The picture of that name without its pixels: its size, border and softness, known before
+  // it is painted (a front end paints each picture the first time it is drawn); nothing for a
+  // name not in the list.
+  static std::optional<engine::ArtImage> sketch(std::string_view name);
 
   // The picture of that name, its border set; nothing for a name not in the list. The
   // letters take their capital from `glyphs`; without a valid font they show a blank face.

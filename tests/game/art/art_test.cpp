@@ -74,17 +74,15 @@ TEST(ArtTest, TheTableForTheDrawListGivesEverySizeAndTheButtonsBorder) {
   EXPECT_FALSE(table.at("letter_A").border.any());
 }
 
-// The pictures with a capital are painted when first drawn; their size and border, given
-// before, must be those of the picture they paint, or the draw list would frame them wrongly.
-TEST(ArtTest, ThePicturesLeftForLaterPaintWhatTheirSizeAndBorderSaid) {
+// Every picture is painted when first drawn; its size, border and softness, given before,
+// must be those of the picture it paints, or the draw list would frame it wrongly and the
+// painter smooth it wrongly.
+TEST(ArtTest, EveryPictureLeftForLaterPaintsWhatItsSketchSaid) {
   const engine::ArtSet& art = art_testing::gameArt();
   const game::Glyphs glyphs(art_testing::fontBytes());
-  int later = 0;
   for (const engine::ArtImage& image : art.images) {
     SCOPED_TRACE(image.name);
-    EXPECT_EQ(image.painted(), !game::Pictures::isLettered(image.name));
-    if (image.painted()) continue;
-    ++later;
+    EXPECT_FALSE(image.painted());
     engine::ArtImage painted = image;
     painted.paint();
     const std::optional<engine::ArtImage> direct = game::Pictures::paint(image.name, glyphs);
@@ -93,9 +91,10 @@ TEST(ArtTest, ThePicturesLeftForLaterPaintWhatTheirSizeAndBorderSaid) {
     EXPECT_EQ(image.height, direct->height);
     EXPECT_EQ(image.border, direct->border);
     EXPECT_EQ(image.soft, direct->soft);
+    EXPECT_EQ(painted.rgba.size(), static_cast<std::size_t>(image.width * image.height * 4));
     EXPECT_TRUE(painted.rgba == direct->rgba) << "the same pixels as painting it at once";
   }
-  EXPECT_EQ(later, 26 * 3 + 26) << "the faces of three sizes and the sky's letters";
+  EXPECT_FALSE(game::Pictures::sketch("letter_a")) << "no sketch of a picture not in the list";
 }
 
 TEST(GlyphsTest, AFontDrawsItsCapitalsAndNothingElseDoes) {
