@@ -4,12 +4,16 @@
 // changed labels afresh, the found-words label holding every word found.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
+#include <system_error>
 
 #include "app/local_game.h"
 #include "bench/game_art.h"
@@ -49,10 +53,12 @@ constexpr int kTiles = 40;
 
 // The play scene with kTiles tiles launched over the last second, all still in the air, for a
 // player who has found `found` words.
-std::unique_ptr<app::LocalGame> busyPlayScene(std::int32_t found = 0) {
+std::unique_ptr<app::LocalGame> busyPlayScene(std::int32_t found = 0,
+                                              const std::string& store = {}) {
   app::HostOptions options;
   options.seed = 7;
   options.echoLog = false;
+  if (!store.empty()) options.store = store;
   auto host = std::make_unique<app::LocalGame>(options);
   bench_support::storeFoundWords(host->store(), found);
   game::MachinePop::playNow = 1;
@@ -219,7 +225,22 @@ BENCHMARK(BM_PaintBackdrop)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 // than shared with the other benchmarks: for the resident memory.
 void paintFrames(benchmark::State& state, bool judgeWords, bool asTheGameDoes = false) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  auto host = busyPlayScene(static_cast<std::int32_t>(state.range(0)));
+  // The game plays on a store file.
+  const std::string file = asTheGameDoes
+                               ? (std::filesystem::temp_directory_path() /
+                                  ("wordslice-bench-resident-" + std::to_string(getpid()) + ".db"))
+                                     .string()
+                               : std::string();
+  struct RemovedAfter {
+    std::string path;
+    ~RemovedAfter() {
+      std::error_code ec;
+      for (const char* suffix : {"", "-wal", "-shm", ".lock"})
+        if (!path.empty()) std::filesystem::remove(path + suffix, ec);
+    }
+  } removed{file};
+  auto host = busyPlayScene(static_cast<std::int32_t>(state.range(0)), file);
+  if (asTheGameDoes) host->store().commit();
   const double beforeDisplay = bench_support::residentMiB();
   engine::Log log;
   log.setEcho(false);

@@ -105,13 +105,10 @@ struct CurlHttpClient::Transfer {
   }
 };
 
-CurlHttpClient::CurlHttpClient() {
-  startCurl();
-  multi_ = curl_multi_init();
-  if (multi_ == nullptr) throw std::runtime_error("libcurl could not start its transfers");
-}
+CurlHttpClient::CurlHttpClient() = default;
 
 CurlHttpClient::~CurlHttpClient() {
+  if (multi_ == nullptr) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -125,11 +122,24 @@ void CurlHttpClient::send(HttpRequest request, Done done) {
   auto transfer = std::make_unique<Transfer>();
   transfer->request = std::move(request);
   transfer->done = std::move(done);
+  // libcurl, its TLS library and the thread start with the first request: a player on the
+  // local profile never makes one, and starting TLS alone takes a few megabytes.
+  if (multi_ == nullptr) {
+    try {
+      startCurl();
+      multi_ = curl_multi_init();
+      if (multi_ == nullptr) throw std::runtime_error("libcurl could not start its transfers");
+    } catch (const std::exception& e) {
+      transfer->response.failure = e.what();
+      std::lock_guard lock(mutex_);
+      done_.push_back(std::move(transfer));
+      return;
+    }
+  }
   {
     std::lock_guard lock(mutex_);
     toStart_.push_back(std::move(transfer));
   }
-  // The thread starts with the first request: most runs never make one.
   if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }

@@ -11,10 +11,11 @@
 
 namespace engine {
 
-// The desktop's HTTP client: libcurl's multi interface on a thread of its own (started by the
-// first request), so that a slow or absent server never holds up a frame. Requests start in the
-// order sent; each has ten seconds (five to connect), and an answer larger than a megabyte is cut
-// off and counts as no answer. Only http and https addresses are followed, never a redirect.
+// The desktop's HTTP client: libcurl's multi interface on a thread of its own (libcurl and the
+// thread both started by the first request), so that a slow or absent server never holds up a
+// frame. When libcurl cannot start, every request is answered with that failure. Requests start in
+// the order sent; each has ten seconds (five to connect), and an answer larger than a megabyte is
+// cut off and counts as no answer. Only http and https addresses are followed, never a redirect.
 class CurlHttpClient final : public HttpClient {
  public:
   CurlHttpClient();

@@ -130,7 +130,7 @@ void WordListDictionary::check() {
   textOn(bestScore).setText("Score: " + grouped(store.getInt(keys::kBestScore)));
   addScoretoGPS();
   wordMemoryArray.push_back(w);
-  if (foundSet_) foundSet_->insert(w);
+  if (foundSet_) foundSet_->addLast(wordMemoryArray);
   wordIndex_.push_back(wordIndex_.empty() ? 0 : wordIndex_.back() + 1);
   world().scheduler().start(*this, rightAlarm());
   textOn(rightWordtxt).setText(w + " - " + std::to_string(totalScore));
@@ -205,8 +205,8 @@ void WordListDictionary::writeOutTheWords() {
 }
 
 bool WordListDictionary::alreadyFound(const std::string& word) {
-  if (!foundSet_) foundSet_.emplace(wordMemoryArray.begin(), wordMemoryArray.end());
-  return foundSet_->contains(word);
+  if (!foundSet_) foundSet_.emplace().build(wordMemoryArray);
+  return foundSet_->contains(wordMemoryArray, word);
 }
 
 // The words read as a list, "cat, dog, house" (the label breaks its lines after a comma), from

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/core/sequence.h"
 #include "game/state/run_record.h"
+#include "game/words/found_word_set.h"
 #include "game/words/word_list.h"
 
 namespace game {
@@ -141,7 +141,7 @@ class WordListDictionary : public engine::Cloneable<WordListDictionary> {
   // revision storedRevision_ of the found-word keys (0: not known).
   std::size_t storedEntries_ = 0;
   std::uint64_t storedRevision_ = 0;
-  std::optional<std::unordered_set<std::string>> foundSet_;
+  std::optional<FoundWordSet> foundSet_;
 };
 
 }  // namespace game
