@@ -44,6 +44,20 @@ bool uprightRect(const engine::Vec2 (&c)[4]) {
          c[1].x > c[0].x && c[3].y > c[0].y;
 }
 
+// Whether the quad's corners make a rectangle on screen, turned by any angle (a tile spinning
+// on its way up): opposite corners share a midpoint and the sides meet square, within a
+// hundredth of a pixel for each pixel of side.
+bool turnedRect(const engine::Vec2 (&p)[4]) {
+  const engine::Vec2 across{p[1].x - p[0].x, p[1].y - p[0].y};
+  const engine::Vec2 up{p[3].x - p[0].x, p[3].y - p[0].y};
+  const float w = std::hypot(across.x, across.y), h = std::hypot(up.x, up.y);
+  if (!(w >= 1) || !(h >= 1)) return false;
+  const float tolerance = 0.01f * std::max(w, h);
+  return std::abs(p[0].x + p[2].x - p[1].x - p[3].x) <= tolerance &&
+         std::abs(p[0].y + p[2].y - p[1].y - p[3].y) <= tolerance &&
+         std::abs(across.x * up.x + across.y * up.y) <= tolerance * std::max(w, h);
+}
+
 }  // namespace
 
 // Quads waiting to go to the renderer: all share one texture (or none).
@@ -94,8 +108,14 @@ void Painter::paint(const engine::DrawList& list, const Layout& layout) {
   mapSpace(list, layout);
 
   SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  // The bars around the game area are black; a game area as large as the window (the usual
+  // case) leaves none, and its clear colour alone fills the window.
+  int outputW = 0, outputH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputW, &outputH);
+  if (area_.x > 0 || area_.y > 0 || area_.x + area_.w < outputW || area_.y + area_.h < outputH) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   const SDL_Rect area{area_.x, area_.y, area_.w, area_.h};
   const SDL_Color clear = toSdl(list.clear);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -158,6 +178,13 @@ void Painter::addQuad(const engine::DrawItem& item) {
       addFramed(item);
       return;
     }
+    if (texture && !uprightRect(item.corners)) {
+      const engine::Vec2 corners[4] = {p0, p1, toPixels(item.corners[2]), p3};
+      if (turnedRect(corners)) {
+        copyTurned(item, texture, corners, solid);
+        return;
+      }
+    }
     vertex(0, 0);
     vertex(1, 0);
     vertex(1, 1);
@@ -192,6 +219,35 @@ void Painter::addQuad(const engine::DrawItem& item) {
     is.push_back(base + 1 + k);
     is.push_back(base + 1 + (k + 1) % n);
   }
+}
+
+void Painter::copyTurned(const engine::DrawItem& item, SDL_Texture* texture,
+                         const engine::Vec2 (&p)[4], bool solid) {
+  flush();
+  int tw = 0, th = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  // Texture rows run from the top: the quad's top edge (v = uvMax.y) is the source's first row.
+  const SDL_Rect source{
+      static_cast<int>(std::lround(item.uvMin.x * static_cast<float>(tw))),
+      static_cast<int>(std::lround((1 - item.uvMax.y) * static_cast<float>(th))),
+      static_cast<int>(std::lround((item.uvMax.x - item.uvMin.x) * static_cast<float>(tw))),
+      static_cast<int>(std::lround((item.uvMax.y - item.uvMin.y) * static_cast<float>(th)))};
+  if (source.w <= 0 || source.h <= 0) return;
+  const engine::Vec2 across{p[1].x - p[0].x, p[1].y - p[0].y};
+  const engine::Vec2 up{p[3].x - p[0].x, p[3].y - p[0].y};
+  const float w = std::hypot(across.x, across.y), h = std::hypot(up.x, up.y);
+  const float midX = (p[0].x + p[2].x) / 2, midY = (p[0].y + p[2].y) / 2;
+  const SDL_FRect dest{midX - w / 2, midY - h / 2, w, h};
+  // The bottom edge's direction, clockwise on screen; its top edge then lies a quarter turn
+  // back from it, unless the quad is mirrored.
+  const double angle = std::atan2(across.y, across.x) * 180.0 / std::numbers::pi;
+  const bool mirrored = across.x * up.y - across.y * up.x > 0;
+  const SDL_Color color = toSdl(item.color);
+  SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(texture, color.a);
+  SDL_SetTextureBlendMode(texture, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_RenderCopyExF(renderer_, texture, &source, &dest, angle, nullptr,
+                    mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
 }
 
 void Painter::addFramed(const engine::DrawItem& item) {

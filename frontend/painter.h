@@ -43,6 +43,9 @@ class Painter {
   struct Batch;
 
   void addQuad(const engine::DrawItem& item);
+  // A textured rectangle turned on screen, `p` its corners in pixels: one turned copy.
+  void copyTurned(const engine::DrawItem& item, SDL_Texture* texture, const engine::Vec2 (&p)[4],
+                  bool solid);
   // A textured upright rectangle with a frame: nine pieces.
   void addFramed(const engine::DrawItem& item);
   // Sets the mapping from list space onto the layout's game area.

@@ -90,8 +90,10 @@ TEST_F(PainterTest, TextureFollowsTheCornerOrder) {
     double inkX, inkY;   // expected lean: -1 low, 0 don't care, 1 high (picture rows down)
   };
   const engine::Vec2 screen[4] = {{100, 300}, {400, 300}, {400, 600}, {100, 600}};
-  for (const Case& c : {Case{"upright", 0, 1, 2, 3, -1, 0}, Case{"upside down", 2, 3, 0, 1, 1, 0},
-                        Case{"quarter turn left", 1, 2, 3, 0, 0, 1}}) {
+  for (const Case& c :
+       {Case{"upright", 0, 1, 2, 3, -1, 0}, Case{"upside down", 2, 3, 0, 1, 1, 0},
+        Case{"quarter turn left", 1, 2, 3, 0, 0, 1}, Case{"quarter turn right", 3, 0, 1, 2, 0, -1},
+        Case{"mirrored", 1, 0, 3, 2, 1, 0}}) {
     auto display = open();
     auto l = list();
     engine::DrawItem item = quad(0, 0, 0, 0, {1, 1, 1, 1}, "letter_E");
@@ -112,7 +114,37 @@ TEST_F(PainterTest, TextureFollowsTheCornerOrder) {
     if (c.inkY > 0) {
       EXPECT_GT(ink.y, 0.55) << c.name;
     }
+    if (c.inkY < 0) {
+      EXPECT_LT(ink.y, 0.45) << c.name;
+    }
   }
+}
+
+// A tile spinning on its way up is copied turned: it takes its tint and its opacity like any
+// quad, and covers the turned square, not the corners of its upright box.
+TEST_F(PainterTest, ATurnedQuadIsTintedAndSeeThroughAndCoversItsSquareOnly) {
+  auto display = open();
+  auto l = list();
+  l.clear = {1, 0, 0, 1};
+  // A square of side 200 turned by 45 degrees about (270, 480): its corners on the axes.
+  const engine::Vec2 mid{270, 480};
+  const float r = 141.42f;
+  engine::DrawItem turned = quad(0, 0, 0, 0, {0, 0, 1, 0.5f}, "tile_blank");
+  turned.corners[0] = {mid.x, mid.y - r};
+  turned.corners[1] = {mid.x + r, mid.y};
+  turned.corners[2] = {mid.x, mid.y + r};
+  turned.corners[3] = {mid.x - r, mid.y};
+  l.items.push_back(turned);
+  display.paint(l);
+  const frontend::Image shot = display.capture();
+  // Half blue over the red clear colour, at the middle; the red untouched at the corner of the
+  // square's upright box, (270 + 95, 480 + 95) in list space.
+  const Pixel middle = shot.at(270, 960 - 480);
+  EXPECT_GT(middle.b, 90);
+  EXPECT_LT(middle.b, 170);
+  EXPECT_GT(middle.r, 90) << "half the red through it";
+  EXPECT_LT(middle.g, 40);
+  EXPECT_TRUE(near(shot.at(365, 960 - 575), 255, 0, 0));
 }
 
 TEST_F(PainterTest, LetterTileShowsFaceAndLetterWithRoundCorners) {
