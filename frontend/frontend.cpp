@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 #include "engine/platform/stop_signals.h"
@@ -30,7 +31,12 @@ void keepOurSignalHandlers() {
 // same process looks for the desktop's display again.
 class NoDisplayNeeded {
  public:
-  NoDisplayNeeded() { SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); }
+  // An SDL_VIDEODRIVER set to nothing names no driver: SDL would probe for a display again.
+  NoDisplayNeeded() {
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy",
+                            named && *named ? SDL_HINT_NORMAL : SDL_HINT_OVERRIDE);
+  }
   ~NoDisplayNeeded() { SDL_ResetHint(SDL_HINT_VIDEODRIVER); }
   NoDisplayNeeded(const NoDisplayNeeded&) = delete;
   NoDisplayNeeded& operator=(const NoDisplayNeeded&) = delete;

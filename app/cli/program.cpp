@@ -172,6 +172,7 @@ struct BotRun {
   std::uint64_t seed = 1;
   std::string store = HostOptions::kMemoryStore;
   bool window = false;
+  std::string screenshot;  // a picture of the last frame, once it has played
 };
 
 std::string positiveMinutes(const std::string& v) {
@@ -190,6 +191,12 @@ int playBot(const BotRun& run, RunSetup setup, std::ostream& out, std::ostream& 
   if (run.window) {
     if (auto why = whyNoWindow()) {
       err << "wordslice bot: " << *why << "; let it play without a window with --headless\n";
+      return 2;
+    }
+  }
+  if (!run.screenshot.empty()) {
+    if (auto why = whyNoScreenshots()) {
+      err << "wordslice bot: --screenshot: " << *why << "\n";
       return 2;
     }
   }
@@ -222,6 +229,17 @@ int playBot(const BotRun& run, RunSetup setup, std::ostream& out, std::ostream& 
   }
   if (engine::StopSignals::requested()) code = engine::StopSignals::exitCode();
   printSummary(bot.summary(), out);
+  if (code == 0 && !run.screenshot.empty()) {
+    // The frame the bot stopped on, as the window would show it: the field in play.
+    std::string error;
+    if (takeScreenshot(*host, 0, run.screenshot, error)) {
+      out << "Saved " << run.screenshot << ": the frame it stopped on, on the scene \""
+          << host->world().sceneName() << "\".\n";
+    } else if (!engine::StopSignals::requested()) {
+      err << "wordslice bot: --screenshot " << run.screenshot << ": " << error << "\n";
+      code = 2;
+    }
+  }
   return finishRun(*host, code, "wordslice bot", err);
 }
 
@@ -317,8 +335,14 @@ int runProgram(int argc, char** argv, std::ostream& out, std::ostream& err) {
   bool botHeadless = false;
   CLI::Option* botHeadlessFlag = bot->add_flag(
       "--headless", botHeadless, "play without a window, as fast as it goes (the default)");
-  bot->add_flag("--window", botRun.window, "play in a window at the real pace, to watch it")
-      ->excludes(botHeadlessFlag);
+  CLI::Option* botWindowFlag =
+      bot->add_flag("--window", botRun.window, "play in a window at the real pace, to watch it")
+          ->excludes(botHeadlessFlag);
+  bot->add_option("--screenshot", botRun.screenshot,
+                  "once it has played, write the frame it stopped on as a PNG (no window needed)")
+      ->type_name("FILE")
+      ->excludes(botWindowFlag)
+      ->check(check([](const std::string& v) { return notEmpty(v, "a file name"); }));
   bot->add_flag("--log", setup.echoLog, "show the game's debug log on stderr");
   cli.require_subcommand(0, 1);
 

@@ -160,6 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
              "--minutes: expected a number of minutes above 0, found \"0\""},
         Case{"BotMinutesNotANumber", {"bot", "--minutes", "ten"}, 2, "", "found \"ten\""},
         Case{"BotHeadlessOrWindow", {"bot", "--headless", "--window"}, 2, "", "excludes"},
+        Case{"BotScreenshotOrWindow",
+             {"bot", "--window", "--screenshot", "shot.png"},
+             2,
+             "",
+             "excludes"},
         Case{"GameFlagBeforeBot",
              {"--seed", "3", "bot"},
              2,
@@ -389,6 +394,28 @@ TEST_F(WindowedTest, AScreenshotNeedsNoDisplayAndSaysWhatItSaved) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(stderrText, "") << "nothing of a window, nor of a display looked for";
   }
+}
+
+// The bot's last frame is the field in play, and needs no display either.
+TEST_F(WindowedTest, TheBotSavesAPictureOfTheFrameItStoppedOn) {
+  const NoDisplay none;
+  const auto shot = temp.path / "bot.png";
+  ::testing::internal::CaptureStderr();
+  const Result r =
+      runWith({"bot", "--minutes", "0.2", "--seed", "3", "--screenshot", shot.string()});
+  const std::string stderrText = ::testing::internal::GetCapturedStderr();
+  if (auto why = app::whyNoScreenshots()) {
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "wordslice bot: --screenshot: " + *why + "\n");
+    return;
+  }
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(pngSize(app_tests::TempFolder::read(shot)), std::make_pair(540, 960));
+  EXPECT_NE(r.out.find("game time    12.00 s\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Saved " + shot.string() +
+                              ": the frame it stopped on, on the scene \"Start\".\n"))
+      << r.out;
+  EXPECT_EQ(stderrText, "");
 }
 
 TEST_F(WindowedTest, AScreenshotThatCannotBeWrittenSaysSo) {
