@@ -3,9 +3,12 @@
 # builds a minimal Debian 12 (bookworm) chroot, puts a clean clone of this repository in it
 # with ../shared beside it (as CI has), and runs ./test and then ./play --help inside it.
 #
-#   tools/check_fresh_machine.sh [--setup-only] [--keep] [CHROOT_DIR]
+#   tools/check_fresh_machine.sh [--setup-only | --readme] [--keep] [CHROOT_DIR]
 #
 # --setup-only  only run tools/setup.sh in the chroot and check the tool chain is there
+# --readme      instead of the two commands, every command of the README from top to bottom
+#               (tools/readme_commands.sh), each with what it printed; the whole outputs are
+#               left in CHROOT_DIR.readme-logs
 # --keep        leave the chroot in place afterwards (it is always rebuilt at the start)
 # CHROOT_DIR    where to build it; default /work/chroot/bookworm. Never inside the repo.
 #
@@ -13,13 +16,15 @@
 set -euo pipefail
 
 setup_only=0
+readme=0
 keep=0
 root=/work/chroot/bookworm
 for arg in "$@"; do
   case $arg in
     --setup-only) setup_only=1 ;;
+    --readme) readme=1 ;;
     --keep) keep=1 ;;
-    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option: $arg" >&2; exit 2 ;;
     *) root=$arg ;;
   esac
@@ -154,7 +159,15 @@ in_chroot() {
     bash -c "cd /build/wordslice && $1" </dev/null
 }
 
-if ((setup_only)); then
+if ((readme)); then
+  step=$SECONDS
+  readme_rc=0
+  in_chroot 'tools/readme_commands.sh /readme-logs' || readme_rc=$?
+  rm -rf "$root.readme-logs"
+  cp -r "$root/readme-logs" "$root.readme-logs" || true
+  echo "   the README's commands took $((SECONDS - step)) s; their outputs: $root.readme-logs"
+  if ((readme_rc != 0)); then exit "$readme_rc"; fi
+elif ((setup_only)); then
   step=$SECONDS
   echo "== tools/setup.sh"
   in_chroot 'tools/setup.sh'
