@@ -50,7 +50,7 @@ void BM_LoadStartAgain(benchmark::State& state) {
     rig.game->step();
   }
 }
-BENCHMARK(BM_LoadStartAgain)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStartAgain)->Arg(0)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // A scene of N plain objects, half of them with a child, each with a text: the loader's cost
 // grows with N and nothing else (the complexity fit says how).

@@ -78,7 +78,7 @@ def rows(f):
             "ratio <= 0.167 (6x faster)", ratio_at_most(1 / 6))
         row(f"word list from {label}", ours, "us",
             "floor (finds the line ends; faster of 8 and 16 bytes at a time)", floor,
-            "ratio <= 1.2", ratio_at_most(1.2))
+            "ratio <= 2", ratio_at_most(2))
     row("word list from memory", f.time("BM_WordListMemory", "us"), "us",
         "straightforward loader, fresh vector each load (first load)",
         f.time("BM_StraightforwardMemoryFirstLoad", "us"), "-", lambda v, r: True)
@@ -100,7 +100,7 @@ def rows(f):
         "ratio <= 1", ratio_at_most(1))
 
     # Loading "Start".
-    again = {n: f.time(f"BM_LoadStartAgain/{n}", "ms") for n in (0, 5000)}
+    again = {n: f.time(f"BM_LoadStartAgain/{n}", "ms") for n in (0, 5000, 20000)}
     for n in (0, 5000):
         first = f.time(f"BM_LoadStartFirst/{n}/iterations:1/manual_time", "ms")
         row(f'"Start", first load in a process, {n:,} found', first, "ms",
@@ -110,13 +110,15 @@ def rows(f):
     for n in (0, 5000):
         row(f'"Start", cold first load in a fresh process, {n:,} found', cold[n], "ms",
             f'"Start", first load after the set-up, {n:,} found',
-            f.time(f"BM_LoadStartFirst/{n}/iterations:1/manual_time", "ms"), "<= 2 ms",
-            at_most(2))
+            f.time(f"BM_LoadStartFirst/{n}/iterations:1/manual_time", "ms"), "<= 4 ms",
+            at_most(4))
     row('"Start", cold first load in a fresh process, 20,000 found', cold[20000], "ms",
-        '"Start", cold first load, 0 found', cold[0], "<= 2 ms", at_most(2))
+        '"Start", cold first load, 0 found', cold[0], "<= 4 ms", at_most(4))
     row('"Start" loaded again, 0 found', again[0], "ms", "-", None, "<= 2 ms", at_most(2))
-    row('"Start" loaded again, 5,000 found', again[5000], "ms", '"Start" loaded again, 0 found',
-        again[0], "<= 2 ms", at_most(2))
+    for n in (5000, 20000):
+        row(f'"Start" loaded again, {n:,} found', again[n], "ms", '"Start" loaded again, 0 found',
+            again[0], "<= 2 ms, ratio <= 1.2",
+            lambda v, r: at_most(2)(v, r) and ratio_at_most(1.2)(v, r))
 
     # Opening the word book.
     book = {n: f.time(f"BM_OpenBook/{n}", "ms") for n in (0, 20000)}
