@@ -126,9 +126,12 @@ int runServer(int argc, char** argv) {
     bound.port = port;
     std::cout << "wordslice-server: listening on http://" << bound.text() << " ("
               << describeDatabase(options.database) << ")" << std::endl;
-    if (site)
+    if (site) {
+      const http::ListenAddress open = bound.fromThisComputer();
       std::cout << "wordslice-server: the page of " << site->folder() << ": open http://"
-                << bound.text() << "/ in a browser" << std::endl;
+                << open.text() << "/ in a browser"
+                << (open.host != bound.host ? " on this computer" : "") << std::endl;
+    }
     httpServer.run(/*stopOnSignals=*/true);
     verifier.stop();
     std::cout << "wordslice-server: stopped" << std::endl;

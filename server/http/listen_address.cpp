@@ -55,6 +55,13 @@ ListenAddress parseListenAddress(std::string_view text) {
   return ListenAddress{std::string(host), static_cast<unsigned short>(value)};
 }
 
+ListenAddress ListenAddress::fromThisComputer() const {
+  boost::system::error_code ec;
+  const auto address = boost::asio::ip::make_address(host, ec);
+  if (ec || !address.is_unspecified()) return *this;
+  return {address.is_v6() ? "::1" : "127.0.0.1", port};
+}
+
 bool isLoopback(std::string_view host) {
   boost::system::error_code ec;
   const auto address = boost::asio::ip::make_address(std::string(host), ec);

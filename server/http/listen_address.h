@@ -14,6 +14,9 @@ struct ListenAddress {
 
   // Back to the command line's form, brackets included for IPv6: for messages.
   std::string text() const;
+  // The address to open on this computer to reach the server: a wildcard (0.0.0.0, ::) is no
+  // address to open, so it becomes the loopback of its family; any other stays as it is.
+  ListenAddress fromThisComputer() const;
 };
 
 // Throws std::invalid_argument with a sentence naming `text` and saying what is wrong.

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/http/listen_address.h"
 
@@ -92,6 +94,17 @@ TEST(ListenAddressTest, APublicAddressNeedsTheFlag) {
     EXPECT_NE(what.find("0.0.0.0:8750"), std::string::npos) << what;
     EXPECT_NE(what.find("--public"), std::string::npos) << what;
   }
+}
+
+// What the server tells a user to open: a wildcard is reached on this computer's loopback.
+TEST(ListenAddressTest, AWildcardIsOpenedOnThisComputersLoopback) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"0.0.0.0:8000", "127.0.0.1:8000"},   {"[::]:8000", "[::1]:8000"},
+      {"127.0.0.1:8750", "127.0.0.1:8750"}, {"192.168.1.20:80", "192.168.1.20:80"},
+      {"[::1]:9000", "[::1]:9000"},
+  };
+  for (const auto& [given, opened] : cases)
+    EXPECT_EQ(parseListenAddress(given).fromThisComputer().text(), opened) << given;
 }
 
 }  // namespace
