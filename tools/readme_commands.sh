@@ -94,7 +94,11 @@ run 0 "./play --help"
 run 0 "./test"
 serve "./play server" 8750 /healthz
 serve "./play --web" 8000 /
-serve "./play --web --lan" 8000 /
+# `./play --web --lan` serves every network of the computer: a check keeps to loopback, so it
+# is named and not run.
+echo
+echo "\$ ./play --web --lan     (not run: it serves every network of this computer, and a check"
+echo "  keeps to loopback; ./play --web above is the same server on 127.0.0.1)"
 run 0 "build/ci/crash_test --kills 300"
 run 0 "tools/fuzz word_list 30"
 run 0 "bench/server"
