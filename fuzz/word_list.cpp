@@ -1,6 +1,7 @@
 #include "game/words/word_list.h"
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_targets.h"
@@ -17,10 +18,19 @@ bool isAsciiSpace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The text with its capitals A to Z made small, as the list keeps its entries.
+std::string folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 }  // namespace
 
 int wordList(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const std::string small = folded(text);
   const game::WordList list(text);
   if (list.size() > text.size()) std::abort();
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -29,7 +39,7 @@ int wordList(const std::uint8_t* data, std::size_t size) {
     if (word.empty() || isAsciiSpace(word.front()) || isAsciiSpace(word.back())) std::abort();
     for (const char c : word)
       if (isLineEnd(c)) std::abort();
-    if (text.find(word) == std::string_view::npos) std::abort();
+    if (small.find(word) == std::string::npos) std::abort();
     if (!list.contains(word)) std::abort();
     if (list.entry(i) != word) std::abort();
   }

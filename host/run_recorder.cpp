@@ -38,7 +38,9 @@ void RunRecorder::addFrame(std::uint32_t micros) {
 }
 
 void RunRecorder::frameBegins(std::uint32_t micros) {
-  underWay_.emplace();
+  // Assigned rather than emplaced: clang 14 cannot yet tell that a class's nested struct with
+  // member initialisers can be made from nothing while the class is still being declared.
+  underWay_ = UnderWay{};
   underWay_->fed = std::move(fed_);
   underWay_->micros = micros;
   fed_.clear();
