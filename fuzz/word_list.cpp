@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_targets.h"
+#include "game/words/lower_case.h"
 
 namespace fuzz {
 
@@ -18,19 +19,12 @@ bool isAsciiSpace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The text with its capitals A to Z made small, as the list keeps its entries.
-std::string folded(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 int wordList(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const std::string small = folded(text);
+  // The list keeps its entries with their capitals made small, as the judge folds a word.
+  const std::string small = game::lowerCase(text);
   const game::WordList list(text);
   if (list.size() > text.size()) std::abort();
   for (std::size_t i = 0; i < list.size(); ++i) {

@@ -15,13 +15,14 @@
 namespace testing_support {
 
 // A fresh world on in-memory services, stepped by hand at the headless frame rate. A test that
-// watches the store's commits gives it a store of its own kind.
-template <class StoreType = engine::MemoryStore>
+// watches the store's commits, or the random numbers drawn, gives it a store or a random
+// source of its own kind.
+template <class StoreType = engine::MemoryStore, class RandomType = engine::ScriptedRandom>
 struct BasicTestWorld {
   engine::Log log;
   StoreType store;
   engine::Resources resources;
-  engine::ScriptedRandom random;
+  RandomType random;
   engine::RecordingApp app;
   engine::MainQueue mainQueue;
   engine::FakeGameServices games{mainQueue};

@@ -117,23 +117,12 @@ struct CountingRandom : engine::Random {
 // A camera and a backdrop of a sky, one glow and three letters, built by hand on a world whose
 // random numbers count their draws.
 struct BackdropTest : ::testing::Test {
-  engine::Log log;
-  engine::MemoryStore store;
-  engine::Resources resources;
-  CountingRandom random;
-  engine::RecordingApp app;
-  engine::MainQueue mainQueue;
-  engine::FakeGameServices games{mainQueue};
-  engine::HouseAds ads{mainQueue, app, {}};
-  engine::Registry registry;
-  std::unique_ptr<engine::World> world;
+  testing_support::BasicTestWorld<engine::MemoryStore, CountingRandom> t;
+  CountingRandom& random = t.random;
+  std::unique_ptr<engine::World>& world = t.world;
   engine::Object* camera = nullptr;
 
   BackdropTest() {
-    log.setEcho(false);
-    engine::registerEngineComponents(registry);
-    world = engine::makeWorld(
-        engine::Services{log, store, resources, random, app, games, ads, registry, mainQueue});
     camera = &world->createObject("Main Camera");
     camera->setTag("MainCamera");
     camera->setPosition({0, -2, -16});
