@@ -61,12 +61,6 @@ struct GameRun {
   std::string screenshot;
 };
 
-// The found words a store holds (an entry left empty is none).
-std::int64_t foundWordCount(const engine::Store& store) {
-  const std::vector<std::string> words = game::keys::storedFoundWords(store);
-  return std::count_if(words.begin(), words.end(), [](const std::string& w) { return !w.empty(); });
-}
-
 // Game time at the fixed step, in seconds with at most two decimals: "10", "2.5", "0.02".
 std::string gameSeconds(std::int64_t frames) {
   std::ostringstream text;
@@ -102,7 +96,8 @@ void printRunSummary(LocalGame& host, const GameRun& run, bool saved, std::int64
         << " s of game time) with nobody at the controls; it ended on " << scene << ".\n";
   out << "Store: " << storeShown(run.host) << "\n";
   const engine::Store& store = host.store();
-  const std::int64_t found = std::max<std::int64_t>(0, foundWordCount(store) - wordsBefore);
+  const std::int64_t found =
+      std::max<std::int64_t>(0, game::keys::storedFoundWordCount(store) - wordsBefore);
   out << "Score " << engine::grouped(store.getInt(game::keys::kBestScore)) << ", coins "
       << engine::grouped(store.getInt(game::keys::kCoins)) << ", boxes "
       << engine::grouped(store.getInt(game::keys::kBox)) << "; " << plural(found, "word", "words")
@@ -141,7 +136,8 @@ int playGame(GameRun run, const char* argv0, std::ostream& out, std::ostream& er
   setup.echoLog = true;
   std::unique_ptr<LocalGame> host = startHost(run.host, run.scene, setup, "wordslice", err);
   if (!host) return 2;
-  const std::int64_t wordsBefore = run.host.headless ? foundWordCount(host->store()) : 0;
+  const std::int64_t wordsBefore =
+      run.host.headless ? game::keys::storedFoundWordCount(host->store()) : 0;
 
   int code = 0;
   bool saved = false;

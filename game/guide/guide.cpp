@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <string_view>
-#include <variant>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -27,17 +25,9 @@ float middleX(const engine::Rect& rect) {
   return (rect.offsetMin.x + rect.offsetMax.x) / 2;
 }
 
-// Whether the store holds what only playing brings: a score, or a found word. Read in place:
-// a long-time player's store holds thousands of entries.
+// Whether the store holds what only playing brings: a score, or a found word.
 bool hasProgress(const engine::Store& store) {
-  if (store.getInt(keys::kBestScore) > 0) return true;
-  const engine::StoreValues& all = store.allValues();
-  for (auto it = all.lower_bound(keys::kWordzPrefix);
-       it != all.end() && std::string_view(it->first).starts_with(keys::kWordzPrefix); ++it) {
-    const std::string* word = std::get_if<std::string>(&it->second);
-    if (word && !word->empty() && keys::wordzIndex(it->first)) return true;
-  }
-  return false;
+  return store.getInt(keys::kBestScore) > 0 || keys::storedFoundWordCount(store) > 0;
 }
 
 }  // namespace

@@ -44,19 +44,30 @@ std::optional<std::uint32_t> wordzIndex(std::string_view key) {
   return static_cast<std::uint32_t>(index);
 }
 
-StoredFoundWords storedFoundWordEntries(const engine::Store& store) {
-  // The entries straight from the store's values, in key order, without a key copied or looked
-  // up again: the text entries under the prefix.
+namespace {
+
+// Calls `each(index, word)` for every found-word entry, straight from the store's values in key
+// order, without a key copied or looked up again. A number under an entry's key reads as no
+// word, as getText gives it.
+template <class Each>
+void forEachStoredEntry(const engine::Store& store, Each each) {
+  static const std::string kNoWord;
   const engine::StoreValues& all = store.allValues();
-  std::vector<std::pair<std::uint32_t, const std::string*>> found;
   for (auto it = all.lower_bound(kWordzPrefix);
        it != all.end() && std::string_view(it->first).starts_with(kWordzPrefix); ++it) {
-    // A number under an entry's key reads as no word, as getText gives it.
-    static const std::string kNoWord;
     const std::string* word = std::get_if<std::string>(&it->second);
     if (const std::optional<std::uint32_t> index = wordzIndex(it->first))
-      found.emplace_back(*index, word ? word : &kNoWord);
+      each(*index, word ? *word : kNoWord);
   }
+}
+
+}  // namespace
+
+StoredFoundWords storedFoundWordEntries(const engine::Store& store) {
+  std::vector<std::pair<std::uint32_t, const std::string*>> found;
+  forEachStoredEntry(store, [&](std::uint32_t index, const std::string& word) {
+    found.emplace_back(index, &word);
+  });
   // The keys come in byte order ("Wordz10" before "Wordz9"). Of two indices without leading
   // zeros the one with fewer digits is the smaller, and of the same digit count byte order is
   // index order: so placing the entries by digit count, each group in the order the keys come,
@@ -83,6 +94,13 @@ StoredFoundWords storedFoundWordEntries(const engine::Store& store) {
 
 std::vector<std::string> storedFoundWords(const engine::Store& store) {
   return storedFoundWordEntries(store).words;
+}
+
+std::int64_t storedFoundWordCount(const engine::Store& store) {
+  std::int64_t count = 0;
+  forEachStoredEntry(store,
+                     [&](std::uint32_t, const std::string& word) { count += !word.empty(); });
+  return count;
 }
 
 }  // namespace game::keys

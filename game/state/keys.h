@@ -111,6 +111,8 @@ struct StoredFoundWords {
 StoredFoundWords storedFoundWordEntries(const engine::Store& store);
 // Their words only, in the same order, empty entries included.
 std::vector<std::string> storedFoundWords(const engine::Store& store);
+// How many of those entries hold a word (an empty one holds none), read in place.
+std::int64_t storedFoundWordCount(const engine::Store& store);
 
 }  // namespace game::keys
 
