@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace frontend {
@@ -44,21 +45,35 @@ bool uprightRect(const engine::Vec2 (&c)[4]) {
          c[1].x > c[0].x && c[3].y > c[0].y;
 }
 
-// Whether the quad's corners make a rectangle on screen, turned by any angle (a tile spinning
-// on its way up): opposite corners share a midpoint and the sides meet square, within a
-// hundredth of a pixel for each pixel of side.
-bool turnedRect(const engine::Vec2 (&p)[4]) {
+}  // namespace
+
+// A quad's corners that make a rectangle on screen turned by any angle (a tile spinning on its
+// way up), as a rectangle copy takes it: the box it fills unturned about its middle, the turn
+// of its bottom edge (degrees, clockwise on screen) and whether it is mirrored.
+struct Painter::Turned {
+  SDL_FRect box;
+  double degrees;
+  bool mirrored;
+};
+
+// The rectangle the corners make, when opposite corners share a midpoint and the sides meet
+// square, within a hundredth of a pixel for each pixel of side; nothing for another shape.
+std::optional<Painter::Turned> Painter::turnedRect(const engine::Vec2 (&p)[4]) {
   const engine::Vec2 across{p[1].x - p[0].x, p[1].y - p[0].y};
   const engine::Vec2 up{p[3].x - p[0].x, p[3].y - p[0].y};
   const float w = std::hypot(across.x, across.y), h = std::hypot(up.x, up.y);
-  if (!(w >= 1) || !(h >= 1)) return false;
+  if (!(w >= 1) || !(h >= 1)) return std::nullopt;
   const float tolerance = 0.01f * std::max(w, h);
-  return std::abs(p[0].x + p[2].x - p[1].x - p[3].x) <= tolerance &&
-         std::abs(p[0].y + p[2].y - p[1].y - p[3].y) <= tolerance &&
-         std::abs(across.x * up.x + across.y * up.y) <= tolerance * std::max(w, h);
+  if (std::abs(p[0].x + p[2].x - p[1].x - p[3].x) > tolerance ||
+      std::abs(p[0].y + p[2].y - p[1].y - p[3].y) > tolerance ||
+      std::abs(across.x * up.x + across.y * up.y) > tolerance * std::max(w, h))
+    return std::nullopt;
+  const float midX = (p[0].x + p[2].x) / 2, midY = (p[0].y + p[2].y) / 2;
+  // The texture's top edge lies a quarter turn back from its bottom edge, unless mirrored.
+  return Turned{{midX - w / 2, midY - h / 2, w, h},
+                std::atan2(across.y, across.x) * 180.0 / std::numbers::pi,
+                across.x * up.y - across.y * up.x > 0};
 }
-
-}  // namespace
 
 // Quads waiting to go to the renderer: all share one texture (or none).
 struct Painter::Batch {
@@ -180,8 +195,8 @@ void Painter::addQuad(const engine::DrawItem& item) {
     }
     if (texture && !uprightRect(item.corners)) {
       const engine::Vec2 corners[4] = {p0, p1, toPixels(item.corners[2]), p3};
-      if (turnedRect(corners)) {
-        copyTurned(item, texture, corners, solid);
+      if (const std::optional<Turned> turned = turnedRect(corners)) {
+        copyTurned(item, texture, *turned, solid);
         return;
       }
     }
@@ -221,8 +236,8 @@ void Painter::addQuad(const engine::DrawItem& item) {
   }
 }
 
-void Painter::copyTurned(const engine::DrawItem& item, SDL_Texture* texture,
-                         const engine::Vec2 (&p)[4], bool solid) {
+void Painter::copyTurned(const engine::DrawItem& item, SDL_Texture* texture, const Turned& turned,
+                         bool solid) {
   flush();
   int tw = 0, th = 0;
   SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
@@ -233,21 +248,12 @@ void Painter::copyTurned(const engine::DrawItem& item, SDL_Texture* texture,
       static_cast<int>(std::lround((item.uvMax.x - item.uvMin.x) * static_cast<float>(tw))),
       static_cast<int>(std::lround((item.uvMax.y - item.uvMin.y) * static_cast<float>(th)))};
   if (source.w <= 0 || source.h <= 0) return;
-  const engine::Vec2 across{p[1].x - p[0].x, p[1].y - p[0].y};
-  const engine::Vec2 up{p[3].x - p[0].x, p[3].y - p[0].y};
-  const float w = std::hypot(across.x, across.y), h = std::hypot(up.x, up.y);
-  const float midX = (p[0].x + p[2].x) / 2, midY = (p[0].y + p[2].y) / 2;
-  const SDL_FRect dest{midX - w / 2, midY - h / 2, w, h};
-  // The bottom edge's direction, clockwise on screen; its top edge then lies a quarter turn
-  // back from it, unless the quad is mirrored.
-  const double angle = std::atan2(across.y, across.x) * 180.0 / std::numbers::pi;
-  const bool mirrored = across.x * up.y - across.y * up.x > 0;
   const SDL_Color color = toSdl(item.color);
   SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
   SDL_SetTextureAlphaMod(texture, color.a);
   SDL_SetTextureBlendMode(texture, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_RenderCopyExF(renderer_, texture, &source, &dest, angle, nullptr,
-                    mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+  SDL_RenderCopyExF(renderer_, texture, &source, &turned.box, turned.degrees, nullptr,
+                    turned.mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
 }
 
 void Painter::addFramed(const engine::DrawItem& item) {

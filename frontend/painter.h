@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,8 +44,10 @@ class Painter {
   struct Batch;
 
   void addQuad(const engine::DrawItem& item);
-  // A textured rectangle turned on screen, `p` its corners in pixels: one turned copy.
-  void copyTurned(const engine::DrawItem& item, SDL_Texture* texture, const engine::Vec2 (&p)[4],
+  struct Turned;
+  static std::optional<Turned> turnedRect(const engine::Vec2 (&pixels)[4]);
+  // A textured rectangle turned on screen: one turned copy.
+  void copyTurned(const engine::DrawItem& item, SDL_Texture* texture, const Turned& turned,
                   bool solid);
   // A textured upright rectangle with a frame: nine pieces.
   void addFramed(const engine::DrawItem& item);

@@ -10,12 +10,10 @@ namespace frontend {
 
 Image Textures::toImage(const engine::ArtImage& art) {
   Image out;
-  const std::size_t count = static_cast<std::size_t>(std::max(art.width, 0)) *
-                            static_cast<std::size_t>(std::max(art.height, 0));
-  if (count == 0 || art.rgba.size() != count * 4) return out;
+  if (!art.hasPixels()) return out;
   out.width = art.width;
   out.height = art.height;
-  out.pixels.resize(count);
+  out.pixels.resize(art.rgba.size() / 4);
   static_assert(sizeof(Image::Pixel) == 4);
   std::memcpy(out.pixels.data(), art.rgba.data(), art.rgba.size());
   return out;

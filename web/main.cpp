@@ -433,9 +433,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* ws_art_image(int index) {
     return nullptr;
   engine::ArtImage& image = theGame->art.images[static_cast<std::size_t>(index)];
   image.paint();
-  const std::size_t bytes = static_cast<std::size_t>(std::max(image.width, 0)) *
-                            static_cast<std::size_t>(std::max(image.height, 0)) * 4;
-  return bytes > 0 && image.rgba.size() == bytes ? image.rgba.data() : nullptr;
+  return image.hasPixels() ? image.rgba.data() : nullptr;
 }
 
 // Sound `index`'s mono samples in [-1, 1], made now if the game left it for later; null for a

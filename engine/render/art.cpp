@@ -4,6 +4,12 @@
 
 namespace engine {
 
+bool ArtImage::hasPixels() const {
+  const std::size_t count =
+      static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+  return count > 0 && rgba.size() == count * 4;
+}
+
 void ArtImage::paint() {
   if (painted()) return;
   rgba = later();

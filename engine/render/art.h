@@ -35,6 +35,8 @@ struct ArtImage {
   std::function<std::vector<std::uint8_t>()> later;
 
   bool painted() const { return !later || !rgba.empty(); }
+  // Whether `rgba` holds a picture: width * height * 4 bytes, and at least one pixel.
+  bool hasPixels() const;
   // Paints a picture left for later (nothing for one already painted); `rgba` holds it after.
   void paint();
 };
